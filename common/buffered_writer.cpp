@@ -1,0 +1,109 @@
+#include "common/buffered_writer.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+char* format_fixed(char* out, double v, int decimals) {
+  if (std::isnan(v)) {
+    const char* text = std::signbit(v) ? "-nan" : "nan";
+    std::size_t n = std::strlen(text);
+    std::memcpy(out, text, n);
+    return out + n;
+  }
+  if (std::isinf(v)) {
+    const char* text = v < 0 ? "-inf" : "inf";
+    std::size_t n = std::strlen(text);
+    std::memcpy(out, text, n);
+    return out + n;
+  }
+  auto result = std::to_chars(out, out + MAX_FIXED_CHARS, v,
+                              std::chars_format::fixed, decimals);
+  return result.ptr;  // the buffer is sized for the worst case
+}
+
+BufferedWriter::BufferedWriter(std::FILE* file, std::size_t capacity)
+    : file_(file), buffer_(capacity < 4096 ? 4096 : capacity) {}
+
+BufferedWriter::~BufferedWriter() { flush(); }
+
+void BufferedWriter::drain() {
+  if (pos_ > 0 && file_ != nullptr) {
+    if (std::fwrite(buffer_.data(), 1, pos_, file_) != pos_) failed_ = true;
+  }
+  pos_ = 0;
+}
+
+bool BufferedWriter::flush() {
+  drain();
+  if (file_ != nullptr && std::fflush(file_) != 0) failed_ = true;
+  if (file_ != nullptr && std::ferror(file_)) failed_ = true;
+  return !failed_;
+}
+
+char* BufferedWriter::reserve(std::size_t n) {
+  if (buffer_.size() - pos_ < n) drain();
+  return buffer_.data() + pos_;
+}
+
+void BufferedWriter::put(std::string_view text) { put_bytes(text.data(), text.size()); }
+
+void BufferedWriter::put_cstr(const char* text) {
+  if (text != nullptr) put_bytes(text, std::strlen(text));
+}
+
+void BufferedWriter::put_bytes(const void* data, std::size_t size) {
+  if (size >= buffer_.size()) {
+    drain();
+    if (file_ != nullptr && std::fwrite(data, 1, size, file_) != size) failed_ = true;
+    return;
+  }
+  std::memcpy(reserve(size), data, size);
+  pos_ += size;
+}
+
+void BufferedWriter::put_fixed(double v, int decimals) {
+  char* start = reserve(MAX_FIXED_CHARS);
+  pos_ += static_cast<std::size_t>(format_fixed(start, v, decimals) - start);
+}
+
+void BufferedWriter::put_int(std::int64_t v) {
+  char* start = reserve(24);
+  pos_ += static_cast<std::size_t>(std::to_chars(start, start + 24, v).ptr - start);
+}
+
+void BufferedWriter::put_uint(std::uint64_t v) {
+  char* start = reserve(24);
+  pos_ += static_cast<std::size_t>(std::to_chars(start, start + 24, v).ptr - start);
+}
+
+void BufferedWriter::put_int_padded(std::int64_t v, int width) {
+  char digits[24];
+  bool negative = v < 0;
+  std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+  char* end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
+  int length = static_cast<int>(end - digits) + (negative ? 1 : 0);
+  char* out = reserve(static_cast<std::size_t>(width > length ? width : length));
+  char* p = out;
+  if (negative) *p++ = '-';
+  for (int i = length; i < width; ++i) *p++ = '0';
+  std::memcpy(p, digits, static_cast<std::size_t>(end - digits));
+  p += end - digits;
+  pos_ += static_cast<std::size_t>(p - out);
+}
+
+void BufferedWriter::put_hex(std::uint64_t v, int min_digits) {
+  static const char HEX_DIGITS[] = "0123456789ABCDEF";
+  char digits[16];
+  int length = 0;
+  do {
+    digits[15 - length++] = HEX_DIGITS[v & 0xF];
+    v >>= 4;
+  } while (v != 0);
+  char* out = reserve(static_cast<std::size_t>(min_digits > length ? min_digits : length));
+  char* p = out;
+  for (int i = length; i < min_digits; ++i) *p++ = '0';
+  std::memcpy(p, digits + 16 - length, static_cast<std::size_t>(length));
+  p += length;
+  pos_ += static_cast<std::size_t>(p - out);
+}

@@ -1,0 +1,64 @@
+#pragma once
+// One buffered output stream for every text the tools print or write.
+//
+// Numbers are formatted with std::to_chars, which in the C locale gives the
+// very bytes of the printf conversion named beside each call ("%f", "%.2f",
+// "%d", "%u", "%05d", "%02X", ...) without parsing a format string or
+// consulting the locale. Output is collected in a large block and handed to
+// fwrite when the block fills, on flush() and on destruction.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+// Writes v as printf("%.*f", decimals, v) would (decimals 0 to 9) into
+// [out, out + 330) and returns the end. nan and inf are spelled as glibc
+// spells them ("nan", "-nan", "inf", "-inf").
+char* format_fixed(char* out, double v, int decimals);
+// 330 bytes hold any double in "%.9f" form (309 integer digits at most).
+inline constexpr std::size_t MAX_FIXED_CHARS = 330;
+
+class BufferedWriter {
+ public:
+  // The writer does not own the file: whoever opened it closes it, after
+  // the writer has been flushed or destroyed.
+  explicit BufferedWriter(std::FILE* file, std::size_t capacity = 1 << 16);
+  ~BufferedWriter();
+  BufferedWriter(const BufferedWriter&) = delete;
+  BufferedWriter& operator=(const BufferedWriter&) = delete;
+
+  std::FILE* file() const { return file_; }
+
+  void put(std::string_view text);
+  void put(char c) {
+    if (pos_ == buffer_.size()) drain();
+    buffer_[pos_++] = c;
+  }
+  // "%s" of a zero-terminated string; a null pointer prints nothing.
+  void put_cstr(const char* text);
+
+  void put_fixed(double v, int decimals);      // "%.Nf"; put_fixed(v, 6) is "%f"
+  void put_f(double v) { put_fixed(v, 6); }    // "%f"
+  void put_int(std::int64_t v);                // "%d" / "%ld"
+  void put_uint(std::uint64_t v);              // "%u"
+  void put_int_padded(std::int64_t v, int width);  // "%0Nd", e.g. "%05d"
+  void put_hex(std::uint64_t v, int min_digits);   // "%0NX" (upper case)
+
+  // Copies raw bytes unchanged.
+  void put_bytes(const void* data, std::size_t size);
+
+  // Hands everything collected so far to the stream and fflush()es it.
+  // Returns false when the stream reported a write error at any time.
+  bool flush();
+
+ private:
+  char* reserve(std::size_t n);  // room for n bytes at the current position
+  void drain();                  // hands the collected bytes to fwrite
+
+  std::FILE* file_;
+  std::vector<char> buffer_;
+  std::size_t pos_ = 0;
+  bool failed_ = false;
+};
