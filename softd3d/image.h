@@ -1,0 +1,47 @@
+#pragma once
+// An image in memory as the file readers deliver it and the file writers
+// take it: one or more levels of pixels in one D3DFORMAT, rows tightly
+// packed (rows of 4x4 blocks for DXTn).
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "softd3d/d3d9.h"
+
+// Refused as absurd: more than this many pixels a side, or in all.
+inline constexpr std::uint32_t MAX_IMAGE_SIDE = 32768;
+inline constexpr std::uint64_t MAX_IMAGE_PIXELS = std::uint64_t{1} << 30;
+
+struct ImageLevel {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> pixels;  // level_size(format, width, height) bytes
+};
+
+struct Image {
+  D3DFORMAT format = D3DFMT_UNKNOWN;
+  std::vector<ImageLevel> levels;  // level 0 is the full-size image
+};
+
+// True for DXT1 to DXT5.
+bool is_block_compressed(D3DFORMAT format);
+// Bytes per pixel of an uncompressed format, 0 for DXTn and unknown formats.
+std::uint32_t bytes_per_pixel(D3DFORMAT format);
+// Bytes per 4x4 block of a DXTn format (8 or 16), 0 for others.
+std::uint32_t bytes_per_block(D3DFORMAT format);
+// True for the formats that textures and files can hold here.
+bool is_supported_format(D3DFORMAT format);
+// Bytes of one row (one row of blocks for DXTn) and of a whole level.
+std::size_t row_pitch(D3DFORMAT format, std::uint32_t width);
+std::size_t level_size(D3DFORMAT format, std::uint32_t width, std::uint32_t height);
+// False for a zero side, a side above MAX_IMAGE_SIDE or more than
+// MAX_IMAGE_PIXELS pixels.
+bool dimensions_acceptable(std::uint32_t width, std::uint32_t height);
+// Size of level j of a width x height image: max(1, side >> j).
+inline std::uint32_t mip_side(std::uint32_t side, std::uint32_t level) {
+  std::uint32_t s = level < 32 ? side >> level : 0;
+  return s == 0 ? 1 : s;
+}
+// Number of levels of a full mip chain down to 1x1.
+std::uint32_t full_mip_count(std::uint32_t width, std::uint32_t height);
