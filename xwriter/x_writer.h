@@ -1,0 +1,25 @@
+#pragma once
+// The .x writer of vortig: every mesh of a model becomes one top-level
+// Mesh object of a DirectX .x text file (format 0303, 32-bit floats).
+//
+// The Mesh syntax wants the faces right behind the positions, but a model
+// delivers positions, normals and texture coordinates together and the
+// faces only later. The normals, the texture coordinates and the material's
+// texture are therefore parked in three temporary files in the working
+// directory (material.tmp, normales.tmp, uvcoords.tmp) and spliced in when
+// the faces arrive. The files are never deleted: a mesh without a texture
+// chunk, or a later run, picks up whatever they still hold.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "ogf/decoder_state.h"
+
+class XFileWriter : public ModelWriter {
+ public:
+  void write_prologue(DecoderState& state) override;
+  void write_texture(DecoderState& state, std::string_view name) override;
+  void write_vertices(DecoderState& state, const VertexBlock& block) override;
+  void write_indices(DecoderState& state, std::span<const std::uint16_t> indices) override;
+};
