@@ -1,0 +1,87 @@
+#include "texconv/tga_writer.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// Large enough that a big texture is written in a few dozen fwrite calls.
+constexpr std::size_t OUTPUT_BLOCK_BYTES = std::size_t{1} << 18;
+
+void put_u16(std::uint8_t* at, std::uint32_t value) {
+  at[0] = static_cast<std::uint8_t>(value & 0xFF);
+  at[1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+}
+
+void fill_header(std::uint8_t (&header)[TGA_HEADER_SIZE], std::uint32_t width, std::uint32_t height) {
+  std::fill(std::begin(header), std::end(header), std::uint8_t{0});
+  header[2] = TGA_TYPE_TRUE_COLOUR;
+  // Only the low 16 bits fit; the platform refuses sides above 32768.
+  put_u16(header + 12, width);
+  put_u16(header + 14, height);
+  header[16] = TGA_DEPTH_24;
+  header[17] = TGA_DESCRIPTOR_TOP_LEFT;
+}
+
+// Drops the alpha byte of each pixel: B,G,R,A in memory becomes B,G,R.
+void pack_row_bgr(const std::uint8_t* bgra, std::uint32_t pixel_count, std::uint8_t* bgr) {
+  for (std::uint32_t i = 0; i < pixel_count; ++i) {
+    bgr[0] = bgra[0];
+    bgr[1] = bgra[1];
+    bgr[2] = bgra[2];
+    bgra += 4;
+    bgr += 3;
+  }
+}
+
+bool write_pixels(std::FILE* file, const D3DLOCKED_RECT& locked, std::uint32_t width, std::uint32_t height) {
+  const std::size_t row_bytes = 3 * std::size_t{width};
+  std::vector<std::uint8_t> block(std::max(OUTPUT_BLOCK_BYTES, row_bytes));
+  std::size_t used = 0;
+  const auto* row = static_cast<const std::uint8_t*>(locked.pBits);
+  for (std::uint32_t y = 0; y < height; ++y, row += locked.Pitch) {
+    if (block.size() - used < row_bytes) {
+      if (std::fwrite(block.data(), 1, used, file) != used) return false;
+      used = 0;
+    }
+    pack_row_bgr(row, width, block.data() + used);
+    used += row_bytes;
+  }
+  return std::fwrite(block.data(), 1, used, file) == used;
+}
+
+}  // namespace
+
+HRESULT save_tga(const std::string& path, IDirect3DTexture9* texture) {
+  // Everything that can fail before the file exists is checked first, so a
+  // failed load never leaves a header-only file behind.
+  if (texture == nullptr) return D3DERR_INVALIDCALL;
+  D3DSURFACE_DESC desc{};
+  HRESULT hr = texture->GetLevelDesc(0, &desc);
+  if (hr != D3D_OK) return hr;
+  if (desc.Format != D3DFMT_A8R8G8B8) return D3DERR_INVALIDCALL;
+  D3DLOCKED_RECT locked{};
+  hr = texture->LockRect(0, &locked, nullptr, 0);
+  if (hr != D3D_OK) return hr;
+  if (locked.pBits == nullptr || locked.Pitch < 0 ||
+      static_cast<std::uint64_t>(locked.Pitch) < 4 * std::uint64_t{desc.Width}) {
+    texture->UnlockRect(0);
+    return D3DERR_INVALIDCALL;
+  }
+
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    texture->UnlockRect(0);
+    return TGA_WRITE_FAILED;
+  }
+  std::uint8_t header[TGA_HEADER_SIZE];
+  fill_header(header, desc.Width, desc.Height);
+  bool written = std::fwrite(header, 1, sizeof header, file) == sizeof header &&
+                 write_pixels(file, locked, desc.Width, desc.Height);
+  texture->UnlockRect(0);
+  // A full disk shows only at fclose for a small file: both are checked.
+  bool closed = std::fclose(file) == 0;
+  return written && closed ? D3D_OK : TGA_WRITE_FAILED;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Writes the top level of a 32-bit A8R8G8B8 texture as an uncompressed
+// 24-bit TGA file: an 18-byte header, then blue, green, red of every pixel,
+// top row first. Does not write alpha, an identification field, a colour
+// map or a footer.
+
+#include <string>
+
+#include "softd3d/d3d9.h"
+
+// The tool's own result code for a TGA file that cannot be written.
+inline constexpr HRESULT TGA_WRITE_FAILED = make_hresult(0xDEADC0DE);
+
+inline constexpr unsigned TGA_HEADER_SIZE = 18;
+inline constexpr unsigned char TGA_TYPE_TRUE_COLOUR = 2;
+inline constexpr unsigned char TGA_DEPTH_24 = 24;
+// Rows are stored top row first, which the descriptor must say.
+inline constexpr unsigned char TGA_DESCRIPTOR_TOP_LEFT = 0x20;
+
+// Returns D3D_OK; D3DERR_INVALIDCALL for no texture or a top level that is
+// not A8R8G8B8 (no file is created then); the lock's own code when the
+// level cannot be locked (no file either); TGA_WRITE_FAILED when the file
+// cannot be opened or a write to it fails.
+HRESULT save_tga(const std::string& path, IDirect3DTexture9* texture);
