@@ -1,6 +1,160 @@
 #include "povwriter/pov_writer.h"
 
-void PovSceneWriter::write_prologue(DecoderState&) {}
-void PovSceneWriter::write_texture(DecoderState&, std::string_view) {}
-void PovSceneWriter::write_vertices(DecoderState&, const VertexBlock&) {}
-void PovSceneWriter::write_indices(DecoderState&, std::span<const std::uint16_t>) {}
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "common/buffered_writer.h"
+#include "povwriter/pov_texts.h"
+
+namespace {
+
+// The number in every Material_/Mesh_ name: the current mesh number minus
+// one, kept in 16 bits so that it stays a valid identifier ("65535", not
+// "-0001") after mesh_number has wrapped round to 0.
+void put_mesh_name_number(BufferedWriter& out, const DecoderState& state) {
+  out.put_int_padded(static_cast<std::uint16_t>(state.mesh_number - 1), 5);
+}
+
+// Counts are unsigned in the file but printed the way "%d" prints them.
+void put_count_line(BufferedWriter& out, std::uint32_t count) {
+  out.put(pov_texts::COUNT_HEAD);
+  out.put_int(static_cast<std::int32_t>(count));
+  out.put('\n');
+}
+
+// The records actually handed over; the reader promises vertex_count of
+// them, and a shorter span must not make the writer read past its end.
+std::uint32_t records_present(const VertexBlock& block) {
+  std::size_t whole = block.records.size() / block.layout->record_size;
+  return static_cast<std::uint32_t>(std::min<std::size_t>(whole, block.vertex_count));
+}
+
+// POV-Ray's frame is left-handed: z changes sign (a stored 0 becomes -0).
+void put_flipped_vector(BufferedWriter& out, float x, float y, float z) {
+  out.put(pov_texts::VECTOR_HEAD);
+  out.put_f(x);
+  out.put(',');
+  out.put_f(y);
+  out.put(',');
+  out.put_f(-static_cast<double>(z));
+  out.put(pov_texts::VECTOR_TAIL);
+}
+
+void put_index_block(BufferedWriter& out, std::span<const std::uint16_t> indices, std::uint32_t face_count) {
+  put_count_line(out, face_count);
+  for (std::uint32_t t = 0; t < face_count; ++t) {
+    out.put(pov_texts::VECTOR_HEAD);
+    out.put_uint(indices[3 * std::size_t{t}]);
+    out.put(',');
+    out.put_uint(indices[3 * std::size_t{t} + 1]);
+    out.put(',');
+    out.put_uint(indices[3 * std::size_t{t} + 2]);
+    out.put(pov_texts::VECTOR_TAIL);
+  }
+}
+
+bool is_see_through(std::string_view texture_name) {
+  return std::any_of(pov_texts::SEE_THROUGH_KEYWORDS.begin(), pov_texts::SEE_THROUGH_KEYWORDS.end(),
+                     [&](std::string_view keyword) { return texture_name.find(keyword) != std::string_view::npos; });
+}
+
+}  // namespace
+
+void PovSceneWriter::write_prologue(DecoderState& state) {
+  if (state.dest_file == nullptr) return;
+  state.dest_file->put(pov_texts::PROLOGUE);
+}
+
+void PovSceneWriter::write_texture(DecoderState& state, std::string_view name) {
+  if (state.dest_file == nullptr) return;
+  BufferedWriter& dest = *state.dest_file;
+  // Composed whole: a long name is neither cut nor refused.
+  std::string path;
+  path.reserve(pov_texts::TEXTURE_PATH_HEAD.size() + name.size() + pov_texts::TEXTURE_PATH_TAIL.size());
+  path.append(pov_texts::TEXTURE_PATH_HEAD).append(name).append(pov_texts::TEXTURE_PATH_TAIL);
+
+  dest.put(pov_texts::MATERIAL_HEAD);
+  put_mesh_name_number(dest, state);
+  std::FILE* texture = std::fopen(path.c_str(), "rb");
+  if (texture == nullptr) {
+    dest.put(pov_texts::PLAIN_MATERIAL_TAIL);
+    return;
+  }
+  std::fclose(texture);
+  if (is_see_through(name)) {
+    dest.put(pov_texts::SEE_THROUGH_MATERIAL_MIDDLE);
+    dest.put(name);
+    dest.put(pov_texts::SEE_THROUGH_MATERIAL_TAIL);
+  } else {
+    dest.put(pov_texts::TEXTURED_MATERIAL_MIDDLE);
+    dest.put(name);
+    dest.put(pov_texts::TEXTURED_MATERIAL_TAIL);
+  }
+}
+
+void PovSceneWriter::write_vertices(DecoderState& state, const VertexBlock& block) {
+  if (state.dest_file == nullptr) return;
+  BufferedWriter& dest = *state.dest_file;
+  const std::uint32_t count = block.vertex_count;
+  dest.put(pov_texts::VERTEX_COMMENT);
+  dest.put_int(static_cast<std::int32_t>(count));
+  dest.put('\n');
+  dest.put(pov_texts::MESH_HEAD);
+  put_mesh_name_number(dest, state);
+  dest.put(pov_texts::MESH_HEAD_TAIL);
+  if (block.layout == nullptr) return;
+
+  const std::uint32_t present = records_present(block);
+  put_count_line(dest, count);
+  for (std::uint32_t k = 0; k < present; ++k) {
+    VertexView v = block.vertex(k);
+    put_flipped_vector(dest, v.position(0), v.position(1), v.position(2));
+  }
+  dest.put(pov_texts::NORMAL_VECTORS_HEAD);
+  put_count_line(dest, count);
+  for (std::uint32_t k = 0; k < present; ++k) {
+    VertexView v = block.vertex(k);
+    put_flipped_vector(dest, v.normal(0), v.normal(1), v.normal(2));
+  }
+  dest.put(pov_texts::UV_VECTORS_HEAD);
+  put_count_line(dest, count);
+  for (std::uint32_t k = 0; k < present; ++k) {
+    VertexView v = block.vertex(k);
+    dest.put(pov_texts::VECTOR_HEAD);
+    dest.put_f(v.u());
+    dest.put(',');
+    // Image rows run downwards, uv space upwards.
+    dest.put_f(1.0 - static_cast<double>(v.v()));
+    dest.put(pov_texts::VECTOR_TAIL);
+  }
+  dest.put(pov_texts::VECTORS_END);
+}
+
+void PovSceneWriter::write_indices(DecoderState& state, std::span<const std::uint16_t> indices) {
+  if (state.dest_file == nullptr) return;
+  BufferedWriter& dest = *state.dest_file;
+  // The one or two indices behind the last whole triangle are left out.
+  const std::uint32_t face_count = static_cast<std::uint32_t>(indices.size() / 3);
+
+  dest.put(pov_texts::FACE_COMMENT);
+  dest.put_int(face_count);
+  dest.put('\n');
+  dest.put(pov_texts::INDEX_COMMENT);
+  dest.put_int(static_cast<std::int32_t>(static_cast<std::uint32_t>(indices.size())));
+  dest.put('\n');
+  dest.put(pov_texts::FACE_INDICES_HEAD);
+  put_index_block(dest, indices, face_count);
+  dest.put(pov_texts::NORMAL_INDICES_HEAD);
+  put_index_block(dest, indices, face_count);
+  dest.put(pov_texts::UV_INDICES_HEAD);
+  put_index_block(dest, indices, face_count);
+  dest.put(pov_texts::INDICES_END);
+  dest.put(pov_texts::UV_MAPPING_HEAD);
+  put_mesh_name_number(dest, state);
+  dest.put(pov_texts::UV_MAPPING_TAIL);
+  dest.put(pov_texts::OBJECT_HEAD);
+  put_mesh_name_number(dest, state);
+  dest.put(pov_texts::OBJECT_TAIL);
+  ++state.mesh_number;
+}

@@ -1,6 +1,201 @@
 #include "xwriter/x_writer.h"
 
-void XFileWriter::write_prologue(DecoderState&) {}
-void XFileWriter::write_texture(DecoderState&, std::string_view) {}
-void XFileWriter::write_vertices(DecoderState&, const VertexBlock&) {}
-void XFileWriter::write_indices(DecoderState&, std::span<const std::uint16_t>) {}
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/buffered_writer.h"
+#include "xwriter/x_texts.h"
+
+namespace {
+
+// The splice moves a temporary file in blocks of this size; the bytes are
+// those of a line-by-line copy, without a call per line.
+constexpr std::size_t SPLICE_BLOCK_SIZE = 1 << 18;
+constexpr std::size_t TEMP_BUFFER_SIZE = 1 << 16;
+
+char separator(std::uint32_t k, std::uint32_t count) {
+  return k + 1 < count ? x_texts::SEPARATOR_MORE : x_texts::SEPARATOR_LAST;
+}
+
+// Counts are unsigned in the file but printed the way "%d" prints them.
+void put_count(BufferedWriter& out, std::uint32_t count) {
+  out.put_int(static_cast<std::int32_t>(count));
+}
+
+// The records actually handed over; the reader promises vertex_count of
+// them, and a shorter span must not make the writer read past its end.
+std::uint32_t records_present(const VertexBlock& block) {
+  std::size_t whole = block.records.size() / block.layout->record_size;
+  return static_cast<std::uint32_t>(std::min<std::size_t>(whole, block.vertex_count));
+}
+
+// The temporary file in DecoderState::temp_file is open only inside one
+// operation; each of these leaves it closed again.
+void write_temp_file(DecoderState& state, const char* name, auto&& write_content) {
+  state.temp_file = std::fopen(name, "wb");
+  if (state.temp_file == nullptr) return;  // nothing is reported: the run goes on
+  {
+    BufferedWriter out(state.temp_file, TEMP_BUFFER_SIZE);
+    write_content(out);
+    out.flush();
+  }
+  std::fclose(state.temp_file);
+  state.temp_file = nullptr;
+}
+
+void splice_temp_file(DecoderState& state, const char* name) {
+  state.temp_file = std::fopen(name, "rb");
+  if (state.temp_file == nullptr) return;  // nothing to copy
+  std::vector<char> block(SPLICE_BLOCK_SIZE);
+  std::size_t got;
+  while ((got = std::fread(block.data(), 1, block.size(), state.temp_file)) > 0)
+    state.dest_file->put_bytes(block.data(), got);
+  std::fclose(state.temp_file);
+  state.temp_file = nullptr;
+}
+
+void put_face_list(BufferedWriter& out, std::span<const std::uint16_t> indices, std::uint32_t face_count) {
+  for (std::uint32_t t = 0; t < face_count; ++t) {
+    out.put(x_texts::FACE_HEAD);
+    out.put_uint(indices[3 * std::size_t{t}]);
+    out.put(',');
+    out.put_uint(indices[3 * std::size_t{t} + 1]);
+    out.put(',');
+    out.put_uint(indices[3 * std::size_t{t} + 2]);
+    out.put(';');
+    out.put(separator(t, face_count));
+    out.put('\n');
+  }
+}
+
+}  // namespace
+
+void XFileWriter::write_prologue(DecoderState& state) {
+  if (state.dest_file == nullptr) return;
+  state.dest_file->put(x_texts::PROLOGUE);
+}
+
+void XFileWriter::write_texture(DecoderState& state, std::string_view name) {
+  // Composed whole: a long name is neither cut nor refused.
+  std::string path;
+  path.reserve(x_texts::TEXTURE_PATH_HEAD.size() + name.size() + x_texts::TEXTURE_PATH_TAIL.size());
+  path.append(x_texts::TEXTURE_PATH_HEAD).append(name).append(x_texts::TEXTURE_PATH_TAIL);
+
+  state.temp_file = std::fopen(x_texts::MATERIAL_TMP, "wb");
+  bool texture_exists = false;
+  if (std::FILE* texture = std::fopen(path.c_str(), "rb")) {
+    std::fclose(texture);
+    texture_exists = true;
+  }
+  if (state.temp_file == nullptr) return;
+  {
+    BufferedWriter out(state.temp_file, TEMP_BUFFER_SIZE);
+    if (texture_exists) {
+      out.put(x_texts::TEXTURE_BLOCK_HEAD);
+      out.put(path);
+      out.put(x_texts::TEXTURE_BLOCK_TAIL);
+    } else {
+      out.put(x_texts::DEFAULT_TEXTURE_BLOCK);
+    }
+    out.flush();
+  }
+  std::fclose(state.temp_file);
+  state.temp_file = nullptr;
+}
+
+void XFileWriter::write_vertices(DecoderState& state, const VertexBlock& block) {
+  if (state.dest_file == nullptr) return;
+  BufferedWriter& dest = *state.dest_file;
+  const std::uint32_t count = block.vertex_count;
+  dest.put(x_texts::VERTEX_COMMENT);
+  put_count(dest, count);
+  dest.put('\n');
+  dest.put(x_texts::MESH_HEAD);
+  put_count(dest, count);
+  dest.put(x_texts::COUNT_TAIL);
+  if (block.layout == nullptr) return;  // the temporary files keep what they hold
+
+  const std::uint32_t present = records_present(block);
+  for (std::uint32_t k = 0; k < present; ++k) {
+    VertexView v = block.vertex(k);
+    dest.put(' ');
+    dest.put_f(v.position(0));
+    dest.put(';');
+    dest.put_f(v.position(1));
+    dest.put(';');
+    dest.put_f(v.position(2));
+    dest.put(';');
+    dest.put(separator(k, count));
+    dest.put('\n');
+  }
+
+  write_temp_file(state, x_texts::NORMALS_TMP, [&](BufferedWriter& out) {
+    out.put(x_texts::NORMALS_HEAD);
+    put_count(out, count);
+    out.put(x_texts::COUNT_TAIL);
+    for (std::uint32_t k = 0; k < present; ++k) {
+      VertexView v = block.vertex(k);
+      out.put(' ');
+      out.put_f(v.normal(0));
+      out.put(';');
+      out.put_f(v.normal(1));
+      out.put(';');
+      out.put_f(v.normal(2));
+      out.put(';');
+      out.put(separator(k, count));
+      out.put('\n');
+    }
+  });
+
+  write_temp_file(state, x_texts::UVCOORDS_TMP, [&](BufferedWriter& out) {
+    out.put(x_texts::UV_HEAD);
+    put_count(out, count);
+    out.put(x_texts::COUNT_TAIL);
+    for (std::uint32_t k = 0; k < present; ++k) {
+      VertexView v = block.vertex(k);
+      out.put(' ');
+      out.put_f(v.u());
+      out.put(';');
+      out.put_f(v.v());
+      out.put(';');
+      out.put(separator(k, count));
+      out.put('\n');
+    }
+  });
+}
+
+void XFileWriter::write_indices(DecoderState& state, std::span<const std::uint16_t> indices) {
+  if (state.dest_file == nullptr) return;
+  BufferedWriter& dest = *state.dest_file;
+  // The one or two indices behind the last whole triangle are left out.
+  const std::uint32_t face_count = static_cast<std::uint32_t>(indices.size() / 3);
+
+  dest.put(' ');
+  put_count(dest, face_count);
+  dest.put(x_texts::FACE_COUNT_TAIL);
+  put_face_list(dest, indices, face_count);
+
+  splice_temp_file(state, x_texts::NORMALS_TMP);
+  dest.put(' ');
+  put_count(dest, face_count);
+  dest.put(x_texts::COUNT_TAIL);
+  put_face_list(dest, indices, face_count);
+  dest.put(x_texts::CLOSE_BRACE);
+
+  splice_temp_file(state, x_texts::UVCOORDS_TMP);
+  dest.put(x_texts::CLOSE_BRACE);
+
+  dest.put(x_texts::MATERIAL_LIST_HEAD);
+  put_count(dest, face_count);
+  dest.put(x_texts::COUNT_TAIL);
+  for (std::uint32_t t = 0; t < face_count; ++t) {
+    dest.put(x_texts::MATERIAL_INDEX);
+    dest.put(separator(t, face_count));
+    dest.put('\n');
+  }
+  dest.put(x_texts::MATERIAL_HEAD);
+  splice_temp_file(state, x_texts::MATERIAL_TMP);
+  dest.put(x_texts::MESH_END);
+}

@@ -1,0 +1,319 @@
+// The .x writer driven operation by operation, as the reader drives it, in
+// a scratch working directory; every case checks exact bytes.
+
+#include "xwriter/x_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "tests/support/chunk_builder.h"
+#include "tests/xwriter/writer_session.h"
+
+namespace {
+
+const std::string TEXTURE_DIR = "R:\\STK\\SDK_STK1\\level_editor\\gamedata\\textures\\";
+
+const std::string PROLOGUE =
+    "xof 0303txt 0032\n"
+    "// This file uses meters as units for non-parametric coordinates.\n";
+
+const std::string MATERIAL_HEAD =
+    "Material {\n"
+    " 1.0;0.8;0.4;0.0;;\n"
+    " 20.0;\n"
+    " 0.0;0.0;0.0;;\n"
+    " 0.0;0.0;0.0;;\n";
+
+std::string texture_block(const std::string& path) { return "TextureFilename {\n \"" + path + "\";\n}\n"; }
+const std::string DEFAULT_TEXTURE_BLOCK = texture_block("default.dds");
+
+// Makes the texture of that name exist under the writer's fixed template.
+void create_texture(const std::string& name) { write_whole_file(TEXTURE_DIR + name + ".dds", "DDS "); }
+
+// Three vertices with distinct positions, normals and texture coordinates.
+VertexFixture three_vertices(const VertexLayout& layout, std::uint32_t vertex_type_id) {
+  return VertexFixture{&layout, vertex_type_id, 3,
+                       concat_records({
+                           make_vertex_record(layout, {1, 2, 3}, {0, 1, 0}, {0.25f, 0.75f}, {7, 8, 9}, 0xAB),
+                           make_vertex_record(layout, {-1.5f, 0, 0.1f}, {0, 0, 1}, {1, 0}, {7, 8, 9}, 0xAB),
+                           make_vertex_record(layout, {0, 0, 0}, {1, 0, 0}, {0.5f, 0.5f}, {7, 8, 9}, 0xAB),
+                       })};
+}
+
+const std::string THREE_POSITIONS =
+    " 1.000000;2.000000;3.000000;,\n"
+    " -1.500000;0.000000;0.100000;,\n"
+    " 0.000000;0.000000;0.000000;;\n";
+const std::string THREE_NORMALS_TMP =
+    "MeshNormals {\n 3;\n"
+    " 0.000000;1.000000;0.000000;,\n"
+    " 0.000000;0.000000;1.000000;,\n"
+    " 1.000000;0.000000;0.000000;;\n";
+const std::string THREE_UVCOORDS_TMP =
+    "MeshTextureCoords {\n 3;\n"
+    " 0.250000;0.750000;,\n"
+    " 1.000000;0.000000;,\n"
+    " 0.500000;0.500000;;\n";
+
+// Everything write_indices writes for the faces (0,1,2) and (2,1,0), with
+// the temporary files' contents spliced in where they belong.
+std::string two_faces_tail(const std::string& normals_tmp, const std::string& uvcoords_tmp,
+                           const std::string& material_tmp) {
+  const std::string faces = " 3;0,1,2;,\n 3;2,1,0;;\n";
+  return " 2; // faces\n" + faces + normals_tmp + " 2;\n" + faces + "}\n" + uvcoords_tmp + "}\n" +
+         "MeshMaterialList {\n 1;\n 2;\n 0,\n 0;\n" + MATERIAL_HEAD + material_tmp + "}\n}\n}\n";
+}
+
+const std::vector<std::uint16_t> TWO_FACES = {0, 1, 2, 2, 1, 0};
+
+TEST(XFileWriter, OneCompleteMeshGivesTheWholeFileAndLeavesTheTemporaryFiles) {
+  ScratchDirectory dir;
+  create_texture("act\\skin");
+  WriterRun run;
+  XFileWriter writer;
+  writer.write_prologue(run.state);
+  writer.write_texture(run.state, "act\\skin");
+  VertexFixture vertices = three_vertices(VERTEX64, 2);
+  writer.write_vertices(run.state, vertices.block());
+  writer.write_indices(run.state, TWO_FACES);
+  EXPECT_EQ(run.state.temp_file, nullptr);
+
+  const std::string material_tmp = texture_block(TEXTURE_DIR + "act\\skin.dds");
+  EXPECT_EQ(run.finish(), PROLOGUE + "// vertices : 3\nMesh {\n 3;\n" + THREE_POSITIONS +
+                              two_faces_tail(THREE_NORMALS_TMP, THREE_UVCOORDS_TMP, material_tmp));
+  EXPECT_EQ(read_whole_file("material.tmp"), material_tmp);
+  EXPECT_EQ(read_whole_file("normales.tmp"), THREE_NORMALS_TMP);
+  EXPECT_EQ(read_whole_file("uvcoords.tmp"), THREE_UVCOORDS_TMP);
+}
+
+// Each layout of both versions yields the same text from its own offsets;
+// the bytes that are not interpreted hold 0xAB, so a wrong offset shows.
+TEST(XFileWriter, EveryVertexLayoutWritesPositionNormalAndUvUnchanged) {
+  struct Case {
+    const VertexLayout* layout;
+    std::uint32_t vertex_type_id;
+  };
+  const Case cases[] = {
+      {&VERTEX60, 1}, {&VERTEX60, 0x12071980}, {&VERTEX64, 2}, {&VERTEX64, 0x240E3300}, {&VERTEX72, 3},
+      {&VERTEX76, 4}, {&VERTEX32, 0x112},      {&VERTEX36, 1}, {&VERTEX36, 0x12071980},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout->name);
+    ScratchDirectory dir;
+    WriterRun run;
+    XFileWriter writer;
+    VertexFixture vertices = three_vertices(*c.layout, c.vertex_type_id);
+    writer.write_vertices(run.state, vertices.block());
+    EXPECT_EQ(run.finish(), "// vertices : 3\nMesh {\n 3;\n" + THREE_POSITIONS);
+    EXPECT_EQ(read_whole_file("normales.tmp"), THREE_NORMALS_TMP);
+    EXPECT_EQ(read_whole_file("uvcoords.tmp"), THREE_UVCOORDS_TMP);
+  }
+}
+
+TEST(XFileWriter, FloatsAreWidenedAndPrintedAsPercentF) {
+  ScratchDirectory dir;
+  WriterRun run;
+  XFileWriter writer;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  VertexFixture vertices{&VERTEX32, 0x112, 1,
+                         make_vertex_record(VERTEX32, {0.3f, -0.0f, 123456.789f}, {nan, -inf, 1e-7f},
+                                            {16777217.0f, -2.5e-6f})};
+  writer.write_vertices(run.state, vertices.block());
+  EXPECT_EQ(run.finish(), "// vertices : 1\nMesh {\n 1;\n 0.300000;-0.000000;123456.789062;;\n");
+  EXPECT_EQ(read_whole_file("normales.tmp"), "MeshNormals {\n 1;\n nan;-inf;0.000000;;\n");
+  EXPECT_EQ(read_whole_file("uvcoords.tmp"), "MeshTextureCoords {\n 1;\n 16777216.000000;-0.000002;;\n");
+}
+
+TEST(XFileWriter, VertexCountZeroWritesHeadsOnly) {
+  ScratchDirectory dir;
+  WriterRun run;
+  XFileWriter writer;
+  writer.write_vertices(run.state, VertexFixture{&VERTEX64, 2, 0, {}}.block());
+  writer.write_indices(run.state, {});
+  EXPECT_EQ(run.finish(), "// vertices : 0\nMesh {\n 0;\n 0; // faces\nMeshNormals {\n 0;\n 0;\n}\n"
+                          "MeshTextureCoords {\n 0;\n}\nMeshMaterialList {\n 1;\n 0;\n" +
+                              MATERIAL_HEAD + "}\n}\n}\n");
+}
+
+// Only whole triangles are written; the last whole one carries the ';'.
+TEST(XFileWriter, FaceCountIsTheIndexCountDividedByThreeRoundedDown) {
+  struct Case {
+    std::vector<std::uint16_t> indices;
+    std::string face_list;
+    std::string material_indices;
+  };
+  const Case cases[] = {
+      {{}, "", ""},
+      {{4, 5}, "", ""},
+      {{4, 5, 6}, " 3;4,5,6;;\n", " 0;\n"},
+      {{4, 5, 6, 7}, " 3;4,5,6;;\n", " 0;\n"},
+      {{0, 1, 2, 65535, 300, 7, 9, 9}, " 3;0,1,2;,\n 3;65535,300,7;;\n", " 0,\n 0;\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.indices.size());
+    ScratchDirectory dir;
+    write_whole_file("normales.tmp", "N\n");
+    write_whole_file("uvcoords.tmp", "U\n");
+    write_whole_file("material.tmp", "M\n");
+    WriterRun run;
+    XFileWriter writer;
+    writer.write_indices(run.state, c.indices);
+    const std::string faces = std::to_string(c.indices.size() / 3);
+    EXPECT_EQ(run.finish(), " " + faces + "; // faces\n" + c.face_list + "N\n " + faces + ";\n" + c.face_list +
+                                "}\nU\n}\nMeshMaterialList {\n 1;\n " + faces + ";\n" + c.material_indices +
+                                MATERIAL_HEAD + "M\n}\n}\n}\n");
+  }
+}
+
+TEST(XFileWriter, UnknownVertexTypeWritesTwoLinesAndKeepsTheTemporaryFiles) {
+  ScratchDirectory dir;
+  write_whole_file("normales.tmp", "old normals\n");
+  write_whole_file("uvcoords.tmp", "old uv\n");
+  WriterRun run;
+  XFileWriter writer;
+  writer.write_vertices(run.state, VertexFixture{nullptr, 5, 4, {}}.block());
+  EXPECT_EQ(run.finish(), "// vertices : 4\nMesh {\n 4;\n");
+  EXPECT_EQ(read_whole_file("normales.tmp"), "old normals\n");
+  EXPECT_EQ(read_whole_file("uvcoords.tmp"), "old uv\n");
+}
+
+// Counts are printed as "%d" prints them, even one beyond INT_MAX that an
+// unknown vertex type lets through unchecked.
+TEST(XFileWriter, VertexCountIsPrintedAsSignedDecimal) {
+  ScratchDirectory dir;
+  WriterRun run;
+  XFileWriter writer;
+  writer.write_vertices(run.state, VertexFixture{nullptr, 0x99, 0xFFFFFFFFu, {}}.block());
+  EXPECT_EQ(run.finish(), "// vertices : -1\nMesh {\n -1;\n");
+}
+
+TEST(XFileWriter, TextureBlockNamesThePathOnlyWhenTheTextureExists) {
+  struct Case {
+    std::string name;
+    bool exists;
+    std::string material_tmp;
+  };
+  // The fixed part of the path is 51 characters; this name makes the path
+  // 300 characters long, beyond any 256-byte buffer. (Its '/' keeps each
+  // file name component within what the file system allows.)
+  const std::string long_name = std::string(200, 'q') + "/" + std::string(48, 'r');
+  const Case cases[] = {
+      {"act\\skin", true, texture_block(TEXTURE_DIR + "act\\skin.dds")},
+      {"act\\skin", false, DEFAULT_TEXTURE_BLOCK},
+      {"wood", true, texture_block(TEXTURE_DIR + "wood.dds")},
+      {"", false, DEFAULT_TEXTURE_BLOCK},
+      {long_name, true, texture_block(TEXTURE_DIR + long_name + ".dds")},
+      {long_name, false, DEFAULT_TEXTURE_BLOCK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + (c.exists ? " (exists)" : " (missing)"));
+    ScratchDirectory dir;
+    if (c.exists) {
+      std::filesystem::path texture = TEXTURE_DIR + c.name + ".dds";
+      if (texture.has_parent_path()) std::filesystem::create_directories(texture.parent_path());
+      create_texture(c.name);
+    }
+    WriterRun run;
+    XFileWriter writer;
+    writer.write_texture(run.state, c.name);
+    EXPECT_EQ(run.state.temp_file, nullptr);
+    EXPECT_EQ(run.finish(), "");  // the texture goes to material.tmp only
+    EXPECT_EQ(read_whole_file("material.tmp"), c.material_tmp);
+  }
+  EXPECT_EQ((TEXTURE_DIR + long_name + ".dds").size(), 300u);
+}
+
+// Two nested models: two complete Mesh objects; the second mesh has no
+// texture chunk and takes the first one's TextureFilename block.
+TEST(XFileWriter, SeveralMeshesFollowOneAnotherAndCarryTheMaterialOver) {
+  ScratchDirectory dir;
+  create_texture("wood");
+  WriterRun run;
+  XFileWriter writer;
+  writer.write_prologue(run.state);
+  writer.write_texture(run.state, "wood");
+  VertexFixture first = three_vertices(VERTEX76, 4);
+  writer.write_vertices(run.state, first.block());
+  writer.write_indices(run.state, TWO_FACES);
+  VertexFixture second{&VERTEX60, 1, 1, make_vertex_record(VERTEX60, {9, 8, 7}, {0, 0, -1}, {0.5f, 0.25f})};
+  writer.write_vertices(run.state, second.block());
+  writer.write_indices(run.state, std::vector<std::uint16_t>{0, 0, 0});
+
+  const std::string material_tmp = texture_block(TEXTURE_DIR + "wood.dds");
+  EXPECT_EQ(run.finish(),
+            PROLOGUE + "// vertices : 3\nMesh {\n 3;\n" + THREE_POSITIONS +
+                two_faces_tail(THREE_NORMALS_TMP, THREE_UVCOORDS_TMP, material_tmp) +
+                "// vertices : 1\nMesh {\n 1;\n 9.000000;8.000000;7.000000;;\n 1; // faces\n 3;0,0,0;;\n"
+                "MeshNormals {\n 1;\n 0.000000;0.000000;-1.000000;;\n 1;\n 3;0,0,0;;\n}\n"
+                "MeshTextureCoords {\n 1;\n 0.500000;0.250000;;\n}\n"
+                "MeshMaterialList {\n 1;\n 1;\n 0;\n" +
+                MATERIAL_HEAD + material_tmp + "}\n}\n}\n");
+}
+
+// What an earlier run left in the working directory is spliced in when
+// this run has not rewritten it; with no material.tmp at all the Material
+// ends without a TextureFilename.
+TEST(XFileWriter, TemporaryFilesCarryOverFromAnEarlierRun) {
+  ScratchDirectory dir;
+  create_texture("earlier");
+  {
+    WriterRun earlier;
+    XFileWriter writer;
+    writer.write_texture(earlier.state, "earlier");
+    VertexFixture vertices = three_vertices(VERTEX64, 2);
+    writer.write_vertices(earlier.state, vertices.block());
+  }
+  WriterRun run;
+  XFileWriter writer;
+  writer.write_indices(run.state, TWO_FACES);
+  EXPECT_EQ(run.finish(), two_faces_tail(THREE_NORMALS_TMP, THREE_UVCOORDS_TMP,
+                                         texture_block(TEXTURE_DIR + "earlier.dds")));
+
+  ScratchDirectory empty_dir;
+  WriterRun fresh;
+  writer.write_indices(fresh.state, TWO_FACES);
+  EXPECT_EQ(fresh.finish(), two_faces_tail("", "", ""));
+  EXPECT_FALSE(std::filesystem::exists("material.tmp"));
+}
+
+// The splice moves whole blocks; it must still hand over every byte of a
+// file larger than one block, with lines longer than 255 characters and
+// bytes a line-based copy would stumble on.
+TEST(XFileWriter, SpliceCopiesLargeTemporaryFilesByteForByte) {
+  ScratchDirectory dir;
+  std::string normals;
+  for (int line = 0; normals.size() < (3u << 18); ++line)
+    normals += std::string(static_cast<std::size_t>(line % 700), static_cast<char>('a' + line % 26)) + "\n";
+  normals += std::string("no line feed at the end\0 after a zero", 37);
+  write_whole_file("normales.tmp", normals);
+  write_whole_file("uvcoords.tmp", "");
+  write_whole_file("material.tmp", "M\n");
+  WriterRun run;
+  XFileWriter writer;
+  writer.write_indices(run.state, {});
+  EXPECT_EQ(run.finish(), " 0; // faces\n" + normals + " 0;\n}\n}\nMeshMaterialList {\n 1;\n 0;\n" +
+                              MATERIAL_HEAD + "M\n}\n}\n}\n");
+}
+
+// A temporary file that cannot be created costs only its own part.
+TEST(XFileWriter, TemporaryFileThatCannotBeCreatedIsSkipped) {
+  ScratchDirectory dir;
+  std::filesystem::create_directory("normales.tmp");
+  std::filesystem::create_directory("material.tmp");
+  WriterRun run;
+  XFileWriter writer;
+  writer.write_texture(run.state, "wood");
+  VertexFixture vertices = three_vertices(VERTEX64, 2);
+  writer.write_vertices(run.state, vertices.block());
+  writer.write_indices(run.state, TWO_FACES);
+  EXPECT_EQ(run.state.temp_file, nullptr);
+  EXPECT_EQ(run.finish(), "// vertices : 3\nMesh {\n 3;\n" + THREE_POSITIONS +
+                              two_faces_tail("", THREE_UVCOORDS_TMP, ""));
+}
+
+}  // namespace
