@@ -1,6 +1,287 @@
-// Placeholder until the jpeg reader and writer land: every call fails cleanly.
+// JPEG (JFIF) files through libjpeg-turbo. Baseline, extended and
+// progressive files are read; greyscale becomes L8 and colour R8G8B8 (the
+// library writes B,G,R directly). CMYK and YCCK files (as Adobe programs
+// write them, inverted) are turned into R8G8B8 here, as libjpeg has no such
+// conversion.
+//
+// Not supported: 12-bit and lossless JPEG (refused), arithmetic-coded files
+// only as far as the installed library decodes them, colour profiles (the
+// samples are delivered as stored).
+//
+// A file whose entropy-coded data ends early is refused rather than
+// delivered with grey rows; other recoverable damage that libjpeg warns
+// about (extraneous bytes between markers, say) is tolerated, as in most
+// viewers.
+//
+// The writer writes quality 95 with 4:4:4 sampling (textures carry detail
+// in every channel) from A8R8G8B8; alpha cannot be kept.
+
+// jpeglib.h needs size_t and FILE declared before it.
+#include <algorithm>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <new>
+#include <vector>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
 #include "softd3d/formats.h"
 
-HRESULT read_jpeg_info(FileBytes, D3DXIMAGE_INFO&) { return D3DXERR_INVALIDDATA; }
-HRESULT read_jpeg(FileBytes, Image&) { return D3DXERR_INVALIDDATA; }
-HRESULT write_jpeg(const ImageLevel&, std::FILE*) { return D3DERR_INVALIDCALL; }
+namespace {
+
+constexpr int JPEG_WRITE_QUALITY = 95;
+
+// A progressive file may carry any number of scans, each of which makes the
+// library walk every coefficient again; real encoders use about ten.
+constexpr int MAX_SCANS = 256;
+
+// Even the flattest image costs at least one bit per 8x8 block in its first
+// scan, so a file cannot describe more than 512 pixels a byte. Twice that is
+// the bound: a forged header cannot make us allocate beyond what the bytes
+// could hold.
+constexpr std::uint64_t MAX_PIXELS_PER_FILE_BYTE = 1024;
+
+struct QuietErrorManager {
+  jpeg_error_mgr base;  // first, so that a pointer to it is a pointer to this
+  std::jmp_buf jump;
+};
+
+[[noreturn]] void jump_on_error(j_common_ptr cinfo) {
+  auto* manager = reinterpret_cast<QuietErrorManager*>(cinfo->err);
+  std::longjmp(manager->jump, 1);
+}
+
+void emit_quietly(j_common_ptr cinfo, int msg_level) {
+  // Level -1 is a warning about damaged data. Missing data is an error here.
+  if (msg_level < 0) {
+    int code = cinfo->err->msg_code;
+    if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER) jump_on_error(cinfo);
+    cinfo->err->num_warnings++;
+  }
+}
+
+void output_nothing(j_common_ptr) {}
+
+void limit_scans(j_common_ptr cinfo) {
+  if (!cinfo->is_decompressor) return;
+  auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (decompress->input_scan_number > MAX_SCANS) jump_on_error(cinfo);
+}
+
+void install_quiet_errors(QuietErrorManager& manager) {
+  jpeg_std_error(&manager.base);
+  manager.base.error_exit = jump_on_error;
+  manager.base.emit_message = emit_quietly;
+  manager.base.output_message = output_nothing;
+}
+
+D3DFORMAT format_for(const jpeg_decompress_struct& cinfo) {
+  switch (cinfo.jpeg_color_space) {
+    case JCS_GRAYSCALE:
+      return D3DFMT_L8;
+    case JCS_YCbCr:
+    case JCS_RGB:
+    case JCS_CMYK:
+    case JCS_YCCK:
+      return D3DFMT_R8G8B8;
+    default:
+      return D3DFMT_UNKNOWN;
+  }
+}
+
+// Owns libjpeg's decompression state; destroys it however the read ends.
+class JpegReadSession {
+ public:
+  explicit JpegReadSession(FileBytes file) : file_size_(file.size()) {
+    install_quiet_errors(errors_);
+    cinfo_.err = &errors_.base;
+    progress_.progress_monitor = limit_scans;
+  }
+  ~JpegReadSession() {
+    if (created_) jpeg_destroy_decompress(&cinfo_);
+  }
+  JpegReadSession(const JpegReadSession&) = delete;
+  JpegReadSession& operator=(const JpegReadSession&) = delete;
+
+  jpeg_decompress_struct& cinfo() { return cinfo_; }
+  QuietErrorManager& errors() { return errors_; }
+  jpeg_progress_mgr& progress() { return progress_; }
+  std::size_t file_size() const { return file_size_; }
+  void mark_created() { created_ = true; }
+
+ private:
+  jpeg_decompress_struct cinfo_{};
+  QuietErrorManager errors_{};
+  jpeg_progress_mgr progress_{};
+  std::size_t file_size_;
+  bool created_ = false;
+};
+
+// libjpeg reports errors by longjmp. Each guarded step holds its setjmp in a
+// frame whose locals are plain values, so a jump skips no destructor.
+
+bool read_header_guarded(JpegReadSession& session, FileBytes file) {
+  jpeg_decompress_struct& cinfo = session.cinfo();
+  if (setjmp(session.errors().jump) != 0) return false;
+  jpeg_create_decompress(&cinfo);
+  session.mark_created();
+  cinfo.progress = &session.progress();
+  jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
+  return jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK;
+}
+
+// Converts a row of inverted CMYK (as Adobe writes it) to B,G,R in place;
+// the three output bytes of a pixel never overtake its four input bytes.
+void inverted_cmyk_to_bgr(std::uint8_t* row, std::uint32_t width) {
+  for (std::uint32_t x = 0; x < width; ++x) {
+    const std::uint8_t* cmyk = row + std::size_t{x} * 4;
+    unsigned k = cmyk[3];
+    std::uint8_t r = static_cast<std::uint8_t>((cmyk[0] * k + 127) / 255);
+    std::uint8_t g = static_cast<std::uint8_t>((cmyk[1] * k + 127) / 255);
+    std::uint8_t b = static_cast<std::uint8_t>((cmyk[2] * k + 127) / 255);
+    std::uint8_t* bgr = row + std::size_t{x} * 3;
+    bgr[0] = b;
+    bgr[1] = g;
+    bgr[2] = r;
+  }
+}
+
+// Decodes every row into pixels (pitch bytes a row); cmyk_row is scratch
+// space of width * 4 bytes when the file is CMYK or YCCK, else null.
+bool decode_rows_guarded(JpegReadSession& session, std::uint8_t* pixels, std::size_t pitch,
+                         std::uint8_t* cmyk_row) {
+  jpeg_decompress_struct& cinfo = session.cinfo();
+  if (setjmp(session.errors().jump) != 0) return false;
+  bool cmyk = cmyk_row != nullptr;
+  cinfo.out_color_space = cmyk ? JCS_CMYK : (cinfo.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_EXT_BGR);
+  jpeg_start_decompress(&cinfo);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    std::uint8_t* row = pixels + std::size_t{cinfo.output_scanline} * pitch;
+    JSAMPROW target = cmyk ? cmyk_row : row;
+    if (jpeg_read_scanlines(&cinfo, &target, 1) != 1) return false;
+    if (cmyk) {
+      // Adobe's APP14 marks inverted CMYK, which is what is met in practice;
+      // plain CMYK is inverted first so that one conversion serves both.
+      if (!cinfo.saw_Adobe_marker)
+        for (std::size_t i = 0; i < std::size_t{cinfo.output_width} * 4; ++i) cmyk_row[i] = 255 - cmyk_row[i];
+      inverted_cmyk_to_bgr(cmyk_row, cinfo.output_width);
+      std::copy(cmyk_row, cmyk_row + pitch, row);
+    }
+  }
+  jpeg_finish_decompress(&cinfo);
+  return true;
+}
+
+}  // namespace
+
+HRESULT read_jpeg_info(FileBytes file, D3DXIMAGE_INFO& info) {
+  JpegReadSession session(file);
+  if (!read_header_guarded(session, file)) return D3DXERR_INVALIDDATA;
+  const jpeg_decompress_struct& cinfo = session.cinfo();
+  D3DFORMAT format = format_for(cinfo);
+  if (format == D3DFMT_UNKNOWN || !dimensions_acceptable(cinfo.image_width, cinfo.image_height))
+    return D3DXERR_INVALIDDATA;
+  info.Width = cinfo.image_width;
+  info.Height = cinfo.image_height;
+  info.Depth = 1;
+  info.MipLevels = 1;
+  info.Format = format;
+  info.ResourceType = D3DRTYPE_TEXTURE;
+  info.ImageFileFormat = D3DXIFF_JPG;
+  return D3D_OK;
+}
+
+HRESULT read_jpeg(FileBytes file, Image& image) {
+  JpegReadSession session(file);
+  if (!read_header_guarded(session, file)) return D3DXERR_INVALIDDATA;
+  const jpeg_decompress_struct& cinfo = session.cinfo();
+  D3DFORMAT format = format_for(cinfo);
+  std::uint32_t width = cinfo.image_width;
+  std::uint32_t height = cinfo.image_height;
+  if (format == D3DFMT_UNKNOWN || !dimensions_acceptable(width, height)) return D3DXERR_INVALIDDATA;
+  if (std::uint64_t{width} * height / MAX_PIXELS_PER_FILE_BYTE > file.size()) return D3DXERR_INVALIDDATA;
+  bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+
+  ImageLevel level;
+  std::vector<std::uint8_t> cmyk_row;
+  try {
+    level.pixels.resize(level_size(format, width, height));
+    if (cmyk) cmyk_row.resize(std::size_t{width} * 4);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  if (!decode_rows_guarded(session, level.pixels.data(), row_pitch(format, width),
+                           cmyk ? cmyk_row.data() : nullptr))
+    return D3DXERR_INVALIDDATA;
+  level.width = width;
+  level.height = height;
+  image.format = format;
+  image.levels.clear();
+  image.levels.push_back(std::move(level));
+  return D3D_OK;
+}
+
+namespace {
+
+class JpegWriteSession {
+ public:
+  JpegWriteSession() {
+    install_quiet_errors(errors_);
+    cinfo_.err = &errors_.base;
+  }
+  ~JpegWriteSession() {
+    if (created_) jpeg_destroy_compress(&cinfo_);
+  }
+  JpegWriteSession(const JpegWriteSession&) = delete;
+  JpegWriteSession& operator=(const JpegWriteSession&) = delete;
+
+  jpeg_compress_struct& cinfo() { return cinfo_; }
+  QuietErrorManager& errors() { return errors_; }
+  void mark_created() { created_ = true; }
+
+ private:
+  jpeg_compress_struct cinfo_{};
+  QuietErrorManager errors_{};
+  bool created_ = false;
+};
+
+bool write_guarded(JpegWriteSession& session, const ImageLevel& level, std::FILE* file) {
+  jpeg_compress_struct& cinfo = session.cinfo();
+  if (setjmp(session.errors().jump) != 0) return false;
+  jpeg_create_compress(&cinfo);
+  session.mark_created();
+  jpeg_stdio_dest(&cinfo, file);
+  cinfo.image_width = level.width;
+  cinfo.image_height = level.height;
+  cinfo.input_components = 4;
+  cinfo.in_color_space = JCS_EXT_BGRA;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, JPEG_WRITE_QUALITY, TRUE);
+  for (int c = 0; c < cinfo.num_components; ++c) {
+    cinfo.comp_info[c].h_samp_factor = 1;
+    cinfo.comp_info[c].v_samp_factor = 1;
+  }
+  jpeg_start_compress(&cinfo, TRUE);
+  std::size_t pitch = row_pitch(D3DFMT_A8R8G8B8, level.width);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(level.pixels.data() + std::size_t{cinfo.next_scanline} * pitch);
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  return true;
+}
+
+}  // namespace
+
+HRESULT write_jpeg(const ImageLevel& level, std::FILE* file) {
+  // JPEG's own limit is 65500 a side, above every size accepted here.
+  if (file == nullptr || !dimensions_acceptable(level.width, level.height) ||
+      level.pixels.size() != level_size(D3DFMT_A8R8G8B8, level.width, level.height))
+    return D3DERR_INVALIDCALL;
+  JpegWriteSession session;
+  if (!write_guarded(session, level, file)) return E_FAIL;
+  if (std::fflush(file) != 0 || std::ferror(file)) return E_FAIL;
+  return D3D_OK;
+}

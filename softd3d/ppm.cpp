@@ -1,6 +1,205 @@
-// Placeholder until the ppm reader and writer land: every call fails cleanly.
+// Netpbm PPM and PGM files: P3 and P6 (colour, to R8G8B8), P2 and P5
+// (grey, to L8), with comments in the header, maxval 1 to 65535 (two bytes
+// a sample, most significant first, above 255) scaled to 8 bits with
+// rounding.
+//
+// Not supported: the bitmap formats P1 and P4, PAM (P7) and the floating
+// point variants (refused); of a file holding several images only the first
+// is read. The writer writes P6 with maxval 255; alpha cannot be kept.
+
+#include <string>
+
 #include "softd3d/formats.h"
 
-HRESULT read_ppm_info(FileBytes, D3DXIMAGE_INFO&) { return D3DXERR_INVALIDDATA; }
-HRESULT read_ppm(FileBytes, Image&) { return D3DXERR_INVALIDDATA; }
-HRESULT write_ppm(const ImageLevel&, std::FILE*) { return D3DERR_INVALIDCALL; }
+namespace {
+
+constexpr std::uint32_t MAX_MAXVAL = 65535;
+
+struct PnmHeader {
+  bool colour = false;
+  bool plain = false;  // samples as decimal text (P2, P3)
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint32_t maxval = 0;
+  std::size_t raster_offset = 0;  // first byte of the samples
+};
+
+// A bounded cursor over the text parts of the file.
+class TextCursor {
+ public:
+  explicit TextCursor(FileBytes file) : file_(file) {}
+
+  std::size_t pos() const { return pos_; }
+  std::size_t remaining() const { return file_.size() - pos_; }
+
+  static bool is_space(std::uint8_t c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+  }
+
+  // Skips whitespace and '#' comments (to the end of their line).
+  void skip_space_and_comments() {
+    while (pos_ < file_.size()) {
+      std::uint8_t c = file_[pos_];
+      if (c == '#') {
+        while (pos_ < file_.size() && file_[pos_] != '\n' && file_[pos_] != '\r') ++pos_;
+      } else if (is_space(c)) {
+        ++pos_;
+      } else {
+        return;
+      }
+    }
+  }
+
+  // Reads a decimal number of at most `limit`; false on no digits or a larger value.
+  bool read_number(std::uint32_t limit, std::uint32_t* value) {
+    std::uint64_t v = 0;
+    std::size_t start = pos_;
+    while (pos_ < file_.size() && file_[pos_] >= '0' && file_[pos_] <= '9') {
+      v = v * 10 + (file_[pos_] - '0');
+      if (v > limit) return false;
+      ++pos_;
+    }
+    if (pos_ == start) return false;
+    *value = static_cast<std::uint32_t>(v);
+    return true;
+  }
+
+  bool read_field(std::uint32_t limit, std::uint32_t* value) {
+    skip_space_and_comments();
+    return read_number(limit, value);
+  }
+
+  // The single whitespace byte that ends the header.
+  bool read_one_space() {
+    if (pos_ >= file_.size() || !is_space(file_[pos_])) return false;
+    ++pos_;
+    return true;
+  }
+
+ private:
+  FileBytes file_;
+  std::size_t pos_ = 0;
+};
+
+bool read_header(FileBytes file, PnmHeader& header) {
+  if (file.size() < 2 || file[0] != 'P') return false;
+  switch (file[1]) {
+    case '2': header = {false, true}; break;
+    case '3': header = {true, true}; break;
+    case '5': header = {false, false}; break;
+    case '6': header = {true, false}; break;
+    default: return false;
+  }
+  TextCursor cursor(file.subspan(2));
+  // Every field needs whitespace before it.
+  if (cursor.remaining() == 0 || !(TextCursor::is_space(file[2]) || file[2] == '#')) return false;
+  if (!cursor.read_field(MAX_IMAGE_SIDE, &header.width)) return false;
+  if (!cursor.read_field(MAX_IMAGE_SIDE, &header.height)) return false;
+  if (!cursor.read_field(MAX_MAXVAL, &header.maxval) || header.maxval == 0) return false;
+  if (!cursor.read_one_space()) return false;
+  header.raster_offset = 2 + cursor.pos();
+  return dimensions_acceptable(header.width, header.height);
+}
+
+D3DFORMAT format_of(const PnmHeader& header) { return header.colour ? D3DFMT_R8G8B8 : D3DFMT_L8; }
+
+// Scales a sample of 0..maxval to 0..255, rounding to nearest.
+std::uint8_t scale_to_byte(std::uint32_t sample, std::uint32_t maxval) {
+  return static_cast<std::uint8_t>((sample * 255u + maxval / 2) / maxval);
+}
+
+// Samples arrive R,G,B; R8G8B8 stores B,G,R.
+void store_sample(std::uint8_t* pixels, std::size_t index, bool colour, std::uint8_t value) {
+  if (colour) index = index - index % 3 + (2 - index % 3);
+  pixels[index] = value;
+}
+
+bool read_binary_samples(FileBytes raster, const PnmHeader& header, std::size_t sample_count,
+                         std::uint8_t* pixels) {
+  std::size_t bytes_per_sample = header.maxval > 255 ? 2 : 1;
+  if (raster.size() / bytes_per_sample < sample_count) return false;
+  for (std::size_t i = 0; i < sample_count; ++i) {
+    std::uint32_t sample = bytes_per_sample == 2 ? (std::uint32_t{raster[2 * i]} << 8) | raster[2 * i + 1]
+                                                 : raster[i];
+    if (sample > header.maxval) return false;
+    store_sample(pixels, i, header.colour, scale_to_byte(sample, header.maxval));
+  }
+  return true;
+}
+
+bool read_plain_samples(FileBytes raster, const PnmHeader& header, std::size_t sample_count,
+                        std::uint8_t* pixels) {
+  TextCursor cursor(raster);
+  for (std::size_t i = 0; i < sample_count; ++i) {
+    std::uint32_t sample = 0;
+    if (!cursor.read_field(header.maxval, &sample)) return false;
+    store_sample(pixels, i, header.colour, scale_to_byte(sample, header.maxval));
+  }
+  return true;
+}
+
+}  // namespace
+
+HRESULT read_ppm_info(FileBytes file, D3DXIMAGE_INFO& info) {
+  PnmHeader header;
+  if (!read_header(file, header)) return D3DXERR_INVALIDDATA;
+  info.Width = header.width;
+  info.Height = header.height;
+  info.Depth = 1;
+  info.MipLevels = 1;
+  info.Format = format_of(header);
+  info.ResourceType = D3DRTYPE_TEXTURE;
+  info.ImageFileFormat = D3DXIFF_PPM;
+  return D3D_OK;
+}
+
+HRESULT read_ppm(FileBytes file, Image& image) {
+  PnmHeader header;
+  if (!read_header(file, header)) return D3DXERR_INVALIDDATA;
+  FileBytes raster = file.subspan(header.raster_offset);
+  std::size_t sample_count = std::size_t{header.width} * header.height * (header.colour ? 3 : 1);
+  // Plain samples take at least a digit and a separator each but the last.
+  std::size_t least_bytes = header.plain ? 2 * sample_count - 1
+                                         : sample_count * (header.maxval > 255 ? 2 : 1);
+  if (raster.size() < least_bytes) return D3DXERR_INVALIDDATA;
+
+  ImageLevel level;
+  try {
+    level.pixels.resize(sample_count);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  bool ok = header.plain ? read_plain_samples(raster, header, sample_count, level.pixels.data())
+                         : read_binary_samples(raster, header, sample_count, level.pixels.data());
+  if (!ok) return D3DXERR_INVALIDDATA;
+  level.width = header.width;
+  level.height = header.height;
+  image.format = format_of(header);
+  image.levels.clear();
+  image.levels.push_back(std::move(level));
+  return D3D_OK;
+}
+
+HRESULT write_ppm(const ImageLevel& level, std::FILE* file) {
+  if (file == nullptr || !dimensions_acceptable(level.width, level.height) ||
+      level.pixels.size() != level_size(D3DFMT_A8R8G8B8, level.width, level.height))
+    return D3DERR_INVALIDCALL;
+  std::string out = "P6\n" + std::to_string(level.width) + " " + std::to_string(level.height) + "\n255\n";
+  std::size_t header_size = out.size();
+  std::size_t pixel_count = std::size_t{level.width} * level.height;
+  try {
+    out.resize(header_size + pixel_count * 3);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  const std::uint8_t* bgra = level.pixels.data();
+  char* rgb = out.data() + header_size;
+  for (std::size_t i = 0; i < pixel_count; ++i) {
+    rgb[3 * i] = static_cast<char>(bgra[4 * i + 2]);
+    rgb[3 * i + 1] = static_cast<char>(bgra[4 * i + 1]);
+    rgb[3 * i + 2] = static_cast<char>(bgra[4 * i]);
+  }
+  if (std::fwrite(out.data(), 1, out.size(), file) != out.size() || std::fflush(file) != 0)
+    return E_FAIL;
+  return D3D_OK;
+}
