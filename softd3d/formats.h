@@ -28,6 +28,8 @@ HRESULT write_bmp(const ImageLevel& level, std::FILE* file);
 
 HRESULT read_tga_info(FileBytes file, D3DXIMAGE_INFO& info);
 HRESULT read_tga(FileBytes file, Image& image);
+// 32-bit uncompressed true-colour with 8 alpha bits, top row first.
+HRESULT write_tga(const ImageLevel& level, std::FILE* file);
 
 HRESULT read_png_info(FileBytes file, D3DXIMAGE_INFO& info);
 HRESULT read_png(FileBytes file, Image& image);
