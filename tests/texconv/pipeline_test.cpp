@@ -1,0 +1,298 @@
+// The command line and the two passes of tinctor, run in-process: exact
+// console texts, exit codes and the files that a run leaves behind.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tinctor_session.h"
+#include "texconv/channels.h"
+
+namespace tinctor_test {
+namespace {
+
+const std::string BANNER = "Ovar surface texture converter [201203xx]\n";
+
+std::string code(HRESULT hr) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+  return text;
+}
+
+Bytes prefix_of(const Bytes& bytes, std::size_t length) {
+  return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(length, bytes.size())));
+}
+
+const Bytes DDS_MAGIC = {'D', 'D', 'S', ' '};
+const Bytes PNG_MAGIC = {0x89, 'P', 'N', 'G'};
+
+// The 1x1 source of the texts and TGA cases: bytes 0x44 0x33 0x22 0x11 in
+// memory, blue, green, red, alpha.
+constexpr std::uint32_t ONE_PIXEL = 0x11223344;
+
+class PipelineTest : public TinctorTest {
+ protected:
+  void SetUp() override {
+    TinctorTest::SetUp();
+    write_file("src.dds", make_dds_argb(1, 1, 1, [](auto, auto, auto) { return ONE_PIXEL; }));
+    ASSERT_EQ(PlatformDevice().convert("src.dds", D3DFMT_A8R8G8B8, "src.png", D3DXIFF_PNG), D3D_OK);
+    write_file("junk.bin", Bytes{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e', 0, 1, 2, 3});
+  }
+};
+
+TEST_F(PipelineTest, NoArgumentPrintsUsageAndExitsWithOne) {
+  RunResult run = run_tool({});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.console, BANNER +
+                             "usage: tinctor < srcfile.ext > [ destfile.ext ] [-flag1] [-flag2]\n"
+                             " if destfile omitted it will be saved as destfile.ext, same format as input\n"
+                             " -v : verbose\n"
+                             "  flags can be :\n"
+                             " -invrgb : it inverts order (RGBA <-> BGRA)\n"
+                             " -invnrm : it inverts order (RGBA <-> ABGR, Nxyzw <-> Nwzyx)\n");
+}
+
+// src.dds (1x1, one level) converted to the default "outfile.ext" with -v:
+// the tail ".ext" is not ".dds", so the mipmap rule applies, and the file is
+// written as DDS (the source's format), so the recompress pass follows.
+const std::string VERBOSE_TO_DEFAULT_DESTINATION =
+    "p_d3d->CreateDevice() OK\n"
+    " converting 'src.dds' -> \n* mipmaps DISABLED\n"
+    "\nD3DXGetImageInfoFromFile() OK\n"
+    " -> texture format w:1, h:1, mips:1, ifformat:04, format:00000015\n"
+    "D3DXCreateTextureFromFileEx() OK\n"
+    "'outfile.ext'\nD3DXSaveTextureToFile() OK\n OK\n"
+    " recompress 'outfile.ext' ...\nD3DXCreateTextureFromFileEx() OK\nD3DXSaveTextureToFile() OK\n OK\n"
+    "processing DONE\n"
+    "return OK\n";
+
+struct CommandLineCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string console;  // after the banner
+  int exit_code;
+  std::string written;  // file expected afterwards, "" for none
+  Bytes magic;          // its first bytes
+  std::vector<std::string> absent;
+};
+
+TEST_F(PipelineTest, CommandLineCases) {
+  const HRESULT bad_data = D3DXERR_INVALIDDATA;
+  const std::string not_an_image_head = " converting 'junk.bin' -> ! D3DXGetImageInfoFromFile() error code:" +
+                                        code(bad_data) + "n! D3DXCreateTextureFromFileEx() error code:" +
+                                        code(bad_data) + "\n";
+  const std::vector<CommandLineCase> cases = {
+      {"only a source: outfile.ext in the source's format", {"src.dds"},
+       " converting 'src.dds' -> 'outfile.ext' OK\n recompress 'outfile.ext' ... OK\n", 0, "outfile.ext",
+       DDS_MAGIC, {}},
+      {"-v in the destination's place", {"src.dds", "-v"}, "* verbose ON\n" + VERBOSE_TO_DEFAULT_DESTINATION, 0,
+       "outfile.ext", DDS_MAGIC, {}},
+      {"-invrgb in the destination's place", {"src.dds", "-invrgb"},
+       "* mode INVRGB\n converting 'src.dds' -> 'outfile.ext' OK\n recompress 'outfile.ext' ... OK\n", 0,
+       "outfile.ext", DDS_MAGIC, {}},
+      {"-v twice",
+       {"src.dds", "out.png", "-v", "-v"},
+       "* verbose ON\n* verbose ON\np_d3d->CreateDevice() OK\n"
+       " converting 'src.dds' -> \n* mipmaps DISABLED\n\nD3DXGetImageInfoFromFile() OK\n"
+       " -> texture format w:1, h:1, mips:1, ifformat:04, format:00000015\n"
+       "D3DXCreateTextureFromFileEx() OK\n'out.png'\nD3DXSaveTextureToFile() OK\n OK\n"
+       "processing DONE\nreturn OK\n",
+       0, "out.png", PNG_MAGIC, {}},
+      {"a hyphen anywhere makes the destination outfile.ext", {"src.dds", "my-tex.png"},
+       " converting 'src.dds' -> 'outfile.ext' OK\n recompress 'outfile.ext' ... OK\n", 0, "outfile.ext",
+       DDS_MAGIC, {"my-tex.png"}},
+      {"a destination holding -v switches verbose on", {"src.dds", "my-vid.png"},
+       "* verbose ON\n" + VERBOSE_TO_DEFAULT_DESTINATION, 0, "outfile.ext", DDS_MAGIC, {"my-vid.png"}},
+      {"upper-case .DDS is not DDS: the source's PNG", {"src.png", "out.DDS"},
+       " converting 'src.png' -> 'out.DDS' OK\n", 0, "out.DDS", PNG_MAGIC, {}},
+      {"mixed-case .Tga is not TGA: the source's DDS, recompressed", {"src.dds", "out.Tga"},
+       " converting 'src.dds' -> 'out.Tga' OK\n recompress 'out.Tga' ... OK\n", 0, "out.Tga", DDS_MAGIC, {}},
+      {"a name shorter than four characters is its own tail", {"src.png", "ab"},
+       " converting 'src.png' -> 'ab' OK\n", 0, "ab", PNG_MAGIC, {}},
+      {"a missing source", {"nothing.dds", "out.png"}, "'nothing.dds' not found.\n", 1, "", {}, {"out.png"}},
+      {"a source that is not an image",
+       {"junk.bin", "out.png"},
+       not_an_image_head + "'out.png'\n! D3DXSaveTextureToFile() error code:0x8876086C\n", 1, "", {},
+       {"out.png"}},
+      {"a source that is not an image, to TGA: no header-only file",
+       {"junk.bin", "out.tga"},
+       not_an_image_head + "'out.tga'\n! D3DXSaveTextureToFile() error code:0x8876086C\n", 1, "", {},
+       {"out.tga"}},
+      {"an unwritable TGA destination",
+       {"src.dds", "no_such_dir/out.tga"},
+       " converting 'src.dds' -> 'no_such_dir/out.tga'\n! D3DXSaveTextureToFile() error code:0xDEADC0DE\n", 1, "",
+       {}, {"no_such_dir"}},
+  };
+  for (const CommandLineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* left : {"outfile.ext", "out.png", "out.bmp", "out.DDS", "out.Tga", "ab"}) std::remove(left);
+    RunResult run = run_tool(c.arguments);
+    EXPECT_EQ(run.console, BANNER + c.console);
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    if (!c.written.empty()) {
+      EXPECT_EQ(prefix_of(read_file(c.written), c.magic.size()), c.magic);
+    }
+    for (const std::string& path : c.absent) EXPECT_FALSE(file_exists(path)) << path;
+  }
+}
+
+// Failed saves through D3DX: the platform's code is printed, no " OK", and
+// a DDS destination gets no recompress pass.
+TEST_F(PipelineTest, FailedSaveIsReportedWithoutOkAndWithoutRecompress) {
+  for (const char* destination : {"no_such_dir/out.png", "no_such_dir/out.dds"}) {
+    SCOPED_TRACE(destination);
+    RunResult run = run_tool({"src.dds", destination});
+    EXPECT_EQ(run.exit_code, 1);
+    std::string head = BANNER + " converting 'src.dds' -> '" + destination + "'\n! D3DXSaveTextureToFile() error code:0x";
+    EXPECT_EQ(run.console.substr(0, head.size()), head);
+    EXPECT_EQ(run.console.find(" OK"), std::string::npos);
+    EXPECT_EQ(run.console.find("recompress"), std::string::npos);
+  }
+}
+
+// A DDS at the destination that this run did not write is never read back
+// and overwritten by the recompress pass.
+TEST_F(PipelineTest, FailedFirstSaveLeavesAnExistingDdsAlone) {
+  Bytes existing = make_dds_argb(2, 2, 1, distinct_pixel);
+  write_file("out.dds", existing);
+  RunResult run = run_tool({"junk.bin", "out.dds"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.console.find("recompress"), std::string::npos);
+  EXPECT_EQ(read_file("out.dds"), existing);
+}
+
+TEST_F(PipelineTest, PathsLongerThanTheOldBuffersAreHeldInFull) {
+  std::string directory = std::string(120, 'd') + "/" + std::string(120, 'e');
+  std::filesystem::create_directories(directory);
+  std::string source = directory + "/" + std::string(60, 's') + ".dds";
+  std::string destination = directory + "/" + std::string(60, 't') + ".png";
+  ASSERT_GT(source.size(), 300u);
+  write_file(source, make_dds_argb(1, 1, 1, [](auto, auto, auto) { return ONE_PIXEL; }));
+  RunResult run = run_tool({source, destination});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.console, BANNER + " converting '" + source + "' -> '" + destination + "' OK\n");
+  EXPECT_EQ(prefix_of(read_file(destination), 4), PNG_MAGIC);
+}
+
+// The whole TGA file of the 1x1 pixel, for every way of naming the modes:
+// the last mode named wins, -invnrm wins within one argument.
+TEST_F(PipelineTest, TgaBytesOfOnePixelInEachMode) {
+  struct ModeCase {
+    std::vector<std::string> flags;
+    std::string flag_texts;
+    Bytes pixel;
+  };
+  const std::vector<ModeCase> cases = {
+      {{}, "", {0x44, 0x33, 0x22}},
+      {{"-invrgb"}, "* mode INVRGB\n", {0x22, 0x33, 0x44}},
+      {{"-invnrm"}, "* mode INVNRM\n", {0x33, 0x44, 0x11}},
+      {{"-invrgb", "-invnrm"}, "* mode INVRGB\n* mode INVNRM\n", {0x33, 0x44, 0x11}},
+      {{"-invnrm", "-invrgb"}, "* mode INVNRM\n* mode INVRGB\n", {0x22, 0x33, 0x44}},
+      {{"-invrgb-invnrm"}, "* mode INVRGB\n* mode INVNRM\n", {0x33, 0x44, 0x11}},
+  };
+  for (const ModeCase& c : cases) {
+    std::vector<std::string> arguments = {"src.dds", "out.tga"};
+    arguments.insert(arguments.end(), c.flags.begin(), c.flags.end());
+    SCOPED_TRACE(c.flag_texts);
+    RunResult run = run_tool(arguments);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.console, BANNER + c.flag_texts + " converting 'src.dds' -> 'out.tga' OK\n");
+    Bytes expected = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0x20};
+    expected.insert(expected.end(), c.pixel.begin(), c.pixel.end());
+    EXPECT_EQ(read_file("out.tga"), expected);
+  }
+}
+
+// Every level of a non-square mip chain, down to 1x1, is permuted and comes
+// back from the recompress pass in the source's format.
+TEST_F(PipelineTest, EveryLevelIsPermutedForADdsWithMips) {
+  write_file("mips.dds", make_dds_argb(8, 2, 4, distinct_pixel));
+  for (ChannelMode mode : {ChannelMode::INVRGB, ChannelMode::INVNRM}) {
+    std::string flag = mode == ChannelMode::INVRGB ? "-invrgb" : "-invnrm";
+    SCOPED_TRACE(flag);
+    RunResult run = run_tool({"mips.dds", "out.dds", flag});
+    ASSERT_EQ(run.exit_code, 0) << run.console;
+    auto levels = PlatformDevice().read_levels("out.dds");
+    ASSERT_EQ(levels.size(), 4u);
+    for (std::uint32_t level = 0; level < 4; ++level) {
+      std::uint32_t w = side_of_level(8, level), h = side_of_level(2, level);
+      ASSERT_EQ(levels[level].size(), std::size_t{w} * h) << "level " << level;
+      for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x)
+          EXPECT_EQ(levels[level][y * w + x], reorder_pixel(mode, distinct_pixel(level, x, y)))
+              << "level " << level << " at " << x << "," << y;
+    }
+  }
+}
+
+TEST_F(PipelineTest, RecompressGivesBackTheSourceFormatAndLevelCount) {
+  write_file("argb.dds", make_dds_argb(16, 8, 5, distinct_pixel));
+  ASSERT_EQ(PlatformDevice().convert("argb.dds", D3DFMT_DXT1, "dxt1.dds", D3DXIFF_DDS), D3D_OK);
+  ASSERT_EQ(PlatformDevice().convert("argb.dds", D3DFMT_DXT5, "dxt5.dds", D3DXIFF_DDS), D3D_OK);
+  for (const char* source : {"argb.dds", "dxt1.dds", "dxt5.dds"}) {
+    SCOPED_TRACE(source);
+    D3DXIMAGE_INFO before{};
+    ASSERT_EQ(D3DXGetImageInfoFromFileA(source, &before), D3D_OK);
+    RunResult run = run_tool({source, "out.dds", "-invrgb"});
+    ASSERT_EQ(run.exit_code, 0) << run.console;
+    D3DXIMAGE_INFO after{};
+    ASSERT_EQ(D3DXGetImageInfoFromFileA("out.dds", &after), D3D_OK);
+    EXPECT_EQ(after.Format, before.Format);
+    EXPECT_EQ(after.MipLevels, 5u);
+    EXPECT_EQ(after.Width, 16u);
+    EXPECT_EQ(after.Height, 8u);
+  }
+}
+
+// With -v a non-DDS destination asks the load for one level; without it, for
+// all of them. The saved top level is the same either way.
+TEST_F(PipelineTest, MipmapRuleOnlyWithVerbose) {
+  write_file("mips.dds", make_dds_argb(8, 4, 4, distinct_pixel));
+  RunResult verbose = run_tool({"mips.dds", "v.png", "-v"});
+  RunResult quiet = run_tool({"mips.dds", "q.png"});
+  EXPECT_EQ(verbose.exit_code, 0);
+  EXPECT_EQ(quiet.exit_code, 0);
+  EXPECT_NE(verbose.console.find(" converting 'mips.dds' -> \n* mipmaps DISABLED\n"), std::string::npos);
+  EXPECT_NE(verbose.console.find(" -> texture format w:8, h:4, mips:1, ifformat:04, format:00000015\n"),
+            std::string::npos);
+  EXPECT_EQ(quiet.console, BANNER + " converting 'mips.dds' -> 'q.png' OK\n");
+  EXPECT_EQ(read_file("v.png"), read_file("q.png"));
+  auto top = PlatformDevice().read_levels("q.png");
+  ASSERT_EQ(top.size(), 1u);
+  ASSERT_EQ(top[0].size(), 32u);
+  for (std::uint32_t i = 0; i < 32; ++i) EXPECT_EQ(top[0][i], distinct_pixel(0, i % 8, i / 8));
+
+  // A DDS destination keeps the levels, even with -v.
+  RunResult to_dds = run_tool({"mips.dds", "v.dds", "-v"});
+  EXPECT_EQ(to_dds.console.find("mipmaps DISABLED"), std::string::npos);
+  EXPECT_NE(to_dds.console.find("mips:4, ifformat:04"), std::string::npos);
+}
+
+// A reordered TGA of a DDS with mips has the full top-level size.
+TEST_F(PipelineTest, TgaOfAReorderedMipChainHasTheTopLevelSize) {
+  write_file("mips.dds", make_dds_argb(8, 4, 4, distinct_pixel));
+  RunResult run = run_tool({"mips.dds", "out.tga", "-invnrm"});
+  EXPECT_EQ(run.exit_code, 0);
+  Bytes tga = read_file("out.tga");
+  ASSERT_EQ(tga.size(), 18u + 3 * 8 * 4);
+  EXPECT_EQ(tga[12], 8);
+  EXPECT_EQ(tga[14], 4);
+  std::uint32_t last = reorder_pixel(ChannelMode::INVNRM, distinct_pixel(0, 7, 3));
+  EXPECT_EQ(tga[tga.size() - 3], last & 0xFF);
+  EXPECT_EQ(tga[tga.size() - 1], (last >> 16) & 0xFF);
+}
+
+// Twice the same mode through a lossless format gives back the source.
+TEST_F(PipelineTest, SameModeTwiceThroughPngGivesBackTheSource) {
+  write_file("four.dds", make_dds_argb(4, 3, 1, distinct_pixel));
+  for (const char* flag : {"-invrgb", "-invnrm"}) {
+    SCOPED_TRACE(flag);
+    ASSERT_EQ(run_tool({"four.dds", "once.png", flag}).exit_code, 0);
+    ASSERT_EQ(run_tool({"once.png", "twice.png", flag}).exit_code, 0);
+    PlatformDevice device;
+    EXPECT_EQ(device.read_levels("twice.png"), device.read_levels("four.dds"));
+  }
+}
+
+}  // namespace
+}  // namespace tinctor_test

@@ -1,0 +1,218 @@
+#pragma once
+// Shared fixtures of the tinctor tests: a scratch directory that is the
+// working directory for the test, tinctor run in-process with its console
+// captured, small texture files built byte by byte, and a device of the
+// platform to read results back.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "common/buffered_writer.h"
+#include "softd3d/d3dx9.h"
+#include "softd3d/test_hooks.h"
+#include "texconv/pipeline.h"
+
+namespace tinctor_test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct RunResult {
+  int exit_code = -1;
+  std::string console;
+};
+
+inline RunResult run_tool(const std::vector<std::string>& arguments) {
+  std::vector<std::string> words{"tinctor"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  std::FILE* capture = std::tmpfile();
+  RunResult result;
+  {
+    BufferedWriter console(capture);
+    result.exit_code = run_tinctor(static_cast<int>(words.size()), argv.data(), console);
+    console.flush();
+  }
+  std::rewind(capture);
+  char chunk[4096];
+  std::size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, capture)) > 0) result.console.append(chunk, got);
+  std::fclose(capture);
+  return result;
+}
+
+inline void write_file(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline Bytes read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline bool file_exists(const std::string& path) { return std::filesystem::exists(path); }
+
+inline void put_u32(Bytes& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+// Pixel word 0xAARRGGBB of level, column x, row y.
+using PixelFunction = std::function<std::uint32_t(std::uint32_t level, std::uint32_t x, std::uint32_t y)>;
+
+inline std::uint32_t side_of_level(std::uint32_t side, std::uint32_t level) {
+  std::uint32_t s = side >> level;
+  return s == 0 ? 1 : s;
+}
+
+// An uncompressed A8R8G8B8 DDS file with level_count levels, built from the
+// published layout: "DDS ", a 124-byte header with a 32-byte pixel format,
+// then the levels, largest first, rows packed.
+inline Bytes make_dds_argb(std::uint32_t width, std::uint32_t height, std::uint32_t level_count,
+                           const PixelFunction& pixel) {
+  Bytes out = {'D', 'D', 'S', ' '};
+  const std::uint32_t CAPS = 0x1, HEIGHT = 0x2, WIDTH = 0x4, PITCH = 0x8, PIXELFORMAT = 0x1000,
+                      MIPMAPCOUNT = 0x20000;
+  put_u32(out, 124);
+  put_u32(out, CAPS | HEIGHT | WIDTH | PITCH | PIXELFORMAT | (level_count > 1 ? MIPMAPCOUNT : 0));
+  put_u32(out, height);
+  put_u32(out, width);
+  put_u32(out, width * 4);  // pitch
+  put_u32(out, 0);          // depth
+  put_u32(out, level_count > 1 ? level_count : 0);
+  for (int i = 0; i < 11; ++i) put_u32(out, 0);
+  put_u32(out, 32);          // pixel format size
+  put_u32(out, 0x41);        // DDPF_RGB | DDPF_ALPHAPIXELS
+  put_u32(out, 0);           // no FourCC
+  put_u32(out, 32);          // bits per pixel
+  put_u32(out, 0x00FF0000);  // red mask
+  put_u32(out, 0x0000FF00);  // green mask
+  put_u32(out, 0x000000FF);  // blue mask
+  put_u32(out, 0xFF000000);  // alpha mask
+  put_u32(out, 0x1000 | (level_count > 1 ? 0x400008 : 0));  // TEXTURE (| MIPMAP | COMPLEX)
+  for (int i = 0; i < 4; ++i) put_u32(out, 0);               // caps2..4, reserved
+  for (std::uint32_t level = 0; level < level_count; ++level) {
+    std::uint32_t w = side_of_level(width, level), h = side_of_level(height, level);
+    for (std::uint32_t y = 0; y < h; ++y)
+      for (std::uint32_t x = 0; x < w; ++x) put_u32(out, pixel(level, x, y));
+  }
+  return out;
+}
+
+// A pixel that differs in every channel from level to level and place to place.
+inline std::uint32_t distinct_pixel(std::uint32_t level, std::uint32_t x, std::uint32_t y) {
+  return 0x80000000u ^ (level << 28) ^ ((x * 37 + y * 11 + level) & 0xFF) << 16 ^
+         ((x * 5 + y * 73 + 3 * level) & 0xFF) << 8 ^ ((x * 101 + y * 13 + 7 * level) & 0xFF) ^
+         ((x + y) & 0x0F) << 24;
+}
+
+// A device of the platform, for building fixtures and reading results back.
+class PlatformDevice {
+ public:
+  PlatformDevice() {
+    d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
+    if (d3d_ == nullptr) return;
+    D3DPRESENT_PARAMETERS present{};
+    present.Windowed = 1;
+    present.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &present,
+                       &device_);
+  }
+  ~PlatformDevice() {
+    if (device_ != nullptr) device_->Release();
+    if (d3d_ != nullptr) d3d_->Release();
+  }
+  PlatformDevice(const PlatformDevice&) = delete;
+  PlatformDevice& operator=(const PlatformDevice&) = delete;
+
+  IDirect3DTexture9* load(const std::string& path, UINT mip_levels, D3DFORMAT format) {
+    IDirect3DTexture9* texture = nullptr;
+    D3DXIMAGE_INFO info{};
+    HRESULT hr = D3DXCreateTextureFromFileExA(device_, path.c_str(), D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2,
+                                              mip_levels, 0, format, D3DPOOL_MANAGED, D3DX_FILTER_POINT,
+                                              D3DX_FILTER_NONE, 0, &info, nullptr, &texture);
+    return hr == D3D_OK ? texture : nullptr;
+  }
+
+  // Every level of a file as 0xAARRGGBB words, rows packed.
+  std::vector<std::vector<std::uint32_t>> read_levels(const std::string& path) {
+    std::vector<std::vector<std::uint32_t>> levels;
+    D3DXIMAGE_INFO info{};
+    if (D3DXGetImageInfoFromFileA(path.c_str(), &info) != D3D_OK) return levels;
+    IDirect3DTexture9* texture = load(path, info.MipLevels, D3DFMT_A8R8G8B8);
+    if (texture == nullptr) return levels;
+    for (UINT level = 0; level < texture->GetLevelCount(); ++level) {
+      D3DSURFACE_DESC desc{};
+      texture->GetLevelDesc(level, &desc);
+      D3DLOCKED_RECT locked{};
+      texture->LockRect(level, &locked, nullptr, 0);
+      std::vector<std::uint32_t> words;
+      for (UINT y = 0; y < desc.Height; ++y) {
+        const auto* row = static_cast<const std::uint8_t*>(locked.pBits) + std::size_t(y) * locked.Pitch;
+        for (UINT x = 0; x < desc.Width; ++x)
+          words.push_back(std::uint32_t(row[4 * x]) | std::uint32_t(row[4 * x + 1]) << 8 |
+                          std::uint32_t(row[4 * x + 2]) << 16 | std::uint32_t(row[4 * x + 3]) << 24);
+      }
+      texture->UnlockRect(level);
+      levels.push_back(std::move(words));
+    }
+    texture->Release();
+    return levels;
+  }
+
+  // Loads path in format with every level the file has and saves it as dest_format.
+  HRESULT convert(const std::string& path, D3DFORMAT format, const std::string& dest, D3DXIMAGE_FILEFORMAT dest_format) {
+    D3DXIMAGE_INFO info{};
+    HRESULT hr = D3DXGetImageInfoFromFileA(path.c_str(), &info);
+    if (hr != D3D_OK) return hr;
+    IDirect3DTexture9* texture = load(path, info.MipLevels, format);
+    if (texture == nullptr) return E_FAIL;
+    hr = D3DXSaveTextureToFileA(dest.c_str(), dest_format, texture, nullptr);
+    texture->Release();
+    return hr;
+  }
+
+ private:
+  IDirect3D9* d3d_ = nullptr;
+  IDirect3DDevice9* device_ = nullptr;
+};
+
+// Each test runs in a fresh scratch directory of its own, so relative paths
+// (and the default "outfile.ext") land there, and starts with every test
+// control of the platform switched off.
+class TinctorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    softd3d_reset_test_hooks();
+    previous_ = std::filesystem::current_path();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    for (char& c : name)
+      if (c == '/') c = '_';
+    scratch_ = std::filesystem::temp_directory_path() / ("tinctor_test_" + std::to_string(::getpid()) + "_" + name);
+    std::filesystem::remove_all(scratch_);
+    std::filesystem::create_directories(scratch_);
+    std::filesystem::current_path(scratch_);
+  }
+  void TearDown() override {
+    softd3d_reset_test_hooks();
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(scratch_);
+  }
+
+  std::filesystem::path previous_;
+  std::filesystem::path scratch_;
+};
+
+}  // namespace tinctor_test
