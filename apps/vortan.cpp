@@ -1,0 +1,8 @@
+// vortan: dumps an OGF model, or converts its geometry to a POV-Ray scene.
+#include "ogf/driver.h"
+#include "povwriter/pov_writer.h"
+
+int main(int argc, char** argv) {
+  PovSceneWriter writer;
+  return run_model_tool(argc, argv, VORTAN_TEXTS, writer);
+}

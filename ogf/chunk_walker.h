@@ -1,0 +1,68 @@
+#pragma once
+// The chunk walker of the model tools: top-level chunks, the children chunk
+// and the nested models inside it, each chunk handed to the decoder of the
+// file's format version.
+//
+// Payloads are read from the source one chunk at a time, and only when a
+// decoder asks for them, so the memory a run needs is bounded by its largest
+// chunk rather than by the file.
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <span>
+
+#include "common/buffered_writer.h"
+#include "ogf/decoder_state.h"
+
+inline constexpr std::uint32_t CHUNK_HEADER_SIZE = 8;
+inline constexpr std::uint32_t CHILDREN_CHUNK_V4 = 9;
+inline constexpr std::uint32_t CHILDREN_CHUNK_V3 = 17;
+
+struct ChunkHeader {
+  std::uint32_t id = 0;
+  std::uint32_t size = 0;
+};
+
+// What a decoder works with besides the chunk itself.
+struct ReaderContext {
+  DecoderState& state;
+  BufferedWriter& console;
+  ModelWriter* writer;  // called only in conversion mode
+};
+
+// The payload of one chunk in the source. The bytes that can be loaded are
+// those that are really there: never past the declared size, the end of the
+// enclosing chunk or the end of the file.
+class ChunkSource {
+ public:
+  ChunkSource(std::FILE* file, std::uint64_t payload_offset, std::uint32_t declared_size,
+              std::uint64_t available_size);
+
+  std::uint32_t declared_size() const { return declared_size_; }
+  std::uint64_t available_size() const { return available_size_; }
+
+  // Reads up to max_bytes from the start of the payload. The view stays
+  // valid until the next load() or the end of the decoder call. Its storage
+  // is 2-byte aligned from the payload's start, so 16-bit indices at an even
+  // offset can be handed on in place.
+  std::span<const std::uint8_t> load(std::uint64_t max_bytes = UINT64_MAX);
+
+ private:
+  std::FILE* file_;
+  std::uint64_t payload_offset_;
+  std::uint32_t declared_size_;
+  std::uint64_t available_size_;
+  std::unique_ptr<std::uint16_t[]> storage_;
+};
+
+// Decodes one chunk; returns true when it used the payload (handled), false
+// when it left it alone. The walk goes on at the chunk's declared end either
+// way.
+using ChunkDecoder = bool (*)(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& payload);
+
+// Walks the whole source with decoder and the children chunk id of its
+// version; returns the sum of size + 8 over the top-level chunks, modulo
+// 2^32.
+std::uint32_t walk_chunks(ReaderContext& ctx, std::FILE* source, std::uint64_t source_size,
+                          std::uint32_t children_chunk_id, ChunkDecoder decoder);

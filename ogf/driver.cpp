@@ -1,0 +1,119 @@
+#include "ogf/driver.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdint>
+
+#include "ogf/chunk_decoders.h"
+#include "ogf/chunk_walker.h"
+
+namespace {
+
+constexpr long VERSION_OFFSET = 8;
+constexpr int EXIT_OK = 0;
+constexpr int EXIT_FAILED = 1;
+
+// The source must be a regular file: the walker seeks in it, and its size
+// bounds every payload that is read.
+std::FILE* open_source(const char* path, std::uint64_t* size) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return nullptr;
+  struct stat st;
+  if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::fclose(file);
+    return nullptr;
+  }
+  *size = static_cast<std::uint64_t>(st.st_size);
+  return file;
+}
+
+// Prints the version line and walks the source; returns false for a
+// version that the tools do not know.
+bool detect_and_walk(ReaderContext& ctx, std::FILE* source, std::uint64_t source_size) {
+  // A source too short to hold them shows zero for the missing bytes.
+  std::uint8_t version_and_type[2] = {0, 0};
+  std::size_t got = 0;
+  if (std::fseek(source, VERSION_OFFSET, SEEK_SET) == 0) got = std::fread(version_and_type, 1, 2, source);
+  model_text::version_line(ctx.console, version_and_type[0], version_and_type[1]);
+
+  ChunkDecoder decoder = nullptr;
+  std::uint32_t children_id = 0;
+  if (got == 2 && version_and_type[0] == 4) {
+    decoder = decode_chunk_v4;
+    children_id = CHILDREN_CHUNK_V4;
+  } else if (got == 2 && version_and_type[0] == 3) {
+    decoder = decode_chunk_v3;
+    children_id = CHILDREN_CHUNK_V3;
+  } else {
+    ctx.console.put(TEXT_UNKNOWN_TYPE);
+    return false;
+  }
+  std::uint32_t full_size = walk_chunks(ctx, source, source_size, children_id, decoder);
+  if (!ctx.state.conversion_mode) model_text::full_size_line(ctx.console, full_size);
+  return true;
+}
+
+}  // namespace
+
+int run_model_tool(int argc, char** argv, const ModelToolTexts& texts, ModelWriter& writer,
+                   BufferedWriter& console) {
+  if (argc < 2) {
+    console.put(texts.banner);
+    console.put(texts.usage);
+    console.flush();
+    return EXIT_FAILED;
+  }
+  std::uint64_t source_size = 0;
+  std::FILE* source = open_source(argv[1], &source_size);
+  if (source == nullptr) {
+    console.put(texts.cannot_read);
+    console.flush();
+    return EXIT_FAILED;
+  }
+
+  DecoderState state;
+  ReaderContext ctx{state, console, nullptr};
+  int status = EXIT_OK;
+  if (argc == 2) {
+    console.put(texts.output_to_screen);
+    if (!detect_and_walk(ctx, source, source_size)) status = EXIT_FAILED;
+    std::fclose(source);
+    console.flush();
+    return status;
+  }
+
+  state.conversion_mode = true;
+  std::FILE* dest = std::fopen(argv[2], "wb");
+  if (dest == nullptr) {
+    console.put(TEXT_CANNOT_WRITE);
+    std::fclose(source);
+    console.flush();
+    return EXIT_FAILED;
+  }
+  bool write_failed = false;
+  {
+    BufferedWriter dest_writer(dest);
+    state.dest_file = &dest_writer;
+    ctx.writer = &writer;
+    writer.write_prologue(state);
+    if (!detect_and_walk(ctx, source, source_size)) status = EXIT_FAILED;
+    // A destination that could not be written whole is a failure, not a
+    // conversion.
+    if (!dest_writer.flush()) write_failed = true;
+    state.dest_file = nullptr;
+  }
+  if (std::fclose(dest) != 0) write_failed = true;
+  std::fclose(source);
+  if (write_failed) {
+    console.put(TEXT_WRITE_FAILED);
+    status = EXIT_FAILED;
+  }
+  console.flush();
+  return status;
+}
+
+int run_model_tool(int argc, char** argv, const ModelToolTexts& texts, ModelWriter& writer) {
+  BufferedWriter console(stdout, 1 << 20);
+  return run_model_tool(argc, argv, texts, writer, console);
+}
