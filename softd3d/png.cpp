@@ -2,7 +2,7 @@
 // samples are scaled to 8 bits, palettes are expanded (tRNS becomes alpha),
 // and libpng's transforms put the pixels straight into the D3DFORMAT layout:
 // grey -> L8, grey+alpha -> A8L8 (bytes L,A), RGB -> R8G8B8 (bytes B,G,R),
-// RGBA -> A8R8G8B8 (bytes B,G,R,A).
+// RGBA -> A8R8G8B8 (bytes B,G,R,A). An index past the palette is refused.
 //
 // Not supported: gamma and colour-profile correction (gAMA, cHRM, iCCP and
 // sRGB are read past, the samples are delivered as stored), and animation
@@ -130,10 +130,16 @@ std::uint64_t stored_image_bytes(png_structp png, png_infop info) {
 
 // Sets the transforms that land the rows in the D3DFORMAT layout and
 // returns the bytes of one delivered row.
-bool set_transforms_guarded(PngReadSession& session, std::size_t* row_bytes) {
+// Palette images are delivered as one index byte a pixel, expanded here
+// afterwards: libpng would expand an index past the palette to black
+// without an error.
+bool set_transforms_guarded(PngReadSession& session, bool palettized, std::size_t* row_bytes) {
   png_structp png = session.png();
   if (setjmp(png_jmpbuf(png)) != 0) return false;
-  png_set_expand(png);
+  if (palettized)
+    png_set_packing(png);
+  else
+    png_set_expand(png);
   png_set_scale_16(png);
   png_set_bgr(png);
   png_set_interlace_handling(png);
@@ -147,6 +153,32 @@ bool read_rows_guarded(PngReadSession& session, png_bytepp rows) {
   // The chunks after the image data are not needed, so a file cut after
   // its last row still gives its pixels.
   png_read_image(session.png(), rows);
+  return true;
+}
+
+// Expands rows of index bytes (at the start of each row) in place, from the
+// right, into B,G,R or B,G,R,A. False when an index lies past the palette.
+bool expand_palette_rows(PngReadSession& session, png_bytepp rows, std::uint32_t width,
+                         std::uint32_t height, bool with_alpha) {
+  png_colorp palette = nullptr;
+  int palette_size = 0;
+  if (png_get_PLTE(session.png(), session.info(), &palette, &palette_size) == 0) return false;
+  png_bytep alphas = nullptr;
+  int alpha_count = 0;
+  if (with_alpha) png_get_tRNS(session.png(), session.info(), &alphas, &alpha_count, nullptr);
+  std::size_t bytes_per_pixel = with_alpha ? 4 : 3;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    png_bytep row = rows[y];
+    for (std::uint32_t x = width; x-- > 0;) {
+      int index = row[x];
+      if (index >= palette_size) return false;
+      png_bytep out = row + x * bytes_per_pixel;
+      out[0] = palette[index].blue;
+      out[1] = palette[index].green;
+      out[2] = palette[index].red;
+      if (with_alpha) out[3] = index < alpha_count ? alphas[index] : 255;
+    }
+  }
   return true;
 }
 
@@ -170,12 +202,14 @@ HRESULT read_png(FileBytes file, Image& image) {
   std::uint32_t width = 0, height = 0;
   D3DFORMAT format = D3DFMT_UNKNOWN;
   if (!read_header_guarded(session, &width, &height, &format)) return D3DXERR_INVALIDDATA;
+  // Transforms change the colour type that libpng reports; keep the stored one.
+  bool palettized = png_get_color_type(session.png(), session.info()) == PNG_COLOR_TYPE_PALETTE;
   if (stored_image_bytes(session.png(), session.info()) / MAX_DEFLATE_RATIO > session.file_size())
     return D3DXERR_INVALIDDATA;
   std::size_t delivered_row_bytes = 0;
-  if (!set_transforms_guarded(session, &delivered_row_bytes)) return D3DXERR_INVALIDDATA;
+  if (!set_transforms_guarded(session, palettized, &delivered_row_bytes)) return D3DXERR_INVALIDDATA;
   std::size_t pitch = row_pitch(format, width);
-  if (delivered_row_bytes != pitch) return D3DXERR_INVALIDDATA;
+  if (delivered_row_bytes != (palettized ? width : pitch)) return D3DXERR_INVALIDDATA;
 
   ImageLevel level;
   std::vector<png_bytep> rows;
@@ -187,6 +221,9 @@ HRESULT read_png(FileBytes file, Image& image) {
   }
   for (std::uint32_t y = 0; y < height; ++y) rows[y] = level.pixels.data() + std::size_t{y} * pitch;
   if (!read_rows_guarded(session, rows.data())) return D3DXERR_INVALIDDATA;
+  if (palettized &&
+      !expand_palette_rows(session, rows.data(), width, height, format == D3DFMT_A8R8G8B8))
+    return D3DXERR_INVALIDDATA;
 
   level.width = width;
   level.height = height;
