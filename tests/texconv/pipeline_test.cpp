@@ -1,7 +1,9 @@
 // The command line and the two passes of tinctor, run in-process: exact
 // console texts, exit codes and the files that a run leaves behind.
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -225,6 +227,8 @@ TEST_F(PipelineTest, EveryLevelIsPermutedForADdsWithMips) {
   }
 }
 
+// A block-compressed source gives a block-compressed result with its levels,
+// and the reordered channels survive the trip back into that format.
 TEST_F(PipelineTest, RecompressGivesBackTheSourceFormatAndLevelCount) {
   write_file("argb.dds", make_dds_argb(16, 8, 5, distinct_pixel));
   ASSERT_EQ(PlatformDevice().convert("argb.dds", D3DFMT_DXT1, "dxt1.dds", D3DXIFF_DDS), D3D_OK);
@@ -241,6 +245,25 @@ TEST_F(PipelineTest, RecompressGivesBackTheSourceFormatAndLevelCount) {
     EXPECT_EQ(after.MipLevels, 5u);
     EXPECT_EQ(after.Width, 16u);
     EXPECT_EQ(after.Height, 8u);
+
+    // Re-encoding decoded DXT colours is close to lossless; a result with
+    // red and blue back in their old places is far off.
+    PlatformDevice device;
+    auto source_levels = device.read_levels(source);
+    auto result_levels = device.read_levels("out.dds");
+    ASSERT_EQ(result_levels.size(), source_levels.size());
+    double difference_sum = 0, samples = 0;
+    for (std::size_t level = 0; level < source_levels.size(); ++level) {
+      ASSERT_EQ(result_levels[level].size(), source_levels[level].size());
+      for (std::size_t i = 0; i < source_levels[level].size(); ++i) {
+        std::uint32_t expected = reorder_pixel(ChannelMode::INVRGB, source_levels[level][i]);
+        for (int shift : {0, 8, 16}) {
+          difference_sum += std::abs(int((expected >> shift) & 0xFF) - int((result_levels[level][i] >> shift) & 0xFF));
+          samples += 1;
+        }
+      }
+    }
+    EXPECT_LE(difference_sum / samples, 4.0) << "red and blue of the result do not match the reordered source (the A8R8G8B8 to DXTn conversion of the recompress load must keep them in place)";
   }
 }
 
