@@ -250,32 +250,25 @@ bool convert_level(D3DFORMAT src_format, const ImageLevel& src, D3DFORMAT dst_fo
   dst.pixels.resize(level_size(dst_format, src.width, src.height));
 
   // Block formats meet the others in 8-bit form: squish reads and writes
-  // RGBA bytes, which is A8B8G8R8 in memory, and reads BGRA (A8R8G8B8)
-  // when told so.
+  // RGBA bytes, which is A8B8G8R8 in memory. (Debian's libsquish ignores
+  // its kSourceBGRA flag, so the bytes are put in order here.)
   const std::uint8_t* pixels = src.pixels.data();
   D3DFORMAT pixels_format = src_format;
-  std::vector<std::uint8_t> decoded;
+  std::vector<std::uint8_t> rgba;
   if (is_block_compressed(src_format)) {
-    decoded.resize(std::size_t{src.width} * src.height * 4);
-    decompress_to_rgba(src_format, src, decoded.data());
-    pixels = decoded.data();
+    rgba.resize(std::size_t{src.width} * src.height * 4);
+    decompress_to_rgba(src_format, src, rgba.data());
+    pixels = rgba.data();
     pixels_format = D3DFMT_A8B8G8R8;
-    if (is_block_compressed(dst_format)) {
-      // DXTn to another DXTn: the BGRA flag is not needed.
-      squish::CompressImage(pixels, static_cast<int>(src.width), static_cast<int>(src.height), dst.pixels.data(),
-                            squish_flags(dst_format) | squish::kColourClusterFit);
-      return true;
-    }
   }
   if (is_block_compressed(dst_format)) {
-    std::vector<std::uint8_t> bgra;
-    if (pixels_format != D3DFMT_A8R8G8B8) {
-      bgra.resize(std::size_t{src.width} * src.height * 4);
-      convert_uncompressed(pixels_format, pixels, D3DFMT_A8R8G8B8, bgra.data(), src.width, src.height);
-      pixels = bgra.data();
+    if (pixels_format != D3DFMT_A8B8G8R8) {
+      rgba.resize(std::size_t{src.width} * src.height * 4);
+      convert_uncompressed(pixels_format, pixels, D3DFMT_A8B8G8R8, rgba.data(), src.width, src.height);
+      pixels = rgba.data();
     }
     squish::CompressImage(pixels, static_cast<int>(src.width), static_cast<int>(src.height), dst.pixels.data(),
-                          squish_flags(dst_format) | squish::kColourClusterFit | squish::kSourceBGRA);
+                          squish_flags(dst_format) | squish::kColourClusterFit);
     return true;
   }
   if (pixels_format == dst_format) {
