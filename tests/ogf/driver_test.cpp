@@ -1,0 +1,260 @@
+// The driver and the chunk walker: command line, exit codes, version
+// detection, the chunk tree with children chunks and nested models, and
+// damaged containers.
+
+#include <fstream>
+
+#include "tests/ogf/model_tool_harness.h"
+
+namespace {
+
+using DriverTest = ModelToolTest;
+
+TEST_F(DriverTest, NoArgumentsPrintsBannerAndUsageOfEachTool) {
+  ToolRun r = run({}, VORTIG_TEXTS);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.console,
+            "X-Ray OGF to X (DirectX) parser/converter [201310xx]\n\n"
+            "usage: vortig srcfile.ogf [ destfile.x ]\nif destfile.x is omitted - only dump will be provided\n");
+  r = run({}, VORTAN_TEXTS);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.console,
+            "X-Ray OGF to POV-RAY (VORTAN) parser/converter [201308xx]\n\n"
+            "usage: vortan srcfile.ogf [ destfile.pov ]\nif destfile.pov is omitted - only dump will be provided\n");
+}
+
+TEST_F(DriverTest, UnreadableSourceIsReportedWithStatusOne) {
+  for (const std::string& source : {path("missing.ogf"), dir_}) {  // absent; a directory
+    ToolRun r = run({source});
+    EXPECT_EQ(r.status, 1) << source;
+    EXPECT_EQ(r.console, "X-Ray VORTIG: cannot open file for read.\n") << source;
+    r = run({source}, VORTAN_TEXTS);
+    EXPECT_EQ(r.console, "X-Ray VORTAN: cannot open file for read.\n") << source;
+  }
+}
+
+TEST_F(DriverTest, UnwritableDestinationFailsBeforeTheSourceIsRead) {
+  ChunkBuilder b;
+  b.header_v4();
+  ToolRun r = run({write_fixture(b.bytes()), path("no/such/dir/out.x")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.console, "OGF: cannot open file for write.\n");
+  EXPECT_TRUE(writer.calls.empty());
+}
+
+TEST_F(DriverTest, DestinationThatCannotBeWrittenWholeFailsTheRun) {
+  if (std::FILE* f = std::fopen("/dev/full", "wb")) {
+    std::fclose(f);
+  } else {
+    GTEST_SKIP() << "/dev/full is absent";
+  }
+  // The prologue is written by the test writer through dest_file.
+  struct FillingWriter : RecordingWriter {
+    void write_prologue(DecoderState& state) override { state.dest_file->put(std::string(1 << 18, 'x')); }
+  } filling;
+  ChunkBuilder b;
+  b.header_v4();
+  std::string source = write_fixture(b.bytes());
+  std::string tool = "vortig", dest = "/dev/full";
+  char* argv[] = {tool.data(), source.data(), dest.data(), nullptr};
+  std::FILE* capture = std::tmpfile();
+  int status;
+  {
+    BufferedWriter console(capture);
+    status = run_model_tool(3, argv, VORTIG_TEXTS, filling, console);
+  }
+  std::rewind(capture);
+  char text[256] = {};
+  std::fread(text, 1, sizeof text - 1, capture);
+  std::fclose(capture);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(std::string(text), "X-Ray OGF v4 (type 0x01)\nh: 0x0401, OGF: cannot write the destination file.\n");
+}
+
+TEST_F(DriverTest, HeaderOnlyFileDumpsItsChunkAndFullSize) {
+  ChunkBuilder b;
+  b.header_v4(0x03, 0x1A2);
+  ToolRun r = dump(b.bytes());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.console,
+            "X-Ray VORTIG: output to screen.\n"
+            "X-Ray OGF v4 (type 0x03)\n"
+            "Chunk #:0x0001, size is 0x0000002C (44)\n"
+            " * 0x01 OGF_HEADER: version is 0x04, type: 0x03, shader_id: 0x01A2\n"
+            " bbox (0.000000,0.000000,0.000000) - (0.000000,0.000000,0.000000)\n"
+            " bsphere (0.000000 0.000000 0.000000), r = 0.000000\n"
+            "Full size is 0x00000034 (52)\n");
+}
+
+TEST_F(DriverTest, UnknownVersionsAndShortSourcesEndWithUnknownType) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    const char* version_line;
+  };
+  ChunkBuilder v2;
+  v2.begin_chunk(1).u8(2).u8(7).fill(42).end_chunk();
+  std::vector<std::uint8_t> nine = {1, 0, 0, 0, 44, 0, 0, 0, 4};
+  const Case cases[] = {
+      {"version 2", v2.bytes(), "X-Ray OGF v2 (type 0x07)\n"},
+      {"empty file", {}, "X-Ray OGF v0 (type 0x00)\n"},
+      {"nine bytes, version byte 4 but no type byte", nine, "X-Ray OGF v4 (type 0x00)\n"},
+  };
+  for (const Case& c : cases) {
+    ToolRun r = dump(c.bytes);
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(r.console, std::string("X-Ray VORTIG: output to screen.\n") + c.version_line + "!!! unknown type\n")
+        << c.name;
+  }
+}
+
+TEST_F(DriverTest, UnknownVersionInConversionLeavesOnlyThePrologue) {
+  ChunkBuilder b;
+  b.begin_chunk(1).u8(5).u8(1).fill(42).end_chunk();
+  ToolRun r = convert(b.bytes());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.console, "X-Ray OGF v5 (type 0x01)\n!!! unknown type\n");
+  EXPECT_EQ(writer.calls, std::vector<std::string>{"prologue"});
+}
+
+TEST_F(DriverTest, PathsLongerThan255CharactersWork) {
+  std::string name(300, 'a');
+  name += ".ogf";
+  ChunkBuilder b;
+  b.header_v4();
+  std::string source = write_fixture(b.bytes(), name.substr(0, 200));
+  std::string deep = path(std::string(150, 'd'));
+  ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+  std::string long_source = deep + "/" + std::string(200, 's') + ".ogf";
+  ASSERT_TRUE(write_bytes(long_source, b.bytes()));
+  ASSERT_GT(long_source.size(), 255u);
+  std::string long_dest = deep + "/" + std::string(200, 'o') + ".x";
+  ToolRun r = run({long_source, long_dest});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.console, "X-Ray OGF v4 (type 0x01)\nh: 0x0401, ");
+  EXPECT_TRUE(std::ifstream(long_dest).good());
+}
+
+// A model of one header chunk and one texture chunk.
+ChunkBuilder& nested_model(ChunkBuilder& b, std::uint32_t id, const char* texture) {
+  return b.begin_chunk(id).header_v4().texture(texture).end_chunk();
+}
+
+TEST_F(DriverTest, ChildrenChunkHoldsNestedModelsNumberedAcrossChildrenChunks) {
+  ChunkBuilder b;
+  b.header_v4();
+  b.begin_chunk(9);
+  nested_model(b, 0, "a");
+  nested_model(b, 1, "b");
+  nested_model(b, 2, "c");
+  b.end_chunk();
+  // A second children chunk continues at model index 3: its sub-chunks 0
+  // and 0x10000 are plain chunks, and 3 is a nested model again.
+  b.begin_chunk(9).texture("plain").begin_chunk(0x10000).end_chunk();
+  nested_model(b, 3, "d");
+  b.end_chunk();
+  ToolRun r = dump(b.bytes());
+  EXPECT_EQ(r.status, 0);
+  const std::string nested_header =
+      "----> Chunk #:0x0001, size is 0x0000002C (44)\n" + DEFAULT_HEADER_V4_DUMP;
+  auto nested = [&](const char* id, const char* size, const char* texture_size, const char* texture) {
+    return std::string("--> SubChunk #:0x") + id + ", size is 0x000000" + size + "\n\n" + nested_header +
+           "----> Chunk #:0x0002, size is 0x000000" + texture_size + "\n * 0x02 OGF_TEXTURE: " + texture +
+           ".dds\n";
+  };
+  std::string expected = "X-Ray VORTIG: output to screen.\nX-Ray OGF v4 (type 0x01)\n"
+                         "Chunk #:0x0001, size is 0x0000002C (44)\n" + DEFAULT_HEADER_V4_DUMP +
+                         "Chunk #:0x0009, size is 0x000000D2 (210)\n" +
+                         nested("0000", "3E (62)", "02 (2)", "a") + nested("0001", "3E (62)", "02 (2)", "b") +
+                         nested("0002", "3E (62)", "02 (2)", "c") +
+                         "Chunk #:0x0009, size is 0x0000005C (92)\n"
+                         "--> SubChunk #:0x0002, size is 0x00000006 (6)\n"
+                         " * 0x02 OGF_TEXTURE: plain.dds\n"
+                         "--> SubChunk #:0x10000, size is 0x00000000 (0)\n"
+                         " * 0x10000 OGF_unknown_chunk\n" +
+                         nested("0003", "3E (62)", "02 (2)", "d") + "Full size is 0x00000172 (370)\n";
+  EXPECT_EQ(r.console, expected);
+  EXPECT_EQ(b.size(), 0x172u);
+}
+
+TEST_F(DriverTest, ConversionModePrintsNoChunkLinesButTheNestedModelBreaks) {
+  ChunkBuilder b;
+  b.header_v4();
+  b.begin_chunk(9);
+  nested_model(b, 0, "a");
+  nested_model(b, 1, "b");
+  b.end_chunk();
+  ToolRun r = convert(b.bytes());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.console, "X-Ray OGF v4 (type 0x01)\nh: 0x0401, \nh: 0x0401, \nh: 0x0401, ");
+  EXPECT_EQ(writer.calls, (std::vector<std::string>{"prologue", "texture a", "texture b"}));
+}
+
+TEST_F(DriverTest, NestedModelsDoNotNestFurther) {
+  ChunkBuilder b;
+  b.header_v3();
+  // In version 3 the children chunk is 0x11; inside a nested model another
+  // 0x11 is decoded as an ordinary (unknown) chunk.
+  b.begin_chunk(0x11).begin_chunk(0).begin_chunk(0x11).begin_chunk(1).end_chunk().end_chunk().end_chunk().end_chunk();
+  ToolRun r = dump(b.bytes());
+  EXPECT_EQ(decoder_lines(r.console), DEFAULT_HEADER_V3_DUMP + "\n * 0x11 OGF_unknown_chunk\n");
+}
+
+TEST_F(DriverTest, CutFilesEndTheWalkCleanly) {
+  ChunkBuilder b;
+  b.header_v4();
+  b.begin_chunk(9);
+  nested_model(b, 0, "texture");
+  b.begin_chunk(1).vertices(3, 2, 2, concat_records({make_vertex_record(VERTEX64, {1, 2, 3}),
+                                                     make_vertex_record(VERTEX64, {4, 5, 6})}));
+  b.end_chunk();
+  b.end_chunk();
+  b.begin_chunk(0x0D).u32(1).stringz("root").u8(0).fill(60).end_chunk();
+  const auto& whole = b.bytes();
+  for (std::size_t length = whole.size(); length > 0; --length) {
+    std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
+    for (bool conversion : {false, true}) {
+      ToolRun r = conversion ? convert(cut) : dump(cut);
+      int expected_status = length < 10 ? 1 : 0;
+      ASSERT_EQ(r.status, expected_status) << length;
+      if (!conversion && length >= 10) {
+        // "Full size" counts the declared sizes of the top-level chunks begun.
+        std::uint32_t full = 52;
+        if (length >= 60) full += 8 + load_u32(whole.data() + 56);
+        if (length >= whole.size() - 78 + 8) full += 78;
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "Full size is 0x%08X (%u)\n", full, full);
+        ASSERT_NE(r.console.find(expected), std::string::npos) << length << "\n" << r.console;
+      }
+    }
+    writer.calls.clear();
+  }
+}
+
+TEST_F(DriverTest, SubChunkHeaderPastTheChildrenChunkIsReported) {
+  ChunkBuilder b;
+  b.header_v4();
+  // The children chunk declares 4 bytes more than its one sub-chunk: too
+  // few for another header, so the walk leaves it and goes on after it.
+  b.begin_chunk(9).texture("x").fill(4).end_chunk();
+  b.texture("after");
+  ToolRun r = dump(b.bytes());
+  EXPECT_EQ(decoder_lines(r.console),
+            DEFAULT_HEADER_V4_DUMP + " * 0x02 OGF_TEXTURE: x.dds\n"
+                                     "!!! chunk 0x09: only 4 of 8 chunk header bytes in the payload\n"
+                                     " * 0x02 OGF_TEXTURE: after.dds\n");
+}
+
+TEST_F(DriverTest, SubChunkLargerThanItsChildrenChunkReadsNoFurther) {
+  ChunkBuilder b;
+  b.header_v4();
+  // The index sub-chunk declares 400 bytes but its children chunk ends after
+  // 6; the decoder sees only those and reports the indices it did not get.
+  b.begin_chunk(9).u32(4).u32(400).u32(100).u16(7).end_chunk();
+  b.u32(2).u32(0);  // bytes the oversized sub-chunk claims
+  ToolRun r = convert(b.bytes());
+  EXPECT_EQ(r.console, "X-Ray OGF v4 (type 0x01)\nh: 0x0401, !!! chunk 0x04: only 1 of 100 indices in the payload\n");
+  EXPECT_EQ(writer.calls, (std::vector<std::string>{"prologue", "indices 1 7"}));
+}
+
+}  // namespace

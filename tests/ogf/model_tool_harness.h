@@ -1,0 +1,146 @@
+#pragma once
+// Runs a model tool in-process on a fixture built in code, and captures
+// what it prints and what it hands to its writer.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ogf/driver.h"
+#include "tests/support/chunk_builder.h"
+
+// Records every writer call as one line of text, and checks that the
+// records of a vertex block match its count.
+class RecordingWriter : public ModelWriter {
+ public:
+  std::vector<std::string> calls;
+  std::vector<VertexBlock> blocks;  // valid only during the run
+
+  void write_prologue(DecoderState& state) override {
+    EXPECT_NE(state.dest_file, nullptr);
+    calls.push_back("prologue");
+  }
+  void write_texture(DecoderState&, std::string_view name) override {
+    calls.push_back("texture " + std::string(name));
+  }
+  void write_vertices(DecoderState&, const VertexBlock& block) override {
+    std::string call = "vertices " + std::to_string(block.vertex_type_id) + " " + std::to_string(block.vertex_count);
+    if (block.layout != nullptr) {
+      EXPECT_EQ(block.records.size(), std::size_t{block.vertex_count} * block.layout->record_size);
+      call += std::string(" ") + block.layout->name;
+      for (std::uint32_t k = 0; k < block.vertex_count; ++k)
+        call += " " + std::to_string(static_cast<int>(block.vertex(k).position(0)));
+    } else {
+      EXPECT_TRUE(block.records.empty());
+    }
+    calls.push_back(call);
+  }
+  void write_indices(DecoderState&, std::span<const std::uint16_t> indices) override {
+    std::string call = "indices " + std::to_string(indices.size());
+    for (std::uint16_t i : indices) call += " " + std::to_string(i);
+    calls.push_back(call);
+  }
+};
+
+struct ToolRun {
+  int status = -1;
+  std::string console;
+};
+
+class ModelToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = ::testing::TempDir() + "ogf_test_XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    ASSERT_NE(mkdtemp(buffer.data()), nullptr);
+    dir_ = buffer.data();
+  }
+  void TearDown() override {
+    std::string command = "rm -rf '" + dir_ + "'";
+    (void)std::system(command.c_str());
+  }
+
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+  std::string write_fixture(const std::vector<std::uint8_t>& bytes, const std::string& name = "model.ogf") {
+    std::string p = path(name);
+    EXPECT_TRUE(write_bytes(p, bytes));
+    return p;
+  }
+
+  // Runs the tool with the given arguments (after the tool name).
+  ToolRun run(std::vector<std::string> args, const ModelToolTexts& texts = VORTIG_TEXTS) {
+    std::vector<char*> argv;
+    std::string tool = "vortig";
+    argv.push_back(tool.data());
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::FILE* capture = std::tmpfile();
+    EXPECT_NE(capture, nullptr);
+    ToolRun result;
+    {
+      BufferedWriter console(capture);
+      result.status = run_model_tool(static_cast<int>(args.size() + 1), argv.data(), texts, writer, console);
+    }
+    std::rewind(capture);
+    char chunk[4096];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, capture)) > 0) result.console.append(chunk, n);
+    std::fclose(capture);
+    return result;
+  }
+
+  // Dump mode on a fixture; returns the console.
+  ToolRun dump(const std::vector<std::uint8_t>& bytes) { return run({write_fixture(bytes)}); }
+  // Conversion mode on a fixture.
+  ToolRun convert(const std::vector<std::uint8_t>& bytes) { return run({write_fixture(bytes), path("out.x")}); }
+
+  RecordingWriter writer;
+  std::string dir_;
+};
+
+// The console of a dump without its first line ("output to screen"), the
+// version line and the "Full size" line, and without the "Chunk #" lines,
+// so a test can compare the decoders' lines alone.
+inline std::string decoder_lines(const std::string& console) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < console.size()) {
+    std::size_t end = console.find('\n', start);
+    if (end == std::string::npos) end = console.size() - 1;
+    std::string line = console.substr(start, end - start + 1);
+    start = end + 1;
+    if (line.rfind("X-Ray ", 0) == 0 || line.rfind("Full size", 0) == 0 || line.rfind("Chunk #", 0) == 0 ||
+        line.rfind("--> SubChunk", 0) == 0 || line.rfind("----> Chunk", 0) == 0)
+      continue;
+    out += line;
+  }
+  return out;
+}
+
+// A version 4 file: its header chunk, then the given chunks.
+inline std::vector<std::uint8_t> v4_file(const ChunkBuilder& chunks) {
+  ChunkBuilder b;
+  b.header_v4();
+  b.raw(chunks.bytes());
+  return b.bytes();
+}
+// A version 3 file: its header chunk, then the given chunks.
+inline std::vector<std::uint8_t> v3_file(const ChunkBuilder& chunks) {
+  ChunkBuilder b;
+  b.header_v3();
+  b.raw(chunks.bytes());
+  return b.bytes();
+}
+
+// The console lines of a v4 header chunk as made by ChunkBuilder::header_v4().
+inline const std::string DEFAULT_HEADER_V4_DUMP =
+    " * 0x01 OGF_HEADER: version is 0x04, type: 0x01, shader_id: 0x0000\n"
+    " bbox (0.000000,0.000000,0.000000) - (0.000000,0.000000,0.000000)\n"
+    " bsphere (0.000000 0.000000 0.000000), r = 0.000000\n";
+inline const std::string DEFAULT_HEADER_V3_DUMP = " * 0x01 OGF_HEADER: version is 0x03, type: 0x01\n";

@@ -1,0 +1,344 @@
+// Skeleton chunks: bone names with their boxes, motions with the four track
+// types and their keys, and the IK data of both versions; printed in both
+// modes, with counts that run past their payload.
+
+#include "tests/ogf/model_tool_harness.h"
+
+namespace {
+
+using SkeletonTest = ModelToolTest;
+
+const std::initializer_list<float> BOX_A = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0.5f, -0.25f, 2, 0.75f, 1, 1.5f};
+const std::initializer_list<float> BOX_B = {0, -1, 0, 1, 0, 0, 0, 0, 1, 10, 20, 30, 0.004f, 0.006f, -0.006f};
+const std::string BOX_A_LINES =
+    " rot33(1.00,0.00,0.00)x(0.00,1.00,0.00)x(0.00,0.00,1.00)\n trans(0.50,-0.25,2.00) half(0.75,1.00,1.50)\n";
+const std::string BOX_B_LINES =
+    " rot33(0.00,-1.00,0.00)x(1.00,0.00,0.00)x(0.00,0.00,1.00)\n trans(10.00,20.00,30.00) half(0.00,0.01,-0.01)\n";
+
+ChunkBuilder& two_bones(ChunkBuilder& b, std::uint32_t chunk_id = 0x0D) {
+  return b.begin_chunk(chunk_id).u32(2).stringz("root").u8(0).f32s(BOX_A).stringz("child").stringz("root").f32s(BOX_B)
+      .end_chunk();
+}
+const std::string TWO_BONES_LINES = " +++ bone count=2\n[0] - name: 'root'\n" + BOX_A_LINES +
+                                    "[1] - name: 'child', parent_name: 'root'\n" + BOX_B_LINES;
+
+TEST_F(SkeletonTest, BoneNamesPrintInBothModesWithTheHeadingOnlyInDump) {
+  ChunkBuilder chunks;
+  two_bones(chunks);
+  EXPECT_EQ(decoder_lines(dump(v4_file(chunks)).console),
+            DEFAULT_HEADER_V4_DUMP + " * 0x0D OGF_S_BONE_NAMES\n" + TWO_BONES_LINES);
+  EXPECT_EQ(convert(v4_file(chunks)).console, "X-Ray OGF v4 (type 0x01)\nh: 0x0401, " + TWO_BONES_LINES);
+  EXPECT_EQ(writer.calls, std::vector<std::string>{"prologue"});
+  EXPECT_EQ(decoder_lines(dump(v3_file(chunks)).console),
+            DEFAULT_HEADER_V3_DUMP + " * 0x0D OGF3_S_BONE_NAMES\n" + TWO_BONES_LINES);
+}
+
+TEST_F(SkeletonTest, RootParentNameIsOneByteSteppedOverUnread) {
+  ChunkBuilder chunks;
+  // The byte in place of the root's parent name is not a zero here; it is
+  // skipped all the same and the box follows it.
+  chunks.begin_chunk(0x0D).u32(1).stringz("root").u8('x').f32s(BOX_A).end_chunk();
+  EXPECT_EQ(decoder_lines(dump(v4_file(chunks)).console),
+            DEFAULT_HEADER_V4_DUMP + " * 0x0D OGF_S_BONE_NAMES\n +++ bone count=1\n[0] - name: 'root'\n" + BOX_A_LINES);
+}
+
+TEST_F(SkeletonTest, BoneNamesThatRunPastThePayloadStopAtTheLastWholeBone) {
+  struct Case {
+    const char* name;
+    ChunkBuilder payload;
+    std::string lines;
+  };
+  Case cases[] = {
+      {"count larger than the bones", ChunkBuilder().u32(3).stringz("root").u8(0).f32s(BOX_A),
+       " +++ bone count=3\n[0] - name: 'root'\n" + BOX_A_LINES + "!!! chunk 0x0D: only 1 of 3 bones in the payload\n"},
+      {"name without its zero", ChunkBuilder().u32(1).text("ro"),
+       " +++ bone count=1\n!!! chunk 0x0D: only 0 of 1 bones in the payload\n"},
+      {"box cut short", ChunkBuilder().u32(1).stringz("root").u8(0).fill(59),
+       " +++ bone count=1\n!!! chunk 0x0D: only 0 of 1 bones in the payload\n"},
+      {"huge count", ChunkBuilder().u32(0xFFFFFFFF),
+       " +++ bone count=-1\n!!! chunk 0x0D: only 0 of 4294967295 bones in the payload\n"},
+      {"no count", ChunkBuilder().u16(1), "!!! chunk 0x0D: only 2 of 4 head bytes in the payload\n"},
+      {"zero bones", ChunkBuilder().u32(0).fill(100), " +++ bone count=0\n"},
+  };
+  for (Case& c : cases) {
+    ChunkBuilder chunks;
+    chunks.chunk(0x0D, c.payload).texture("next");
+    EXPECT_EQ(decoder_lines(dump(v4_file(chunks)).console),
+              DEFAULT_HEADER_V4_DUMP + " * 0x0D OGF_S_BONE_NAMES\n" + c.lines + " * 0x02 OGF_TEXTURE: next.dds\n")
+        << c.name;
+  }
+}
+
+// Motion fixtures: the chunk head, then records made with motion().
+ChunkBuilder& motions_head(ChunkBuilder& b, std::uint32_t motion_count) {
+  return b.begin_chunk(0x0E).fill(8, 0x77).u32(motion_count);
+}
+// Opens a motion record; its size is filled in by end_chunk().
+ChunkBuilder& motion(ChunkBuilder& b, std::uint32_t id, const char* name, std::uint32_t frames) {
+  return b.begin_chunk(id).stringz(name).u32(frames);
+}
+ChunkBuilder& quat(ChunkBuilder& b, std::int16_t q0, std::int16_t q1, std::int16_t q2, std::int16_t q3) {
+  return b.i16(q0).i16(q1).i16(q2).i16(q3);
+}
+ChunkBuilder& trans(ChunkBuilder& b, std::int8_t t0, std::int8_t t1, std::int8_t t2) {
+  return b.i8(t0).i8(t1).i8(t2);
+}
+
+// One bone with an ST_NONE track of two keys that show the key scaling.
+ChunkBuilder one_bone() {
+  ChunkBuilder b;
+  b.begin_chunk(0x0D).u32(1).stringz("root").u8(0).f32s(BOX_A).end_chunk();
+  return b;
+}
+const std::string ONE_BONE_LINES = " +++ bone count=1\n[0] - name: 'root'\n" + BOX_A_LINES;
+
+TEST_F(SkeletonTest, EachTrackTypePrintsItsKeysForTheFirstMotion) {
+  ChunkBuilder chunks;
+  chunks.begin_chunk(0x0D).u32(4).stringz("b0").u8(0).f32s(BOX_A);
+  for (const char* name : {"b1", "b2", "b3"}) chunks.stringz(name).stringz("b0").f32s(BOX_A);
+  chunks.end_chunk();
+  motions_head(chunks, 1);
+  motion(chunks, 7, "walk", 2);
+  // bone 0, ST_NONE: the key scaling at its limits
+  chunks.u8(0).fill(4, 0x55);
+  quat(chunks, 32767, -32767, -32768, 16384);
+  quat(chunks, 1, 0, -1, 0);
+  chunks.f32s({1, 2, 3});
+  // bone 1, ST_BOX
+  chunks.u8(1).fill(4);
+  quat(chunks, 0, 0, 0, 32767);
+  quat(chunks, 0, 0, 32767, 0);
+  chunks.fill(4);
+  trans(chunks, -128, 127, 0);
+  trans(chunks, 1, -1, 5);
+  chunks.f32s({0.5f, 0.25f, 0.125f}).f32s({-1, -2, -3});
+  // bone 2, ST_SPHERE: one key shown for every frame
+  chunks.u8(2);
+  quat(chunks, 16384, -16384, 1, 0);
+  chunks.f32s({4, 5, 6});
+  // bone 3, ST_CYLINDER
+  chunks.u8(3);
+  quat(chunks, 32767, 0, 0, 0);
+  quat(chunks, 0, 32767, 0, 0);
+  chunks.fill(4);
+  trans(chunks, 2, 3, 4);
+  trans(chunks, -2, -3, -4);
+  chunks.f32s({7, 8, 9}).f32s({10, 11, 12});
+  chunks.end_chunk().end_chunk();
+  const std::string motion_lines =
+      " +++ motions = 1 +++\n"
+      "[7] - name: 'walk', size = 169, frames = 2\n"
+      "  bone 0, type = ST_NONE(0)\n"
+      "  b[0]f[0] q(1.000000,-1.000000,-1.000031,0.500015), t(1,1,1)\n"
+      "  b[0]f[1] q(0.000031,0.000000,-0.000031,0.000000), t(1,1,1)\n"
+      "  b[0] p(1.000000,2.000000,3.000000), p2(0, 0, 0)\n"
+      "  bone 1, type = ST_BOX(1)\n"
+      "  b[1]f[0] q(0.000000,0.000000,0.000000,1.000000)\n"
+      "  b[1]f[1] q(0.000000,0.000000,1.000000,0.000000)\n"
+      "  b[1]f[0] t(-128,127,0)\n"
+      "  b[1]f[1] t(1,-1,5)\n"
+      "  b[1] p2(0.500000,0.250000,0.125000)   p(-1.000000,-2.000000,-3.000000)\n"
+      "  bone 2, type = ST_SPHERE(2)\n"
+      "  b[2]f[0] q(0.500015,-0.500015,0.000031,0.000000), t(1,1,1)\n"
+      "  b[2]f[1] q(0.500015,-0.500015,0.000031,0.000000), t(1,1,1)\n"
+      "  b[2] p(4.000000,5.000000,6.000000), p2(0, 0, 0)\n"
+      "  bone 3, type = ST_CYLINDER(3)\n"
+      "  b[3]f[0] q(1.000000,0.000000,0.000000,0.000000), t(1,1,1)\n"
+      "  b[3]f[1] q(0.000000,1.000000,0.000000,0.000000), t(1,1,1)\n"
+      "  b[3] t(2,3,4)\n"
+      "  b[3] t(-2,-3,-4)\n"
+      "  b[3] p2(7.000000,8.000000,9.000000)   p(10.000000,11.000000,12.000000)\n";
+  std::string lines = decoder_lines(dump(v4_file(chunks)).console);
+  std::size_t at = lines.find(" * 0x0E OGF_S_MOTIONS\n");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(lines.substr(at), " * 0x0E OGF_S_MOTIONS\n" + motion_lines);
+  std::string console = convert(v4_file(chunks)).console;
+  EXPECT_EQ(console.substr(console.size() - motion_lines.size()), motion_lines);
+}
+
+TEST_F(SkeletonTest, SphereKeyIsRoundedToSinglePrecisionButOtherKeysAreNot) {
+  // 1945 * K is 0.0593589... in double and 0.0593584... as a float.
+  ChunkBuilder chunks = one_bone();
+  motions_head(chunks, 1);
+  motion(chunks, 0, "m", 1).u8(2);
+  quat(chunks, 1945, -2053, 0, 0);
+  chunks.f32s({0, 0, 0}).end_chunk().end_chunk();
+  std::string lines = decoder_lines(dump(v4_file(chunks)).console);
+  EXPECT_NE(lines.find("  b[0]f[0] q(0.059358,-0.062655,0.000000,0.000000), t(1,1,1)\n"), std::string::npos)
+      << lines;
+
+  ChunkBuilder none = one_bone();
+  motions_head(none, 1);
+  motion(none, 0, "m", 1).u8(0).fill(4);
+  quat(none, 1945, -2053, 0, 0);
+  none.f32s({0, 0, 0}).end_chunk().end_chunk();
+  lines = decoder_lines(dump(v4_file(none)).console);
+  EXPECT_NE(lines.find("  b[0]f[0] q(0.059359,-0.062654,0.000000,0.000000), t(1,1,1)\n"), std::string::npos)
+      << lines;
+}
+
+TEST_F(SkeletonTest, LaterMotionsShowOnlyTheirStructure) {
+  ChunkBuilder chunks;
+  chunks.begin_chunk(0x0D).u32(3).stringz("a").u8(0).f32s(BOX_A).stringz("b").stringz("a").f32s(BOX_A)
+      .stringz("c").stringz("a").f32s(BOX_A).end_chunk();
+  motions_head(chunks, 3);
+  // motion 0: sphere with 3 frames (21 bytes), a type byte above 3 that
+  // stands alone, then another sphere
+  motion(chunks, 1, "first", 3).u8(2);
+  quat(chunks, 0, 0, 0, 32767).f32s({1, 1, 1}).u8(9).u8(2);
+  quat(chunks, 0, 0, 0, 0).f32s({2, 2, 2});
+  chunks.end_chunk();
+  // motion 1: its size claims 5 bytes more than its tracks use; the next
+  // record starts after them
+  motion(chunks, 2, "second", 1).u8(2);
+  quat(chunks, 1, 1, 1, 1).f32s({0, 0, 0}).u8(2);
+  quat(chunks, 1, 1, 1, 1).f32s({0, 0, 0}).u8(0).fill(4);
+  quat(chunks, 1, 1, 1, 1).f32s({0, 0, 0}).fill(5, 0xFF).end_chunk();
+  motion(chunks, 3, "third", 0).u8(5).u8(6).u8(7).end_chunk();
+  chunks.end_chunk();
+  std::string lines = decoder_lines(dump(v4_file(chunks)).console);
+  std::size_t at = lines.find(" +++ motions");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(lines.substr(at),
+            " +++ motions = 3 +++\n"
+            "[1] - name: 'first', size = 53, frames = 3\n"
+            "  bone 0, type = ST_SPHERE(2)\n"
+            "  b[0]f[0] q(0.000000,0.000000,0.000000,1.000000), t(1,1,1)\n"
+            "  b[0]f[1] q(0.000000,0.000000,0.000000,1.000000), t(1,1,1)\n"
+            "  b[0]f[2] q(0.000000,0.000000,0.000000,1.000000), t(1,1,1)\n"
+            "  b[0] p(1.000000,1.000000,1.000000), p2(0, 0, 0)\n"
+            "  bone 2, type = ST_SPHERE(2)\n"
+            "  b[2]f[0] q(0.000000,0.000000,0.000000,0.000000), t(1,1,1)\n"
+            "  b[2]f[1] q(0.000000,0.000000,0.000000,0.000000), t(1,1,1)\n"
+            "  b[2]f[2] q(0.000000,0.000000,0.000000,0.000000), t(1,1,1)\n"
+            "  b[2] p(2.000000,2.000000,2.000000), p2(0, 0, 0)\n"
+            "[2] - name: 'second', size = 83, frames = 1\n"
+            "  bone 0, type = ST_SPHERE(2)\n"
+            "  bone 1, type = ST_SPHERE(2)\n"
+            "  bone 2, type = ST_NONE(0)\n"
+            "[3] - name: 'third', size = 13, frames = 0\n");
+}
+
+TEST_F(SkeletonTest, MotionWalkEndsWhereTheRecordsEndOrTheBytesRunOut) {
+  struct Case {
+    const char* name;
+    std::uint32_t motion_count;
+    ChunkBuilder records;
+    std::string lines;
+  };
+  Case cases[] = {
+      {"a record ending at the payload's end ends the walk", 5, ChunkBuilder().u32(1).u32(7).stringz("m").u32(0).u8(9),
+       " +++ motions = 5 +++\n[1] - name: 'm', size = 7, frames = 0\n"},
+      {"a track type byte missing", 1, ChunkBuilder().u32(1).u32(6).stringz("m").u32(0),
+       " +++ motions = 1 +++\n[1] - name: 'm', size = 6, frames = 0\n"
+       "!!! chunk 0x0E: only 0 of 1 motions in the payload\n"},
+      {"no motions", 0, ChunkBuilder().fill(30), " +++ motions = 0 +++\n"},
+      {"a record cut in its name", 2, ChunkBuilder().u32(1).u32(3).text("mm"),
+       " +++ motions = 2 +++\n!!! chunk 0x0E: only 0 of 2 motions in the payload\n"},
+      {"a size past the payload", 1, ChunkBuilder().u32(1).u32(5000).stringz("m").u32(0).u8(7),
+       " +++ motions = 1 +++\n[1] - name: 'm', size = 5000, frames = 0\n"
+       "!!! chunk 0x0E: only 0 of 1 motions in the payload\n"},
+      {"keys past the payload", 1, ChunkBuilder().u32(1).u32(100).stringz("m").u32(1000).u8(0).fill(40),
+       " +++ motions = 1 +++\n[1] - name: 'm', size = 100, frames = 1000\n  bone 0, type = ST_NONE(0)\n"
+       "!!! chunk 0x0E: only 0 of 1 motions in the payload\n"},
+      {"a sphere track shows no more frames than the payload could key", 1,
+       ChunkBuilder().u32(1).u32(27).stringz("m").u32(0xFFFFFFFF).u8(2).fill(20),
+       " +++ motions = 1 +++\n[1] - name: 'm', size = 27, frames = 4294967295\n  bone 0, type = ST_SPHERE(2)\n"
+       "  b[0]f[0] q(0.000000,0.000000,0.000000,0.000000), t(1,1,1)\n"
+       "  b[0]f[1] q(0.000000,0.000000,0.000000,0.000000), t(1,1,1)\n"
+       "  b[0] p(0.000000,0.000000,0.000000), p2(0, 0, 0)\n"
+       "!!! chunk 0x0E: only 2 of 4294967295 frames in the payload\n"},
+  };
+  for (Case& c : cases) {
+    ChunkBuilder chunks = one_bone();
+    motions_head(chunks, c.motion_count).raw(c.records.bytes()).end_chunk();
+    chunks.texture("next");
+    std::string lines = decoder_lines(dump(v4_file(chunks)).console);
+    std::string expected = DEFAULT_HEADER_V4_DUMP + " * 0x0D OGF_S_BONE_NAMES\n" + ONE_BONE_LINES +
+                           " * 0x0E OGF_S_MOTIONS\n" + c.lines + " * 0x02 OGF_TEXTURE: next.dds\n";
+    EXPECT_EQ(lines, expected) << c.name;
+  }
+}
+
+TEST_F(SkeletonTest, MotionsWithoutBonesShowOnlyTheirNameLines) {
+  ChunkBuilder chunks;
+  motions_head(chunks, 2);
+  motion(chunks, 4, "idle", 9).fill(3).end_chunk();
+  motion(chunks, 5, "run", 1).end_chunk();
+  chunks.end_chunk();
+  chunks.begin_chunk(0x10).fill(300).end_chunk();
+  EXPECT_EQ(decoder_lines(dump(v4_file(chunks)).console),
+            DEFAULT_HEADER_V4_DUMP +
+                " * 0x0E OGF_S_MOTIONS\n +++ motions = 2 +++\n"
+                "[4] - name: 'idle', size = 12, frames = 9\n"
+                "[5] - name: 'run', size = 8, frames = 1\n"
+                " * 0x10 OGF_S_IKDATA\n +++ ikdata = 0 +++\n");
+}
+
+// An IK record: lead-in, material name, shape, joint data, bind pose, mass.
+ChunkBuilder& ik_record(ChunkBuilder& b, std::uint32_t lead_in, std::uint32_t joint_bytes, const char* name,
+                        std::uint16_t type) {
+  b.fill(lead_in, 0xAA).stringz(name).u16(type).u16(6).f32s(BOX_B);
+  b.f32s({1, 2, 3, 0.5f});                         // sphere
+  b.f32s({4, 5, 6, 0, 0, 1, 2.5f, 0.25f});         // cylinder
+  b.fill(joint_bytes, 0xBB);
+  return b.f32s({0.1f, 0.2f, 0.3f, -1, -2, -3, 75, 0, 0.5f, 1});
+}
+const std::string IK_TAIL = " bind_rot(0.10,0.20,0.30) bind_pos(-1.00,-2.00,-3.00)\n mass 75.00 mass_center(0.00,0.50,1.00)\n";
+
+TEST_F(SkeletonTest, IkRecordsOfEachChunkAndShapeType) {
+  struct Chunk {
+    unsigned version;
+    std::uint32_t id;
+    std::uint32_t lead_in, joint_bytes;
+    const char* heading;
+  };
+  const Chunk ik_chunks[] = {
+      {4, 0x10, 4, 76, " * 0x10 OGF_S_IKDATA\n"},
+      {3, 0x17, 0, 60, " * 0x17 OGF3_S_IKDATA_0\n"},
+      {3, 0x19, 0, 72, " * 0x19 OGF3_S_IKDATA\n"},
+      {3, 0x1C, 4, 76, " * 0x1C OGF3_S_IKDATA_2\n"},
+  };
+  const std::string records =
+      " +++ ikdata = 3 +++\n"
+      "[0] - game_mtl_name: 'objects\\box'  type = 1, flags = 6\n" + BOX_B_LINES + IK_TAIL +
+      "[1] - game_mtl_name: 'sphere'  type = 2, flags = 6\n" + BOX_B_LINES +
+      " center(1.00,2.00,3.00) r 0.50\n" + IK_TAIL +
+      "[2] - game_mtl_name: ''  type = 3, flags = 6\n" + BOX_B_LINES +
+      " center(4.00,5.00,6.00) direction(0.00,0.00,1.00) height 2.50 radius 0.25\n" + IK_TAIL;
+  for (const Chunk& c : ik_chunks) {
+    ChunkBuilder chunks;
+    chunks.begin_chunk(0x0D).u32(3).stringz("a").u8(0).f32s(BOX_A).stringz("b").stringz("a").f32s(BOX_A)
+        .stringz("c").stringz("a").f32s(BOX_A).end_chunk();
+    chunks.begin_chunk(c.id);
+    ik_record(chunks, c.lead_in, c.joint_bytes, "objects\\box", 1);
+    ik_record(chunks, c.lead_in, c.joint_bytes, "sphere", 2);
+    ik_record(chunks, c.lead_in, c.joint_bytes, "", 3);
+    chunks.end_chunk();
+    auto file = c.version == 4 ? v4_file(chunks) : v3_file(chunks);
+    std::string lines = decoder_lines(dump(file).console);
+    std::size_t at = lines.find(c.heading);
+    ASSERT_NE(at, std::string::npos) << c.heading;
+    EXPECT_EQ(lines.substr(at), c.heading + records);
+    std::string console = convert(file).console;
+    EXPECT_EQ(console.substr(console.size() - records.size()), records) << c.heading;
+  }
+}
+
+TEST_F(SkeletonTest, IkRecordsPastThePayloadStopAtTheLastWholeRecord) {
+  ChunkBuilder chunks;
+  two_bones(chunks);
+  chunks.begin_chunk(0x10);
+  ik_record(chunks, 4, 76, "whole", 0);
+  chunks.fill(4).stringz("cut").fill(100).end_chunk();
+  chunks.texture("next");
+  std::string lines = decoder_lines(dump(v4_file(chunks)).console);
+  std::size_t at = lines.find(" * 0x10");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(lines.substr(at), " * 0x10 OGF_S_IKDATA\n +++ ikdata = 2 +++\n"
+                              "[0] - game_mtl_name: 'whole'  type = 0, flags = 6\n" + BOX_B_LINES + IK_TAIL +
+                              "!!! chunk 0x10: only 1 of 2 IK records in the payload\n"
+                              " * 0x02 OGF_TEXTURE: next.dds\n");
+}
+
+}  // namespace
