@@ -175,6 +175,11 @@ HRESULT parse_layout(FileBytes file, BmpLayout& bmp) {
     std::uint32_t max_entries = 1u << bit_count;
     bmp.palette_count = (colours_used == 0 || colours_used > max_entries) ? max_entries : colours_used;
     bmp.palette_entry_size = core ? 3 : 4;
+    // A core header has no count: the palette fills the gap up to the pixels.
+    if (core && data_offset > cur.position()) {
+      std::size_t gap_entries = (data_offset - cur.position()) / 3;
+      if (gap_entries < bmp.palette_count) bmp.palette_count = static_cast<std::uint32_t>(gap_entries);
+    }
     std::size_t palette_bytes = std::size_t{bmp.palette_count} * bmp.palette_entry_size;
     if (!cur.read_bytes(palette_bytes, &bmp.palette)) return D3DXERR_INVALIDDATA;
     bmp.format = D3DFMT_R8G8B8;

@@ -32,7 +32,9 @@ class ByteBuilder {
     return *this;
   }
   ByteBuilder& text(std::string_view s) {
-    bytes_.insert(bytes_.end(), s.begin(), s.end());
+    // Byte by byte: GCC 12 warns falsely (-Wstringop-overflow) on a range
+    // insert into an empty vector.
+    for (char c : s) bytes_.push_back(static_cast<std::uint8_t>(c));
     return *this;
   }
   ByteBuilder& fill(std::size_t count, std::uint8_t value = 0) {
