@@ -234,3 +234,19 @@ TEST(DdsRealTextureTest, LoadWithTrueSizeFormatAndLevels) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DdsSampleTest, BundledSampleIsADxt5WithAFullChain) {
+  std::vector<std::uint8_t> bytes = read_file(SAMPLE_TEXTURE);
+  ASSERT_FALSE(bytes.empty()) << SAMPLE_TEXTURE;
+  D3DXIMAGE_INFO info{};
+  ASSERT_EQ(read_dds_info(FileBytes(bytes.data(), bytes.size()), info), D3D_OK);
+  EXPECT_EQ(info.Width, 64u);
+  EXPECT_EQ(info.Height, 64u);
+  EXPECT_EQ(info.MipLevels, 7u);
+  EXPECT_EQ(info.Format, D3DFMT_DXT5);
+  EXPECT_EQ(bytes.size(), 128u + 4096u + 1024u + 256u + 64u + 16u + 16u + 16u);
+}
+
+}  // namespace
