@@ -9,8 +9,8 @@
 // chunks (only the default image is read).
 //
 // The writer writes 8-bit RGB when every alpha is 255 and 8-bit RGBA
-// otherwise, with zlib level 3 and the Sub filter: about the size of libpng's
-// defaults on textures for a fraction of their time.
+// otherwise, with zlib level 3 and the Sub filter (speed over the last
+// tenth of size).
 
 #include <png.h>
 
@@ -262,9 +262,9 @@ bool alpha_all_opaque(const ImageLevel& level) {
   return true;
 }
 
-// The level 3 / Sub filter choice: on gradient-and-noise textures it gives
-// files within a few percent of level 6 with adaptive filtering, several
-// times faster.
+// On a noisy 2048x2048 texture, level 3 with the Sub filter writes a file
+// about 13% larger than level 6 in a quarter of its time, and smaller than
+// libpng's adaptive filter choice at either level.
 constexpr int PNG_ZLIB_LEVEL = 3;
 
 bool write_guarded(PngWriteSession& session, const ImageLevel& level, bool opaque, png_bytepp rows,

@@ -1,0 +1,103 @@
+// PSNR of a texture file against a reference, read through the platform's
+// D3DX load as A8R8G8B8: colour (red, green, blue) and alpha apart, for the
+// top level and pooled over every level that both files hold.
+//   softd3d_psnr REFERENCE RESULT
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "softd3d/d3dx9.h"
+
+namespace {
+
+struct Level {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> bgra;
+};
+
+bool load_levels(IDirect3DDevice9* device, const char* path, std::vector<Level>& levels) {
+  D3DXIMAGE_INFO info{};
+  if (D3DXGetImageInfoFromFileA(path, &info) != D3D_OK) return false;
+  IDirect3DTexture9* texture = nullptr;
+  if (D3DXCreateTextureFromFileExA(device, path, D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, info.MipLevels, 0,
+                                   D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_POINT, D3DX_FILTER_NONE, 0, &info,
+                                   nullptr, &texture) != D3D_OK)
+    return false;
+  for (UINT j = 0; j < texture->GetLevelCount(); ++j) {
+    D3DSURFACE_DESC desc{};
+    D3DLOCKED_RECT locked{};
+    texture->GetLevelDesc(j, &desc);
+    texture->LockRect(j, &locked, nullptr, 0);
+    Level level{desc.Width, desc.Height, std::vector<std::uint8_t>(std::size_t{desc.Width} * desc.Height * 4)};
+    for (UINT y = 0; y < desc.Height; ++y)
+      std::memcpy(&level.bgra[std::size_t{y} * desc.Width * 4],
+                  static_cast<const std::uint8_t*>(locked.pBits) + std::size_t{y} * locked.Pitch, desc.Width * 4u);
+    texture->UnlockRect(j);
+    levels.push_back(std::move(level));
+  }
+  texture->Release();
+  return true;
+}
+
+struct ErrorSum {
+  double colour = 0, alpha = 0;
+  std::size_t pixels = 0;
+  void add(const Level& a, const Level& b) {
+    for (std::size_t i = 0; i < a.bgra.size(); i += 4) {
+      for (int c = 0; c < 3; ++c) {
+        double d = double(a.bgra[i + c]) - b.bgra[i + c];
+        colour += d * d;
+      }
+      double d = double(a.bgra[i + 3]) - b.bgra[i + 3];
+      alpha += d * d;
+    }
+    pixels += a.bgra.size() / 4;
+  }
+};
+
+double psnr(double squared_error, double samples) {
+  if (squared_error == 0) return INFINITY;
+  return 10.0 * std::log10(255.0 * 255.0 * samples / squared_error);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::printf("usage: softd3d_psnr REFERENCE RESULT\n");
+    return 1;
+  }
+  IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+  D3DPRESENT_PARAMETERS parameters{};
+  parameters.Windowed = 1;
+  IDirect3DDevice9* device = nullptr;
+  if (d3d == nullptr || d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
+                                          D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters, &device) != D3D_OK)
+    return 1;
+  std::vector<Level> reference, result;
+  if (!load_levels(device, argv[1], reference) || !load_levels(device, argv[2], result)) {
+    std::printf("cannot load the files\n");
+    return 1;
+  }
+  device->Release();
+  d3d->Release();
+  std::size_t shared = 0;
+  ErrorSum top, all;
+  for (; shared < reference.size() && shared < result.size(); ++shared) {
+    if (reference[shared].width != result[shared].width || reference[shared].height != result[shared].height) break;
+    if (shared == 0) top.add(reference[0], result[0]);
+    all.add(reference[shared], result[shared]);
+  }
+  if (shared == 0) {
+    std::printf("sizes differ\n");
+    return 1;
+  }
+  std::printf("top level: colour %.2f dB, alpha %.2f dB; %zu level%s: colour %.2f dB, alpha %.2f dB\n",
+              psnr(top.colour, 3.0 * top.pixels), psnr(top.alpha, double(top.pixels)), shared,
+              shared == 1 ? "" : "s", psnr(all.colour, 3.0 * all.pixels), psnr(all.alpha, double(all.pixels)));
+  return 0;
+}
