@@ -1,0 +1,121 @@
+// vortig end to end: OGF bytes built in code, through the driver and the
+// reader, into the .x writer; the destination and the working directory
+// are checked whole.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/chunk_builder.h"
+#include "tests/xwriter/tool_run.h"
+#include "tests/xwriter/writer_session.h"
+#include "xwriter/x_writer.h"
+
+namespace {
+
+const std::string TEXTURE_DIR = "R:\\STK\\SDK_STK1\\level_editor\\gamedata\\textures\\";
+const std::string PROLOGUE =
+    "xof 0303txt 0032\n// This file uses meters as units for non-parametric coordinates.\n";
+
+struct Version {
+  int number;
+  std::uint32_t children_id, vertices_id, indices_id;
+  const VertexLayout* layout;  // of vertex type id 1
+};
+const Version V4{4, 9, 3, 4, &VERTEX60};
+const Version V3{3, 17, 7, 8, &VERTEX36};
+
+ChunkBuilder& header(ChunkBuilder& b, const Version& v) { return v.number == 4 ? b.header_v4() : b.header_v3(); }
+
+// One mesh: a texture chunk (when texture is given), two vertices of type
+// 1 and the indices as given.
+ChunkBuilder& mesh(ChunkBuilder& b, const Version& v, const char* texture, float x,
+                   const std::vector<std::uint16_t>& indices) {
+  if (texture != nullptr) b.texture(texture);
+  return b
+      .vertices(v.vertices_id, 1, 2,
+                concat_records({make_vertex_record(*v.layout, {x, 0, 0}, {0, 0, 1}, {0, 1}),
+                                make_vertex_record(*v.layout, {0, x, 0}, {0, 1, 0}, {1, 0})}))
+      .indices(v.indices_id, indices);
+}
+
+std::string expected_mesh(const std::string& x, const std::string& faces, const std::string& face_lines,
+                          const std::string& material_lines, const std::string& texture_block) {
+  return "// vertices : 2\nMesh {\n 2;\n " + x + ";0.000000;0.000000;,\n 0.000000;" + x +
+         ";0.000000;;\n " + faces + "; // faces\n" + face_lines +
+         "MeshNormals {\n 2;\n 0.000000;0.000000;1.000000;,\n 0.000000;1.000000;0.000000;;\n " + faces + ";\n" +
+         face_lines + "}\nMeshTextureCoords {\n 2;\n 0.000000;1.000000;,\n 1.000000;0.000000;;\n}\n" +
+         "MeshMaterialList {\n 1;\n " + faces + ";\n" + material_lines +
+         "Material {\n 1.0;0.8;0.4;0.0;;\n 20.0;\n 0.0;0.0;0.0;;\n 0.0;0.0;0.0;;\n" + texture_block + "}\n}\n}\n";
+}
+
+std::string texture_block(const std::string& path) { return "TextureFilename {\n \"" + path + "\";\n}\n"; }
+
+std::set<std::string> directory_entries() {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// A top-level mesh and two nested models, the second without a texture
+// chunk: it takes the material of the mesh before it. Both versions give
+// the same file.
+TEST(VortigConversion, MeshesOfBothVersionsBecomeConsecutiveMeshObjects) {
+  for (const Version* v : {&V4, &V3}) {
+    SCOPED_TRACE(v->number);
+    ScratchDirectory dir;
+    write_whole_file(TEXTURE_DIR + "wood.dds", "DDS ");
+    ChunkBuilder b;
+    header(b, *v);
+    mesh(b, *v, "missing", 1, {0, 1, 1});
+    b.begin_chunk(v->children_id).begin_chunk(0);
+    mesh(b, *v, "wood", 2, {0, 1, 0, 1, 0, 1, 0}).end_chunk().begin_chunk(1);
+    mesh(b, *v, nullptr, 3, {}).end_chunk().end_chunk();
+    ASSERT_TRUE(write_bytes("model.ogf", b.bytes()));
+
+    XFileWriter writer;
+    EXPECT_EQ(run_tool(VORTIG_TEXTS, writer, {"model.ogf", "model.x"}), 0);
+    const std::string wood = texture_block(TEXTURE_DIR + "wood.dds");
+    EXPECT_EQ(read_whole_file("model.x"),
+              PROLOGUE +
+                  expected_mesh("1.000000", "1", " 3;0,1,1;;\n", " 0;\n",
+                                "TextureFilename {\n \"default.dds\";\n}\n") +
+                  expected_mesh("2.000000", "2", " 3;0,1,0;,\n 3;1,0,1;;\n", " 0,\n 0;\n", wood) +
+                  expected_mesh("3.000000", "0", "", "", wood));
+  }
+}
+
+TEST(VortigConversion, UnknownVersionLeavesThePrologueOnly) {
+  ScratchDirectory dir;
+  ChunkBuilder b;
+  b.begin_chunk(1).u8(2).u8(1).u16(0).end_chunk();
+  mesh(b, V4, "wood", 1, {0, 1, 1});
+  ASSERT_TRUE(write_bytes("model.ogf", b.bytes()));
+  XFileWriter writer;
+  run_tool(VORTIG_TEXTS, writer, {"model.ogf", "model.x"});  // the exit status is the driver's business
+  EXPECT_EQ(read_whole_file("model.x"), PROLOGUE);
+  EXPECT_EQ(directory_entries(), (std::set<std::string>{"model.ogf", "model.x"}));
+}
+
+// The dump neither creates nor changes a file, temporary files included.
+TEST(VortigConversion, DumpModeTouchesNoFile) {
+  for (const Version* v : {&V4, &V3}) {
+    SCOPED_TRACE(v->number);
+    ScratchDirectory dir;
+    write_whole_file("material.tmp", "earlier material\n");
+    ChunkBuilder b;
+    header(b, *v);
+    mesh(b, *v, "wood", 1, {0, 1, 1});
+    ASSERT_TRUE(write_bytes("model.ogf", b.bytes()));
+    XFileWriter writer;
+    std::string console;
+    EXPECT_EQ(run_tool(VORTIG_TEXTS, writer, {"model.ogf"}, &console), 0);
+    EXPECT_NE(console.find("OGF_INDICES"), std::string::npos);
+    EXPECT_EQ(directory_entries(), (std::set<std::string>{"material.tmp", "model.ogf"}));
+    EXPECT_EQ(read_whole_file("material.tmp"), "earlier material\n");
+  }
+}
+
+}  // namespace
