@@ -2,103 +2,133 @@
 // of a dump's output, so each layout has its own loop and every number goes
 // straight into the console buffer.
 //
-// Built with OGF_PRINTF_BASELINE (benchmarks only), each line is formatted
-// by one snprintf call with the printf format it stands for instead, so
-// the two ways can be timed against each other on the same output.
+// Built with OGF_PRINTF_BASELINE (benchmarks only), each line is printed
+// by one fprintf call with the printf format it stands for instead, so the
+// two ways can be timed against each other on the same output.
 
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "ogf/chunk_decoders.h"
+#include "ogf/float_text.h"
 
 namespace {
 
 #ifndef OGF_PRINTF_BASELINE
 
-void put_position_normal(BufferedWriter& out, const VertexView& v, std::string_view normal_label) {
-  out.put(" v ");
-  out.put_f(v.position(0));
-  out.put(" ");
-  out.put_f(v.position(1));
-  out.put(" ");
-  out.put_f(v.position(2));
-  out.put(normal_label);
-  out.put_f(v.normal(0));
-  out.put(" ");
-  out.put_f(v.normal(1));
-  out.put(" ");
-  out.put_f(v.normal(2));
+// Room for one line: eight floats below 10^9 take at most 17 bytes each;
+// a larger one takes the general path and up to 47.
+constexpr std::size_t MAX_LINE = 8 * 48 + 128;
+
+// "%05d" of a vertex number below 2^32 read as signed.
+char* put_vertex_number(char* p, std::uint32_t k) {
+  auto number = static_cast<std::int32_t>(k);
+  if (number >= 0 && number < 100000) {
+    for (int i = 4; i >= 0; --i) {
+      p[i] = static_cast<char>('0' + number % 10);
+      number /= 10;
+    }
+    return p + 5;
+  }
+  char digits[16];
+  char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  std::size_t n = static_cast<std::size_t>(end - digits);
+  std::memcpy(p, digits, n);
+  return p + n;  // five or more characters, or a sign and five or more
 }
 
-void put_uv(BufferedWriter& out, const VertexView& v) {
-  out.put(" vt ");
-  out.put_f(v.u());
-  out.put(" ");
-  out.put_f(v.v());
+char* put_text(char* p, std::string_view text) {
+  std::memcpy(p, text.data(), text.size());
+  return p + text.size();
+}
+
+// " v %f %f %f<normal_label>%f %f %f"
+char* put_position_normal(char* p, const VertexView& v, std::string_view normal_label) {
+  p = put_text(p, " v ");
+  p = format_f32_fixed6(p, v.position(0));
+  *p++ = ' ';
+  p = format_f32_fixed6(p, v.position(1));
+  *p++ = ' ';
+  p = format_f32_fixed6(p, v.position(2));
+  p = put_text(p, normal_label);
+  p = format_f32_fixed6(p, v.normal(0));
+  *p++ = ' ';
+  p = format_f32_fixed6(p, v.normal(1));
+  *p++ = ' ';
+  return format_f32_fixed6(p, v.normal(2));
 }
 
 // "%05d v %f %f %f %f %f %f b %d\n"
 void dump_signed_bone(BufferedWriter& out, const VertexBlock& block) {
+  char line[MAX_LINE];
   for (std::uint32_t k = 0; k < block.vertex_count; ++k) {
     VertexView v = block.vertex(k);
-    out.put_int_padded(static_cast<std::int32_t>(k), 5);
-    put_position_normal(out, v, " ");
-    out.put(" b ");
-    out.put_int(load_i32(v.record + block.layout->bone_offset));
-    out.put("\n");
+    char* p = put_vertex_number(line, k);
+    p = put_position_normal(p, v, " ");
+    p = put_text(p, " b ");
+    p = std::to_chars(p, p + 12, load_i32(v.record + block.layout->bone_offset)).ptr;
+    *p++ = '\n';
+    out.put(std::string_view(line, static_cast<std::size_t>(p - line)));
   }
 }
 
 // "%05d v %f %f %f vn %f %f %f vt %f %f[ b %u ...]\n" with bone_indices
 // unsigned 16-bit bone indices (0, 2 or 3)
 void dump_uv(BufferedWriter& out, const VertexBlock& block, int bone_indices) {
+  char line[MAX_LINE];
   for (std::uint32_t k = 0; k < block.vertex_count; ++k) {
     VertexView v = block.vertex(k);
-    out.put_int_padded(static_cast<std::int32_t>(k), 5);
-    put_position_normal(out, v, " vn ");
-    put_uv(out, v);
+    char* p = put_vertex_number(line, k);
+    p = put_position_normal(p, v, " vn ");
+    p = put_text(p, " vt ");
+    p = format_f32_fixed6(p, v.u());
+    *p++ = ' ';
+    p = format_f32_fixed6(p, v.v());
     if (bone_indices > 0) {
-      out.put(" b ");
+      p = put_text(p, " b ");
       for (int i = 0; i < bone_indices; ++i) {
-        if (i > 0) out.put(" ");
-        out.put_uint(load_u16(v.record + block.layout->bone_offset + 2 * i));
+        if (i > 0) *p++ = ' ';
+        p = std::to_chars(p, p + 6, load_u16(v.record + block.layout->bone_offset + 2 * i)).ptr;
       }
     }
-    out.put("\n");
+    *p++ = '\n';
+    out.put(std::string_view(line, static_cast<std::size_t>(p - line)));
   }
 }
 
 #else  // OGF_PRINTF_BASELINE
 
+// Each line goes through printf's own buffering, straight into the stream
+// beneath the console, after whatever the console holds so far.
+
 void dump_signed_bone(BufferedWriter& out, const VertexBlock& block) {
-  char line[1024];
+  out.flush();
+  std::FILE* file = out.file();
   for (std::uint32_t k = 0; k < block.vertex_count; ++k) {
     VertexView v = block.vertex(k);
-    int n = std::snprintf(line, sizeof line, "%05d v %f %f %f %f %f %f b %d\n", static_cast<int>(k),
-                          v.position(0), v.position(1), v.position(2), v.normal(0), v.normal(1), v.normal(2),
-                          load_i32(v.record + block.layout->bone_offset));
-    out.put(std::string_view(line, static_cast<std::size_t>(n)));
+    std::fprintf(file, "%05d v %f %f %f %f %f %f b %d\n", static_cast<int>(k), v.position(0), v.position(1),
+                 v.position(2), v.normal(0), v.normal(1), v.normal(2), load_i32(v.record + block.layout->bone_offset));
   }
 }
 
 void dump_uv(BufferedWriter& out, const VertexBlock& block, int bone_indices) {
-  char line[1024];
+  out.flush();
+  std::FILE* file = out.file();
   for (std::uint32_t k = 0; k < block.vertex_count; ++k) {
     VertexView v = block.vertex(k);
     const std::uint8_t* bones = v.record + block.layout->bone_offset;
-    int n;
     if (bone_indices == 2)
-      n = std::snprintf(line, sizeof line, "%05d v %f %f %f vn %f %f %f vt %f %f b %u %u\n", static_cast<int>(k),
-                        v.position(0), v.position(1), v.position(2), v.normal(0), v.normal(1), v.normal(2), v.u(),
-                        v.v(), load_u16(bones), load_u16(bones + 2));
+      std::fprintf(file, "%05d v %f %f %f vn %f %f %f vt %f %f b %u %u\n", static_cast<int>(k), v.position(0),
+                   v.position(1), v.position(2), v.normal(0), v.normal(1), v.normal(2), v.u(), v.v(), load_u16(bones),
+                   load_u16(bones + 2));
     else if (bone_indices == 3)
-      n = std::snprintf(line, sizeof line, "%05d v %f %f %f vn %f %f %f vt %f %f b %u %u %u\n", static_cast<int>(k),
-                        v.position(0), v.position(1), v.position(2), v.normal(0), v.normal(1), v.normal(2), v.u(),
-                        v.v(), load_u16(bones), load_u16(bones + 2), load_u16(bones + 4));
+      std::fprintf(file, "%05d v %f %f %f vn %f %f %f vt %f %f b %u %u %u\n", static_cast<int>(k), v.position(0),
+                   v.position(1), v.position(2), v.normal(0), v.normal(1), v.normal(2), v.u(), v.v(), load_u16(bones),
+                   load_u16(bones + 2), load_u16(bones + 4));
     else
-      n = std::snprintf(line, sizeof line, "%05d v %f %f %f vn %f %f %f vt %f %f\n", static_cast<int>(k),
-                        v.position(0), v.position(1), v.position(2), v.normal(0), v.normal(1), v.normal(2), v.u(),
-                        v.v());
-    out.put(std::string_view(line, static_cast<std::size_t>(n)));
+      std::fprintf(file, "%05d v %f %f %f vn %f %f %f vt %f %f\n", static_cast<int>(k), v.position(0), v.position(1),
+                   v.position(2), v.normal(0), v.normal(1), v.normal(2), v.u(), v.v());
   }
 }
 

@@ -1,0 +1,22 @@
+// The model tools' dump alone, without a writer: built once on the reader
+// as it ships (ogf_dump_fast) and once with the vertex lines formatted by
+// printf (ogf_dump_printf), to time the two against each other.
+
+#include "ogf/driver.h"
+
+namespace {
+
+class NoWriter : public ModelWriter {
+ public:
+  void write_prologue(DecoderState&) override {}
+  void write_texture(DecoderState&, std::string_view) override {}
+  void write_vertices(DecoderState&, const VertexBlock&) override {}
+  void write_indices(DecoderState&, std::span<const std::uint16_t>) override {}
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  NoWriter writer;
+  return run_model_tool(argc, argv, VORTIG_TEXTS, writer);
+}
