@@ -227,6 +227,46 @@ TEST_F(PipelineTest, EveryLevelIsPermutedForADdsWithMips) {
   }
 }
 
+// Mean absolute difference over red, green and blue between the levels of
+// result and the levels of source with red and blue exchanged.
+double mean_difference_from_swapped(const std::string& source, const std::string& result) {
+  PlatformDevice device;
+  auto source_levels = device.read_levels(source);
+  auto result_levels = device.read_levels(result);
+  EXPECT_EQ(result_levels.size(), source_levels.size());
+  double difference_sum = 0, samples = 0;
+  for (std::size_t level = 0; level < std::min(source_levels.size(), result_levels.size()); ++level) {
+    EXPECT_EQ(result_levels[level].size(), source_levels[level].size());
+    for (std::size_t i = 0; i < std::min(source_levels[level].size(), result_levels[level].size()); ++i) {
+      std::uint32_t expected = reorder_pixel(ChannelMode::INVRGB, source_levels[level][i]);
+      for (int shift : {0, 8, 16}) {
+        difference_sum += std::abs(int((expected >> shift) & 0xFF) - int((result_levels[level][i] >> shift) & 0xFF));
+        samples += 1;
+      }
+    }
+  }
+  return samples == 0 ? 255.0 : difference_sum / samples;
+}
+
+// Converts source to out.dds with -invrgb and checks that the result has
+// the source's pixel format, size and level count, with red and blue
+// exchanged. Re-encoding decoded DXT colours is close to lossless; a result
+// with red and blue in their old places is far off.
+void expect_recompressed_and_swapped(const std::string& source) {
+  D3DXIMAGE_INFO before{};
+  ASSERT_EQ(D3DXGetImageInfoFromFileA(source.c_str(), &before), D3D_OK);
+  RunResult run = run_tool({source, "out.dds", "-invrgb"});
+  ASSERT_EQ(run.exit_code, 0) << run.console;
+  D3DXIMAGE_INFO after{};
+  ASSERT_EQ(D3DXGetImageInfoFromFileA("out.dds", &after), D3D_OK);
+  EXPECT_EQ(after.Format, before.Format);
+  EXPECT_EQ(after.MipLevels, before.MipLevels);
+  EXPECT_EQ(after.Width, before.Width);
+  EXPECT_EQ(after.Height, before.Height);
+  EXPECT_LE(mean_difference_from_swapped(source, "out.dds"), 4.0)
+      << "red and blue of the result do not match the reordered source";
+}
+
 // A block-compressed source gives a block-compressed result with its levels,
 // and the reordered channels survive the trip back into that format.
 TEST_F(PipelineTest, RecompressGivesBackTheSourceFormatAndLevelCount) {
@@ -235,36 +275,21 @@ TEST_F(PipelineTest, RecompressGivesBackTheSourceFormatAndLevelCount) {
   ASSERT_EQ(PlatformDevice().convert("argb.dds", D3DFMT_DXT5, "dxt5.dds", D3DXIFF_DDS), D3D_OK);
   for (const char* source : {"argb.dds", "dxt1.dds", "dxt5.dds"}) {
     SCOPED_TRACE(source);
-    D3DXIMAGE_INFO before{};
-    ASSERT_EQ(D3DXGetImageInfoFromFileA(source, &before), D3D_OK);
-    RunResult run = run_tool({source, "out.dds", "-invrgb"});
-    ASSERT_EQ(run.exit_code, 0) << run.console;
-    D3DXIMAGE_INFO after{};
-    ASSERT_EQ(D3DXGetImageInfoFromFileA("out.dds", &after), D3D_OK);
-    EXPECT_EQ(after.Format, before.Format);
-    EXPECT_EQ(after.MipLevels, 5u);
-    EXPECT_EQ(after.Width, 16u);
-    EXPECT_EQ(after.Height, 8u);
-
-    // Re-encoding decoded DXT colours is close to lossless; a result with
-    // red and blue back in their old places is far off.
-    PlatformDevice device;
-    auto source_levels = device.read_levels(source);
-    auto result_levels = device.read_levels("out.dds");
-    ASSERT_EQ(result_levels.size(), source_levels.size());
-    double difference_sum = 0, samples = 0;
-    for (std::size_t level = 0; level < source_levels.size(); ++level) {
-      ASSERT_EQ(result_levels[level].size(), source_levels[level].size());
-      for (std::size_t i = 0; i < source_levels[level].size(); ++i) {
-        std::uint32_t expected = reorder_pixel(ChannelMode::INVRGB, source_levels[level][i]);
-        for (int shift : {0, 8, 16}) {
-          difference_sum += std::abs(int((expected >> shift) & 0xFF) - int((result_levels[level][i] >> shift) & 0xFF));
-          samples += 1;
-        }
-      }
-    }
-    EXPECT_LE(difference_sum / samples, 4.0) << "red and blue of the result do not match the reordered source (the A8R8G8B8 to DXTn conversion of the recompress load must keep them in place)";
+    expect_recompressed_and_swapped(source);
   }
+}
+
+TEST_F(PipelineTest, RealTexturesComeBackInTheirOwnFormat) {
+  const std::filesystem::path folder = TINCTOR_REAL_TEXTURES;
+  if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no real textures at " << folder;
+  int seen = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".dds") continue;
+    SCOPED_TRACE(entry.path().string());
+    expect_recompressed_and_swapped(entry.path().string());
+    ++seen;
+  }
+  if (seen == 0) GTEST_SKIP() << "no .dds files in " << folder;
 }
 
 // With -v a non-DDS destination asks the load for one level; without it, for
