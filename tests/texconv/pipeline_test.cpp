@@ -138,6 +138,29 @@ TEST_F(PipelineTest, CommandLineCases) {
   }
 }
 
+// Each destination extension picks its file format; the file reads back at
+// the source's size.
+TEST_F(PipelineTest, DestinationExtensionChoosesTheFileFormat) {
+  write_file("four.dds", make_dds_argb(4, 3, 1, distinct_pixel));
+  const std::vector<std::pair<std::string, Bytes>> cases = {
+      {"out.bmp", {'B', 'M'}},          {"out.jpg", {0xFF, 0xD8, 0xFF}},
+      {"out.tga", {0, 0, 2, 0}},        {"out.png", PNG_MAGIC},
+      {"out.dds", DDS_MAGIC},           {"out.ppm", {'P', '6'}},
+      {"out.dib", {'B', 'M'}},          {"out.hdr", {'#', '?'}},
+      {"out.pfm", {'P', 'F'}},
+  };
+  for (const auto& [destination, magic] : cases) {
+    SCOPED_TRACE(destination);
+    RunResult run = run_tool({"four.dds", destination});
+    EXPECT_EQ(run.exit_code, 0) << run.console;
+    EXPECT_EQ(prefix_of(read_file(destination), magic.size()), magic);
+    D3DXIMAGE_INFO info{};
+    ASSERT_EQ(D3DXGetImageInfoFromFileA(destination.c_str(), &info), D3D_OK);
+    EXPECT_EQ(info.Width, 4u);
+    EXPECT_EQ(info.Height, 3u);
+  }
+}
+
 // Failed saves through D3DX: the platform's code is printed, no " OK", and
 // a DDS destination gets no recompress pass.
 TEST_F(PipelineTest, FailedSaveIsReportedWithoutOkAndWithoutRecompress) {
