@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ clang pkg-config libgtest-dev libgmock-dev
           libpng-dev zlib1g-dev libjpeg62-turbo-dev libsquish-dev
-          assimp-utils povray povray-includes)
+          assimp-utils povray time povray-includes)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
