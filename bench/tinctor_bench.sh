@@ -7,6 +7,7 @@
 #      with cluster fit)
 # Prints the median wall time of RUNS runs of each (default 7), the ratio
 # tinctor / ImageMagick, and the PSNR of both DXT results against the source.
+# Needs ImageMagick besides the build's packages: apt-get install imagemagick
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${RUNS:-7}
