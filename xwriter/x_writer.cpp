@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/buffered_writer.h"
+#include "common/fixed6.h"
 #include "xwriter/x_texts.h"
 
 namespace {
@@ -121,11 +122,11 @@ void XFileWriter::write_vertices(DecoderState& state, const VertexBlock& block) 
   for (std::uint32_t k = 0; k < present; ++k) {
     VertexView v = block.vertex(k);
     dest.put(' ');
-    dest.put_f(v.position(0));
+    put_fixed6(dest, v.position(0));
     dest.put(';');
-    dest.put_f(v.position(1));
+    put_fixed6(dest, v.position(1));
     dest.put(';');
-    dest.put_f(v.position(2));
+    put_fixed6(dest, v.position(2));
     dest.put(';');
     dest.put(separator(k, count));
     dest.put('\n');
@@ -138,11 +139,11 @@ void XFileWriter::write_vertices(DecoderState& state, const VertexBlock& block) 
     for (std::uint32_t k = 0; k < present; ++k) {
       VertexView v = block.vertex(k);
       out.put(' ');
-      out.put_f(v.normal(0));
+      put_fixed6(out, v.normal(0));
       out.put(';');
-      out.put_f(v.normal(1));
+      put_fixed6(out, v.normal(1));
       out.put(';');
-      out.put_f(v.normal(2));
+      put_fixed6(out, v.normal(2));
       out.put(';');
       out.put(separator(k, count));
       out.put('\n');
@@ -156,9 +157,9 @@ void XFileWriter::write_vertices(DecoderState& state, const VertexBlock& block) 
     for (std::uint32_t k = 0; k < present; ++k) {
       VertexView v = block.vertex(k);
       out.put(' ');
-      out.put_f(v.u());
+      put_fixed6(out, v.u());
       out.put(';');
-      out.put_f(v.v());
+      put_fixed6(out, v.v());
       out.put(';');
       out.put(separator(k, count));
       out.put('\n');

@@ -1,0 +1,94 @@
+#pragma once
+// printf("%f") of a double, exact to the last digit, without the general
+// conversion machinery: the writers print millions of coordinates, and for
+// the magnitudes geometry has (below 2^63) the six decimals come from
+// integer arithmetic on the binary value. The exact value is rounded half
+// to even, as glibc's printf and std::to_chars round it; anything else
+// (nan, inf, larger magnitudes) goes to format_fixed.
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "common/buffered_writer.h"
+
+// Writes v as "%f" would into [out, out + MAX_FIXED_CHARS) and returns the end.
+inline char* format_fixed6(char* out, double v) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
+  const int biased_exponent = static_cast<int>((bits >> 52) & 0x7FF);
+  std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+  if (biased_exponent == 0x7FF) return format_fixed(out, v, 6);
+  int exponent;  // v = mantissa * 2^exponent
+  if (biased_exponent == 0) {
+    exponent = -1074;
+  } else {
+    mantissa |= std::uint64_t{1} << 52;
+    exponent = biased_exponent - 1075;
+  }
+  std::uint64_t integer_part;
+  std::uint32_t micros;  // the six decimals, rounded
+  if (exponent >= 0) {
+    if (exponent > 10) return format_fixed(out, v, 6);  // 2^63 and beyond
+    integer_part = mantissa << exponent;
+    micros = 0;
+  } else {
+    // Trailing zero bits say nothing; without them a float's fraction
+    // times a million fits in 64 bits.
+    const int zeros = mantissa == 0 ? 0 : std::countr_zero(mantissa);
+    const int shift = zeros >= -exponent ? 0 : -exponent - zeros;
+    mantissa >>= (zeros >= -exponent ? -exponent : zeros);
+    std::uint64_t fraction_bits;  // the fraction is fraction_bits / 2^shift
+    if (shift < 64) {
+      integer_part = mantissa >> shift;
+      fraction_bits = mantissa & ((std::uint64_t{1} << shift) - 1);
+    } else {
+      integer_part = 0;
+      fraction_bits = mantissa;
+    }
+    if (shift == 0) {
+      micros = 0;
+    } else if (shift < 64 && fraction_bits < (std::uint64_t{1} << 44)) {
+      const std::uint64_t scaled = fraction_bits * 1000000u;
+      const std::uint64_t quotient = scaled >> shift;
+      const std::uint64_t remainder = scaled - (quotient << shift);
+      const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+      micros = static_cast<std::uint32_t>(quotient);
+      if (remainder > half || (remainder == half && (micros & 1) != 0)) ++micros;
+    } else if (shift >= 127) {
+      micros = 0;  // below half a millionth: rounds to zero
+    } else {
+      using u128 = unsigned __int128;
+      const u128 scaled = static_cast<u128>(fraction_bits) * 1000000u;  // below 2^73
+      const u128 quotient = scaled >> shift;
+      const u128 remainder = scaled - (quotient << shift);
+      const u128 half = static_cast<u128>(1) << (shift - 1);
+      micros = static_cast<std::uint32_t>(quotient);
+      if (remainder > half || (remainder == half && (micros & 1) != 0)) ++micros;
+    }
+    if (micros == 1000000) {
+      micros = 0;
+      ++integer_part;
+    }
+  }
+  char* p = out;
+  if (bits >> 63) *p++ = '-';
+  char digits[20];
+  int length = 0;
+  do {
+    digits[length++] = static_cast<char>('0' + integer_part % 10);
+    integer_part /= 10;
+  } while (integer_part != 0);
+  while (length > 0) *p++ = digits[--length];
+  *p++ = '.';
+  for (int i = 5; i >= 0; --i) {
+    p[i] = static_cast<char>('0' + micros % 10);
+    micros /= 10;
+  }
+  return p + 6;
+}
+
+// out.put_f(v) through format_fixed6.
+inline void put_fixed6(BufferedWriter& out, double v) {
+  char text[MAX_FIXED_CHARS];
+  out.put_bytes(text, static_cast<std::size_t>(format_fixed6(text, v) - text));
+}

@@ -1,0 +1,67 @@
+// format_fixed6 against the C library's own "%f": the writers rely on it
+// giving printf's bytes for every value they print.
+
+#include "common/fixed6.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+
+namespace {
+
+std::string printf_f(double v) {
+  char text[400];
+  int n = std::snprintf(text, sizeof text, "%f", v);
+  return std::string(text, static_cast<std::size_t>(n));
+}
+
+std::string fixed6(double v) {
+  char text[MAX_FIXED_CHARS];
+  return std::string(text, format_fixed6(text, v));
+}
+
+TEST(FormatFixed6, EdgeValuesMatchPrintf) {
+  const double cases[] = {
+      0.0, -0.0, 1.0, -1.0, 0.5, 1e-7, -1e-7, 4e-7, 5e-7, 6e-7,
+      0.0078125,        // exactly halfway between 0.007812 and 0.007813: to even
+      -0.0078125, 0.0234375, 0.9999995, 0.99999949999999, 999999.9999995, 9.9999996,
+      std::ldexp(1.0, -21),  // 0.000000476...: rounds up
+      std::ldexp(1.0, -1074), -std::ldexp(1.0, -1074), std::numeric_limits<double>::min(),
+      std::ldexp(1.0, 62), std::ldexp(1.0, 63) - 1024, std::ldexp(1.0, 63), std::ldexp(1.0, 64), 1e300,
+      std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+      static_cast<double>(0.1f), static_cast<double>(-2.5e-6f), static_cast<double>(16777217.0f),
+      1.0 - static_cast<double>(0.1234565f), 1.0 - static_cast<double>(1e-30f),
+      std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+      std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
+  };
+  for (double v : cases) EXPECT_EQ(fixed6(v), printf_f(v)) << std::hexfloat << v;
+}
+
+// Random bit patterns cover every exponent of both widths; scaled random
+// integers cover the magnitudes geometry has, and their ties.
+TEST(FormatFixed6, RandomValuesMatchPrintf) {
+  std::mt19937_64 random(20261216);
+  int mismatches = 0;
+  for (int i = 0; i < 100000 && mismatches < 10; ++i) {
+    const std::uint64_t bits = random();
+    double as_double;
+    std::memcpy(&as_double, &bits, sizeof as_double);
+    float as_float;
+    const auto low = static_cast<std::uint32_t>(bits);
+    std::memcpy(&as_float, &low, sizeof as_float);
+    const double scaled = std::ldexp(static_cast<double>(bits >> 40), static_cast<int>(random() % 64) - 50);
+    for (double v : {as_double, static_cast<double>(as_float), scaled, 1.0 - static_cast<double>(as_float)}) {
+      if (fixed6(v) != printf_f(v)) {
+        ++mismatches;
+        ADD_FAILURE() << std::hexfloat << v << ": " << fixed6(v) << " != " << printf_f(v);
+      }
+    }
+  }
+}
+
+}  // namespace
