@@ -86,6 +86,28 @@ TEST_F(DriverTest, HeaderOnlyFileDumpsItsChunkAndFullSize) {
             "Full size is 0x00000034 (52)\n");
 }
 
+TEST_F(DriverTest, BothToolsPrintTheSameDumpAfterTheirOwnFirstLine) {
+  std::string source = std::string(OGF_SOURCE_DIR) + "/samples/models/sample_v4.ogf";
+  ToolRun vortig = run({source}, VORTIG_TEXTS);
+  ToolRun vortan = run({source}, VORTAN_TEXTS);
+  ASSERT_EQ(vortig.console.rfind("X-Ray VORTIG: output to screen.\n", 0), 0u);
+  ASSERT_EQ(vortan.console.rfind("X-Ray VORTAN: output to screen.\n", 0), 0u);
+  EXPECT_EQ(vortig.console.substr(vortig.console.find('\n')), vortan.console.substr(vortan.console.find('\n')));
+}
+
+TEST_F(DriverTest, FullSizeWrapsAndAChunkPastTheEndEndsTheWalk) {
+  ChunkBuilder b;
+  b.header_v4().chunk_declaring(0x13, 0xFFFFFFFF).texture("never read");
+  ToolRun r = dump(b.bytes());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(decoder_lines(r.console), DEFAULT_HEADER_V4_DUMP + " * 0x13 OGF_unknown_chunk\n");
+  // 52 + (0xFFFFFFFF + 8) modulo 2^32
+  EXPECT_NE(r.console.find("Chunk #:0x0013, size is 0xFFFFFFFF (4294967295)\n * 0x13 OGF_unknown_chunk\n"
+                           "Full size is 0x0000003B (59)\n"),
+            std::string::npos)
+      << r.console;
+}
+
 TEST_F(DriverTest, UnknownVersionsAndShortSourcesEndWithUnknownType) {
   struct Case {
     const char* name;
