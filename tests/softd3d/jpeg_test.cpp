@@ -24,6 +24,7 @@ struct JpegFixture {
   J_COLOR_SPACE file_space = JCS_YCbCr;
   bool progressive = false;
   Bytes samples;  // rows of width * components samples
+  std::vector<jpeg_scan_info> scans;  // a progressive scan script of one's own
 };
 
 struct FixtureErrors {
@@ -48,6 +49,10 @@ bool encode_guarded(jpeg_compress_struct& cinfo, FixtureErrors& errors, const Jp
   jpeg_set_colorspace(&cinfo, f.file_space);
   jpeg_set_quality(&cinfo, 98, TRUE);
   if (f.progressive) jpeg_simple_progression(&cinfo);
+  if (!f.scans.empty()) {
+    cinfo.scan_info = f.scans.data();
+    cinfo.num_scans = static_cast<int>(f.scans.size());
+  }
   jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < cinfo.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(&f.samples[std::size_t{cinfo.next_scanline} * f.width * f.components]);
@@ -73,7 +78,7 @@ Bytes encode(const JpegFixture& fixture) {
 
 // RGB samples of four flat quadrants: red, green / blue, white.
 JpegFixture quadrant_fixture(bool progressive) {
-  JpegFixture f{32, 32, 3, JCS_RGB, JCS_YCbCr, progressive, {}};
+  JpegFixture f{32, 32, 3, JCS_RGB, JCS_YCbCr, progressive, {}, {}};
   for (std::uint32_t y = 0; y < 32; ++y)
     for (std::uint32_t x = 0; x < 32; ++x) {
       bool right = x >= 16, bottom = y >= 16;
@@ -118,7 +123,7 @@ TEST(JpegRead, ColourLandsAsBgrTopDownForBaselineAndProgressive) {
 }
 
 TEST(JpegRead, GreyscaleIsL8) {
-  JpegFixture f{16, 8, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, false, {}};
+  JpegFixture f{16, 8, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, false, {}, {}};
   for (std::uint32_t y = 0; y < 8; ++y)
     for (std::uint32_t x = 0; x < 16; ++x) f.samples.push_back(y < 4 ? 40 : 200);
   Bytes file = encode(f);
@@ -138,7 +143,7 @@ TEST(JpegRead, AdobeCmykAndYcckBecomeRgb) {
   // M=Y=full, K=0, so inverted (255, 0, 0, 255).
   for (J_COLOR_SPACE file_space : {JCS_CMYK, JCS_YCCK}) {
     SCOPED_TRACE(file_space == JCS_CMYK ? "CMYK" : "YCCK");
-    JpegFixture f{16, 16, 4, JCS_CMYK, file_space, false, {}};
+    JpegFixture f{16, 16, 4, JCS_CMYK, file_space, false, {}, {}};
     for (int i = 0; i < 16 * 16; ++i) f.samples.insert(f.samples.end(), {255, 0, 0, 255});
     Bytes file = encode(f);
     D3DXIMAGE_INFO info{};
@@ -165,6 +170,31 @@ TEST(JpegWrite, NaturalImageStaysAboveStatedPsnrAndDropsAlpha) {
     double channel_psnr = psnr(source_bgr, image.levels[0].pixels,
                                [channel](std::size_t i) { return i % 3 == std::size_t(channel); });
     EXPECT_GT(channel_psnr, MIN_WRITER_PSNR) << "channel " << channel;
+  }
+}
+
+// A legal progressive script for one grey component: the DC band, then
+// ac_bands single-coefficient AC bands, each sent at point transform 10 (the
+// most that 8-bit JPEG allows) and refined bit by bit down to 0 (11 scans a
+// band).
+std::vector<jpeg_scan_info> refining_scans(int ac_bands) {
+  std::vector<jpeg_scan_info> scans;
+  for (int band = 0; band <= ac_bands; ++band) {
+    scans.push_back({1, {0}, band, band, 0, 10});
+    for (int al = 9; al >= 0; --al) scans.push_back({1, {0}, band, band, al + 1, al});
+  }
+  return scans;
+}
+
+TEST(JpegRead, ProgressiveFilesAreReadUpToTheScanLimit) {
+  // The DC and 9 AC bands give 110 scans; all 63 AC bands give 704, which no
+  // encoder writes and which would make the decoder walk the image 704 times.
+  for (int bands : {9, 63}) {
+    SCOPED_TRACE(bands);
+    JpegFixture f{8, 8, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, false, Bytes(64, 90), refining_scans(bands)};
+    Bytes file = encode(f);
+    Image image;
+    EXPECT_EQ(read_jpeg(file, image), bands == 9 ? D3D_OK : D3DXERR_INVALIDDATA);
   }
 }
 
