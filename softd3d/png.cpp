@@ -1,8 +1,9 @@
 // PNG files through libpng. Every colour type and bit depth is read; 16-bit
-// samples are scaled to 8 bits, palettes are expanded (tRNS becomes alpha),
-// and libpng's transforms put the pixels straight into the D3DFORMAT layout:
-// grey -> L8, grey+alpha -> A8L8 (bytes L,A), RGB -> R8G8B8 (bytes B,G,R),
-// RGBA -> A8R8G8B8 (bytes B,G,R,A). An index past the palette is refused.
+// samples are scaled to 8 bits, and libpng's transforms put the pixels
+// straight into the D3DFORMAT layout: grey -> L8, grey+alpha -> A8L8 (bytes
+// L,A), RGB -> R8G8B8 (bytes B,G,R), RGBA -> A8R8G8B8 (bytes B,G,R,A); tRNS
+// becomes alpha. Palettes are expanded here, to R8G8B8 or (with tRNS)
+// A8R8G8B8, so that an index past the palette is refused.
 //
 // Not supported: gamma and colour-profile correction (gAMA, cHRM, iCCP and
 // sRGB are read past, the samples are delivered as stored), and animation
@@ -15,8 +16,8 @@
 #include <png.h>
 
 #include <csetjmp>
-#include <new>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "softd3d/formats.h"
