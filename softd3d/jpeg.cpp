@@ -4,9 +4,8 @@
 // write them, inverted) are turned into R8G8B8 here, as libjpeg has no such
 // conversion.
 //
-// Not supported: 12-bit and lossless JPEG (refused), arithmetic-coded files
-// only as far as the installed library decodes them, colour profiles (the
-// samples are delivered as stored).
+// Not supported: 12-bit and lossless JPEG (refused) and colour profiles
+// (the samples are delivered as stored).
 //
 // A file whose entropy-coded data ends early is refused rather than
 // delivered with grey rows; other recoverable damage that libjpeg warns
