@@ -56,6 +56,25 @@ TEST(HdrRead, EveryOrientationLandsTopDownLeftToRight) {
   }
 }
 
+TEST(HdrRead, HeaderVariantsOfOtherWritersAreAccepted) {
+  const Bytes pixel = {128, 64, 32, 129};
+  const std::string headers[] = {
+      "#?RGBE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 1\n",
+      "#?RADIANCE\r\nFORMAT=32-bit_rle_rgbe\r\n\r\n-Y 1 +X 1\r\n",
+      "#?RADIANCE\n# made by hand\nEXPOSURE=1.5\nSOFTWARE=x\n\n-Y  1  +X  1\n",
+      "#?RADIANCE\n\n-Y 1 +X 1\n",  // no FORMAT line: RGBE is the default
+  };
+  for (const std::string& header : headers) {
+    SCOPED_TRACE(header);
+    Bytes file = bytes_of(header);
+    file.insert(file.end(), pixel.begin(), pixel.end());
+    Image image;
+    ASSERT_EQ(read_hdr(file, image), D3D_OK);
+    EXPECT_EQ(float_pixel(image.levels[0], 0, 0), (std::array<float, 4>{rgbe_value(128, 129), rgbe_value(64, 129),
+                                                                         rgbe_value(32, 129), 1.0f}));
+  }
+}
+
 TEST(HdrRead, RunLengthScanlineWithRunsAndLiterals) {
   // One scanline of 8: red one run of 8, green eight literals, blue a run
   // of 4 then four literals, exponent one run.
