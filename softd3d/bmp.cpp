@@ -396,15 +396,20 @@ HRESULT write_bmp(const ImageLevel& level, std::FILE* file) {
   std::size_t header_bytes = FILE_HEADER_SIZE + header_size;
   if (std::fwrite(header, 1, header_bytes, file) != header_bytes) return E_FAIL;
 
-  std::vector<std::uint8_t> row(stride, 0);
+  // 32-bit rows need no padding and go out as they are in memory.
+  std::vector<std::uint8_t> row(opaque ? stride : 0, 0);
   for (std::uint32_t file_row = 0; file_row < level.height; ++file_row) {
     const std::uint8_t* in = level.pixels.data() + std::size_t{level.height - 1 - file_row} * level.width * 4;
     if (opaque) {
-      for (std::uint32_t x = 0; x < level.width; ++x) std::memcpy(&row[3 * x], in + 4 * x, 3);
-    } else {
-      std::memcpy(row.data(), in, std::size_t{level.width} * 4);
+      std::uint8_t* out = row.data();
+      for (std::uint32_t x = 0; x < level.width; ++x, in += 4, out += 3) {
+        out[0] = in[0];
+        out[1] = in[1];
+        out[2] = in[2];
+      }
     }
-    if (std::fwrite(row.data(), 1, stride, file) != stride) return E_FAIL;
+    const std::uint8_t* bytes = opaque ? row.data() : in;
+    if (std::fwrite(bytes, 1, stride, file) != stride) return E_FAIL;
   }
   return D3D_OK;
 }

@@ -95,10 +95,10 @@ HRESULT load_file(const char* path, D3DXIMAGE_INFO& info, Image* image) {
 bool is_float_format(D3DFORMAT format) { return format == D3DFMT_R32F || format == D3DFMT_A32B32G32R32F; }
 
 // Builds `level_count` levels in `format` from the stored levels of
-// `source`; levels past the stored ones are box-filtered from the last
+// `source`, taking over those already in `format`; levels past the stored ones are box-filtered from the last
 // level before it in full precision (8-bit ARGB, or float for float
 // sources), never from a block-compressed result.
-HRESULT build_levels(const Image& source, std::uint32_t level_count, D3DFORMAT format, Image& result) {
+HRESULT build_levels(Image& source, std::uint32_t level_count, D3DFORMAT format, Image& result) {
   result.format = format;
   result.levels.resize(level_count);
   auto stored = static_cast<std::uint32_t>(source.levels.size());
@@ -106,7 +106,13 @@ HRESULT build_levels(const Image& source, std::uint32_t level_count, D3DFORMAT f
   ImageLevel base;
   for (std::uint32_t j = 0; j < level_count; ++j) {
     if (j < stored) {
-      if (!convert_level(source.format, source.levels[j], format, result.levels[j])) return D3DERR_INVALIDCALL;
+      // The last stored level stays when the box filter starts from it.
+      bool needed_later = j + 1 == stored && level_count > stored;
+      if (source.format == format && !needed_later) {
+        result.levels[j] = std::move(source.levels[j]);
+      } else if (!convert_level(source.format, source.levels[j], format, result.levels[j])) {
+        return D3DERR_INVALIDCALL;
+      }
       continue;
     }
     if (j == stored && !convert_level(source.format, source.levels[j - 1], filter_format, base))
@@ -197,17 +203,21 @@ HRESULT D3DXSaveTextureToFileA(const char* pDestFile, D3DXIMAGE_FILEFORMAT DestF
   try {
     // Everything that can fail before writing happens before the file is
     // created, so a refused save leaves no file behind.
-    ImageLevel top;
+    ImageLevel converted;
+    const ImageLevel* top = &image.levels[0];
     if (DestFormat != D3DXIFF_DDS) {
       D3DFORMAT writer_format =
           (DestFormat == D3DXIFF_HDR || DestFormat == D3DXIFF_PFM) ? D3DFMT_A32B32G32R32F : D3DFMT_A8R8G8B8;
-      if (!convert_level(image.format, image.levels[0], writer_format, top)) return D3DERR_INVALIDCALL;
+      if (image.format != writer_format) {
+        if (!convert_level(image.format, image.levels[0], writer_format, converted)) return D3DERR_INVALIDCALL;
+        top = &converted;
+      }
     }
     std::FILE* file = std::fopen(pDestFile, "wb");
     if (file == nullptr) return D3DERR_INVALIDCALL;
     HRESULT hr = E_FAIL;
     try {
-      hr = write_file(DestFormat, image, top, file);
+      hr = write_file(DestFormat, image, *top, file);
     } catch (const std::bad_alloc&) {
       hr = E_OUTOFMEMORY;
     }
