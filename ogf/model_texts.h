@@ -95,6 +95,16 @@ inline void short_payload(Out& out, std::uint32_t chunk_id, std::uint64_t got, s
   out.put(what);
   out.put(" in the payload\n");
 }
+// "!!! chunk 0x%02X: the tracks of motion %u run past its declared end\n":
+// the record's size is smaller than its tracks; the next motion is still
+// found at that declared end.
+inline void tracks_past_record(Out& out, std::uint32_t chunk_id, std::uint32_t motion_id) {
+  out.put("!!! chunk 0x");
+  out.put_hex(chunk_id, 2);
+  out.put(": the tracks of motion ");
+  out.put_uint(motion_id);
+  out.put(" run past its declared end\n");
+}
 // "!!! chunk 0x%02X: the %s runs past the payload\n"
 inline void string_past_payload(Out& out, std::uint32_t chunk_id, std::string_view what) {
   out.put("!!! chunk 0x");

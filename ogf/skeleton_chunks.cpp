@@ -183,36 +183,48 @@ bool decode_motions(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& pay
       break;
     }
     model_text::motion_line(out, id, name, size, frames);
+    // The tracks are read within the record's declared extent. Successive
+    // records never overlap, so a damaged chunk costs time and output in
+    // proportion to its size, however its counts and sizes lie.
+    const std::uint64_t end = std::uint64_t{name_offset} + size;
+    const std::size_t track_end = static_cast<std::size_t>(std::min<std::uint64_t>(end, bytes.size()));
+    ByteCursor tracks(bytes.first(std::max(track_end, rec.position())));
+    tracks.skip(rec.position());
+    bool tracks_overrun = false;
     // A sphere track stores one key however many frames it shows; its
-    // frame count is held to the keys that the payload could hold, so a
+    // frame count is held to the keys that the record could hold, so a
     // damaged count cannot print billions of lines.
-    frames_fit = rec.remaining() / QUAT_KEY_SIZE;
+    frames_fit = tracks.remaining() / QUAT_KEY_SIZE;
     for (std::uint32_t b = 0; b < bone_count && result == MotionResult::DONE; ++b) {
       std::uint8_t type = 0;
-      if (!rec.read_u8(&type)) {
-        result = MotionResult::SHORT;
+      bool fits = tracks.read_u8(&type);
+      std::uint64_t body = fits ? track_body_size(type, frames) : 0;
+      if (fits && type <= ST_CYLINDER) {
+        model_text::track_type_line(out, b, type);
+        fits = body <= tracks.remaining();
+      }
+      if (!fits) {
+        if (end >= bytes.size()) {
+          result = MotionResult::SHORT;  // the payload itself ran out
+        } else {
+          tracks_overrun = true;
+        }
         break;
       }
       if (type > ST_CYLINDER) continue;  // no body: the next byte is the next bone's type
-      model_text::track_type_line(out, b, type);
-      std::uint64_t body = track_body_size(type, frames);
-      if (body > rec.remaining()) {
-        result = MotionResult::SHORT;
-        break;
-      }
       if (m != 0) {
-        rec.skip(static_cast<std::size_t>(body));
+        tracks.skip(static_cast<std::size_t>(body));
       } else if (type == ST_SPHERE && frames > frames_fit) {
-        print_track(out, rec, type, b, static_cast<std::uint32_t>(frames_fit));
+        print_track(out, tracks, type, b, static_cast<std::uint32_t>(frames_fit));
         result = MotionResult::FRAMES_SHORT;
       } else {
-        print_track(out, rec, type, b, frames);
+        print_track(out, tracks, type, b, frames);
       }
     }
+    if (tracks_overrun) model_text::tracks_past_record(out, chunk_id, id);
     if (result != MotionResult::DONE) break;
     // The next record starts at this one's declared end, whatever its
     // tracks used.
-    const std::uint64_t end = std::uint64_t{name_offset} + size;
     if (end > bytes.size()) {
       result = MotionResult::SHORT;
       break;

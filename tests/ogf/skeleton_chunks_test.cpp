@@ -241,6 +241,11 @@ TEST_F(SkeletonTest, MotionWalkEndsWhereTheRecordsEndOrTheBytesRunOut) {
       {"keys past the payload", 1, ChunkBuilder().u32(1).u32(100).stringz("m").u32(1000).u8(0).fill(40),
        " +++ motions = 1 +++\n[1] - name: 'm', size = 100, frames = 1000\n  bone 0, type = ST_NONE(0)\n"
        "!!! chunk 0x0E: only 0 of 1 motions in the payload\n"},
+      {"tracks past a record's declared end stop there; the next record is still read", 2,
+       ChunkBuilder().u32(1).u32(7).stringz("m").u32(0).u8(0).u32(2).u32(7).stringz("n").u32(0).u8(9),
+       " +++ motions = 2 +++\n[1] - name: 'm', size = 7, frames = 0\n  bone 0, type = ST_NONE(0)\n"
+       "!!! chunk 0x0E: the tracks of motion 1 run past its declared end\n"
+       "[2] - name: 'n', size = 7, frames = 0\n"},
       {"a sphere track shows no more frames than the payload could key", 1,
        ChunkBuilder().u32(1).u32(27).stringz("m").u32(0xFFFFFFFF).u8(2).fill(20),
        " +++ motions = 1 +++\n[1] - name: 'm', size = 27, frames = 4294967295\n  bone 0, type = ST_SPHERE(2)\n"
