@@ -95,9 +95,10 @@ HRESULT load_file(const char* path, D3DXIMAGE_INFO& info, Image* image) {
 bool is_float_format(D3DFORMAT format) { return format == D3DFMT_R32F || format == D3DFMT_A32B32G32R32F; }
 
 // Builds `level_count` levels in `format` from the stored levels of
-// `source`, taking over those already in `format`; levels past the stored ones are box-filtered from the last
-// level before it in full precision (8-bit ARGB, or float for float
-// sources), never from a block-compressed result.
+// `source`, taking over those already in `format`. Levels past the stored
+// ones are box-filtered from the level before them in full precision
+// (8-bit ARGB, or float for float sources), never from a block-compressed
+// result.
 HRESULT build_levels(Image& source, std::uint32_t level_count, D3DFORMAT format, Image& result) {
   result.format = format;
   result.levels.resize(level_count);
