@@ -11,8 +11,8 @@
 
 namespace {
 
-// The splice moves a temporary file in blocks of this size; the bytes are
-// those of a line-by-line copy, without a call per line.
+// The splice moves a temporary file in blocks of this size: the destination
+// gets the file's bytes unchanged, without a read and a write per line.
 constexpr std::size_t SPLICE_BLOCK_SIZE = 1 << 18;
 constexpr std::size_t TEMP_BUFFER_SIZE = 1 << 16;
 
@@ -84,15 +84,12 @@ void XFileWriter::write_texture(DecoderState& state, std::string_view name) {
   path.reserve(x_texts::TEXTURE_PATH_HEAD.size() + name.size() + x_texts::TEXTURE_PATH_TAIL.size());
   path.append(x_texts::TEXTURE_PATH_HEAD).append(name).append(x_texts::TEXTURE_PATH_TAIL);
 
-  state.temp_file = std::fopen(x_texts::MATERIAL_TMP, "wb");
   bool texture_exists = false;
   if (std::FILE* texture = std::fopen(path.c_str(), "rb")) {
     std::fclose(texture);
     texture_exists = true;
   }
-  if (state.temp_file == nullptr) return;
-  {
-    BufferedWriter out(state.temp_file, TEMP_BUFFER_SIZE);
+  write_temp_file(state, x_texts::MATERIAL_TMP, [&](BufferedWriter& out) {
     if (texture_exists) {
       out.put(x_texts::TEXTURE_BLOCK_HEAD);
       out.put(path);
@@ -100,10 +97,7 @@ void XFileWriter::write_texture(DecoderState& state, std::string_view name) {
     } else {
       out.put(x_texts::DEFAULT_TEXTURE_BLOCK);
     }
-    out.flush();
-  }
-  std::fclose(state.temp_file);
-  state.temp_file = nullptr;
+  });
 }
 
 void XFileWriter::write_vertices(DecoderState& state, const VertexBlock& block) {
