@@ -63,6 +63,7 @@ void BufferedWriter::put_bytes(const void* data, std::size_t size) {
 }
 
 void BufferedWriter::put_fixed(double v, int decimals) {
+  if (decimals == 6) return put_f(v);
   char* start = reserve(MAX_FIXED_CHARS);
   pos_ += static_cast<std::size_t>(format_fixed(start, v, decimals) - start);
 }

@@ -13,12 +13,8 @@
 #include <string_view>
 #include <vector>
 
-// Writes v as printf("%.*f", decimals, v) would (decimals 0 to 9) into
-// [out, out + 330) and returns the end. nan and inf are spelled as glibc
-// spells them ("nan", "-nan", "inf", "-inf").
-char* format_fixed(char* out, double v, int decimals);
-// 330 bytes hold any double in "%.9f" form (309 integer digits at most).
-inline constexpr std::size_t MAX_FIXED_CHARS = 330;
+#include "common/fixed_format.h"
+
 
 class BufferedWriter {
  public:
@@ -40,7 +36,10 @@ class BufferedWriter {
   void put_cstr(const char* text);
 
   void put_fixed(double v, int decimals);      // "%.Nf"; put_fixed(v, 6) is "%f"
-  void put_f(double v) { put_fixed(v, 6); }    // "%f"
+  void put_f(double v) {                       // "%f"
+    char* start = reserve(MAX_FIXED_CHARS);
+    pos_ += static_cast<std::size_t>(format_fixed6(start, v) - start);
+  }
   void put_int(std::int64_t v);                // "%d" / "%ld"
   void put_uint(std::uint64_t v);              // "%u"
   void put_int_padded(std::int64_t v, int width);  // "%0Nd", e.g. "%05d"

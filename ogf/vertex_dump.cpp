@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "ogf/chunk_decoders.h"
-#include "ogf/float_text.h"
+#include "common/fixed_format.h"
 
 namespace {
 
@@ -46,17 +46,17 @@ char* put_text(char* p, std::string_view text) {
 // " v %f %f %f<normal_label>%f %f %f"
 char* put_position_normal(char* p, const VertexView& v, std::string_view normal_label) {
   p = put_text(p, " v ");
-  p = format_f32_fixed6(p, v.position(0));
+  p = format_fixed6(p, v.position(0));
   *p++ = ' ';
-  p = format_f32_fixed6(p, v.position(1));
+  p = format_fixed6(p, v.position(1));
   *p++ = ' ';
-  p = format_f32_fixed6(p, v.position(2));
+  p = format_fixed6(p, v.position(2));
   p = put_text(p, normal_label);
-  p = format_f32_fixed6(p, v.normal(0));
+  p = format_fixed6(p, v.normal(0));
   *p++ = ' ';
-  p = format_f32_fixed6(p, v.normal(1));
+  p = format_fixed6(p, v.normal(1));
   *p++ = ' ';
-  return format_f32_fixed6(p, v.normal(2));
+  return format_fixed6(p, v.normal(2));
 }
 
 // "%05d v %f %f %f %f %f %f b %d\n"
@@ -82,9 +82,9 @@ void dump_uv(BufferedWriter& out, const VertexBlock& block, int bone_indices) {
     char* p = put_vertex_number(line, k);
     p = put_position_normal(p, v, " vn ");
     p = put_text(p, " vt ");
-    p = format_f32_fixed6(p, v.u());
+    p = format_fixed6(p, v.u());
     *p++ = ' ';
-    p = format_f32_fixed6(p, v.v());
+    p = format_fixed6(p, v.v());
     if (bone_indices > 0) {
       p = put_text(p, " b ");
       for (int i = 0; i < bone_indices; ++i) {

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "common/buffered_writer.h"
-#include "common/fixed6.h"
 #include "povwriter/pov_texts.h"
 
 namespace {
@@ -34,11 +33,11 @@ std::uint32_t records_present(const VertexBlock& block) {
 // POV-Ray's frame is left-handed: z changes sign (a stored 0 becomes -0).
 void put_flipped_vector(BufferedWriter& out, float x, float y, float z) {
   out.put(pov_texts::VECTOR_HEAD);
-  put_fixed6(out, x);
+  out.put_f(x);
   out.put(',');
-  put_fixed6(out, y);
+  out.put_f(y);
   out.put(',');
-  put_fixed6(out, -static_cast<double>(z));
+  out.put_f(-static_cast<double>(z));
   out.put(pov_texts::VECTOR_TAIL);
 }
 
@@ -123,10 +122,10 @@ void PovSceneWriter::write_vertices(DecoderState& state, const VertexBlock& bloc
   for (std::uint32_t k = 0; k < present; ++k) {
     VertexView v = block.vertex(k);
     dest.put(pov_texts::VECTOR_HEAD);
-    put_fixed6(dest, v.u());
+    dest.put_f(v.u());
     dest.put(',');
     // Image rows run downwards, uv space upwards.
-    put_fixed6(dest, 1.0 - static_cast<double>(v.v()));
+    dest.put_f(1.0 - static_cast<double>(v.v()));
     dest.put(pov_texts::VECTOR_TAIL);
   }
   dest.put(pov_texts::VECTORS_END);

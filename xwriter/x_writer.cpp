@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "common/buffered_writer.h"
-#include "common/fixed6.h"
 #include "xwriter/x_texts.h"
 
 namespace {
@@ -116,11 +115,11 @@ void XFileWriter::write_vertices(DecoderState& state, const VertexBlock& block) 
   for (std::uint32_t k = 0; k < present; ++k) {
     VertexView v = block.vertex(k);
     dest.put(' ');
-    put_fixed6(dest, v.position(0));
+    dest.put_f(v.position(0));
     dest.put(';');
-    put_fixed6(dest, v.position(1));
+    dest.put_f(v.position(1));
     dest.put(';');
-    put_fixed6(dest, v.position(2));
+    dest.put_f(v.position(2));
     dest.put(';');
     dest.put(separator(k, count));
     dest.put('\n');
@@ -133,11 +132,11 @@ void XFileWriter::write_vertices(DecoderState& state, const VertexBlock& block) 
     for (std::uint32_t k = 0; k < present; ++k) {
       VertexView v = block.vertex(k);
       out.put(' ');
-      put_fixed6(out, v.normal(0));
+      out.put_f(v.normal(0));
       out.put(';');
-      put_fixed6(out, v.normal(1));
+      out.put_f(v.normal(1));
       out.put(';');
-      put_fixed6(out, v.normal(2));
+      out.put_f(v.normal(2));
       out.put(';');
       out.put(separator(k, count));
       out.put('\n');
@@ -151,9 +150,9 @@ void XFileWriter::write_vertices(DecoderState& state, const VertexBlock& block) 
     for (std::uint32_t k = 0; k < present; ++k) {
       VertexView v = block.vertex(k);
       out.put(' ');
-      put_fixed6(out, v.u());
+      out.put_f(v.u());
       out.put(';');
-      put_fixed6(out, v.v());
+      out.put_f(v.v());
       out.put(';');
       out.put(separator(k, count));
       out.put('\n');

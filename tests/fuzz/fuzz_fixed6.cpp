@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/fixed6.h"
+#include "common/fixed_format.h"
 
 namespace {
 

@@ -1,17 +1,25 @@
 #pragma once
-// printf("%f") of a double, exact to the last digit, without the general
-// conversion machinery: the writers print millions of coordinates, and for
-// the magnitudes geometry has (below 2^63) the six decimals come from
-// integer arithmetic on the binary value. The exact value is rounded half
-// to even, as glibc's printf and std::to_chars round it; anything else
-// (nan, inf, larger magnitudes) goes to format_fixed.
+// Fixed-notation number text with exactly the bytes of printf's "%.Nf".
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
 
-#include "common/buffered_writer.h"
+// 330 bytes hold any double in "%.9f" form (309 integer digits at most).
+inline constexpr std::size_t MAX_FIXED_CHARS = 330;
 
+// Writes v as printf("%.*f", decimals, v) would (decimals 0 to 9) into
+// [out, out + MAX_FIXED_CHARS) and returns the end, through std::to_chars.
+// nan and inf are spelled as glibc spells them ("nan", "-nan", "inf",
+// "-inf").
+char* format_fixed(char* out, double v, int decimals);
+
+// "%f", the conversion the dump and the writers print millions of times.
+// For the magnitudes geometry has (below 2^63) the six decimals come from
+// integer arithmetic on the binary value, exact to the last digit: the
+// exact value is rounded half to even, as glibc's printf and std::to_chars
+// round it. Anything else (nan, inf, larger magnitudes) goes to
+// format_fixed.
 // Writes v as "%f" would into [out, out + MAX_FIXED_CHARS) and returns the end.
 inline char* format_fixed6(char* out, double v) {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
@@ -85,10 +93,4 @@ inline char* format_fixed6(char* out, double v) {
     micros /= 10;
   }
   return p + 6;
-}
-
-// out.put_f(v) through format_fixed6.
-inline void put_fixed6(BufferedWriter& out, double v) {
-  char text[MAX_FIXED_CHARS];
-  out.put_bytes(text, static_cast<std::size_t>(format_fixed6(text, v) - text));
 }
