@@ -293,7 +293,7 @@ HRESULT read_bmp_info(FileBytes file, D3DXIMAGE_INFO& info) {
   BmpLayout bmp;
   HRESULT hr = parse_layout(file, bmp);
   if (hr != D3D_OK) return hr;
-  info = D3DXIMAGE_INFO{bmp.width, bmp.height, 1, 1, bmp.format, D3DRTYPE_TEXTURE, D3DXIFF_BMP};
+  info = describe_image(bmp.width, bmp.height, 1, bmp.format, D3DXIFF_BMP);
   return D3D_OK;
 }
 
@@ -352,9 +352,7 @@ HRESULT read_bmp(FileBytes file, Image& image) {
       }
     }
   }
-  image.format = bmp.format;
-  image.levels.clear();
-  image.levels.push_back(std::move(level));
+  set_single_level(image, bmp.format, std::move(level));
   return D3D_OK;
 }
 

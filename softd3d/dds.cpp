@@ -140,8 +140,7 @@ HRESULT read_dds_info(FileBytes file, D3DXIMAGE_INFO& info) {
   DdsHeader header;
   HRESULT hr = parse_header(file, header);
   if (hr != D3D_OK) return hr;
-  info = D3DXIMAGE_INFO{header.width, header.height, 1,           header.level_count,
-                        header.format, D3DRTYPE_TEXTURE, D3DXIFF_DDS};
+  info = describe_image(header.width, header.height, header.level_count, header.format, D3DXIFF_DDS);
   return D3D_OK;
 }
 

@@ -22,6 +22,12 @@
 
 using FileBytes = std::span<const std::uint8_t>;
 
+// The header query's answer for a 2D texture file.
+inline D3DXIMAGE_INFO describe_image(std::uint32_t width, std::uint32_t height, std::uint32_t mip_levels,
+                                     D3DFORMAT format, D3DXIMAGE_FILEFORMAT file_format) {
+  return D3DXIMAGE_INFO{width, height, 1, mip_levels, format, D3DRTYPE_TEXTURE, file_format};
+}
+
 HRESULT read_bmp_info(FileBytes file, D3DXIMAGE_INFO& info);
 HRESULT read_bmp(FileBytes file, Image& image);
 HRESULT write_bmp(const ImageLevel& level, std::FILE* file);

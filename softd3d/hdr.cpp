@@ -169,13 +169,7 @@ float rgbe_component(std::uint8_t mantissa, float scale) { return (mantissa + 0.
 HRESULT read_hdr_info(FileBytes file, D3DXIMAGE_INFO& info) {
   HdrHeader header;
   if (!read_header(file, header)) return D3DXERR_INVALIDDATA;
-  info.Width = header.width;
-  info.Height = header.height;
-  info.Depth = 1;
-  info.MipLevels = 1;
-  info.Format = D3DFMT_A32B32G32R32F;
-  info.ResourceType = D3DRTYPE_TEXTURE;
-  info.ImageFileFormat = D3DXIFF_HDR;
+  info = describe_image(header.width, header.height, 1, D3DFMT_A32B32G32R32F, D3DXIFF_HDR);
   return D3D_OK;
 }
 
@@ -217,9 +211,7 @@ HRESULT read_hdr(FileBytes file, Image& image) {
   }
   level.width = header.width;
   level.height = header.height;
-  image.format = D3DFMT_A32B32G32R32F;
-  image.levels.clear();
-  image.levels.push_back(std::move(level));
+  set_single_level(image, D3DFMT_A32B32G32R32F, std::move(level));
   return D3D_OK;
 }
 

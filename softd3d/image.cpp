@@ -1,5 +1,7 @@
 #include "softd3d/image.h"
 
+#include <utility>
+
 bool is_block_compressed(D3DFORMAT format) {
   switch (format) {
     case D3DFMT_DXT1:
@@ -73,4 +75,10 @@ std::uint32_t full_mip_count(std::uint32_t width, std::uint32_t height) {
     ++count;
   }
   return count;
+}
+
+void set_single_level(Image& image, D3DFORMAT format, ImageLevel&& level) {
+  image.format = format;
+  image.levels.clear();
+  image.levels.push_back(std::move(level));
 }

@@ -131,6 +131,15 @@ bool read_header_guarded(JpegReadSession& session, FileBytes file) {
   return jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK;
 }
 
+// The header query and the reader both take the header through here, so
+// they cannot disagree about which files they accept.
+bool read_header(JpegReadSession& session, FileBytes file, D3DFORMAT* format) {
+  if (!read_header_guarded(session, file)) return false;
+  const jpeg_decompress_struct& cinfo = session.cinfo();
+  *format = format_for(cinfo);
+  return *format != D3DFMT_UNKNOWN && dimensions_acceptable(cinfo.image_width, cinfo.image_height);
+}
+
 // Converts a row of inverted CMYK (as Adobe writes it) to B,G,R in place;
 // the three output bytes of a pixel never overtake its four input bytes.
 void inverted_cmyk_to_bgr(std::uint8_t* row, std::uint32_t width) {
@@ -177,29 +186,20 @@ bool decode_rows_guarded(JpegReadSession& session, std::uint8_t* pixels, std::si
 
 HRESULT read_jpeg_info(FileBytes file, D3DXIMAGE_INFO& info) {
   JpegReadSession session(file);
-  if (!read_header_guarded(session, file)) return D3DXERR_INVALIDDATA;
+  D3DFORMAT format = D3DFMT_UNKNOWN;
+  if (!read_header(session, file, &format)) return D3DXERR_INVALIDDATA;
   const jpeg_decompress_struct& cinfo = session.cinfo();
-  D3DFORMAT format = format_for(cinfo);
-  if (format == D3DFMT_UNKNOWN || !dimensions_acceptable(cinfo.image_width, cinfo.image_height))
-    return D3DXERR_INVALIDDATA;
-  info.Width = cinfo.image_width;
-  info.Height = cinfo.image_height;
-  info.Depth = 1;
-  info.MipLevels = 1;
-  info.Format = format;
-  info.ResourceType = D3DRTYPE_TEXTURE;
-  info.ImageFileFormat = D3DXIFF_JPG;
+  info = describe_image(cinfo.image_width, cinfo.image_height, 1, format, D3DXIFF_JPG);
   return D3D_OK;
 }
 
 HRESULT read_jpeg(FileBytes file, Image& image) {
   JpegReadSession session(file);
-  if (!read_header_guarded(session, file)) return D3DXERR_INVALIDDATA;
+  D3DFORMAT format = D3DFMT_UNKNOWN;
+  if (!read_header(session, file, &format)) return D3DXERR_INVALIDDATA;
   const jpeg_decompress_struct& cinfo = session.cinfo();
-  D3DFORMAT format = format_for(cinfo);
   std::uint32_t width = cinfo.image_width;
   std::uint32_t height = cinfo.image_height;
-  if (format == D3DFMT_UNKNOWN || !dimensions_acceptable(width, height)) return D3DXERR_INVALIDDATA;
   if (std::uint64_t{width} * height / MAX_PIXELS_PER_FILE_BYTE > file.size()) return D3DXERR_INVALIDDATA;
   bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
 
@@ -216,9 +216,7 @@ HRESULT read_jpeg(FileBytes file, Image& image) {
     return D3DXERR_INVALIDDATA;
   level.width = width;
   level.height = height;
-  image.format = format;
-  image.levels.clear();
-  image.levels.push_back(std::move(level));
+  set_single_level(image, format, std::move(level));
   return D3D_OK;
 }
 

@@ -91,13 +91,7 @@ float read_float(const std::uint8_t* bytes, bool little_endian) {
 HRESULT read_pfm_info(FileBytes file, D3DXIMAGE_INFO& info) {
   PfmHeader header;
   if (!read_header(file, header)) return D3DXERR_INVALIDDATA;
-  info.Width = header.width;
-  info.Height = header.height;
-  info.Depth = 1;
-  info.MipLevels = 1;
-  info.Format = format_of(header);
-  info.ResourceType = D3DRTYPE_TEXTURE;
-  info.ImageFileFormat = D3DXIFF_PFM;
+  info = describe_image(header.width, header.height, 1, format_of(header), D3DXIFF_PFM);
   return D3D_OK;
 }
 
@@ -129,9 +123,7 @@ HRESULT read_pfm(FileBytes file, Image& image) {
   }
   level.width = header.width;
   level.height = header.height;
-  image.format = format;
-  image.levels.clear();
-  image.levels.push_back(std::move(level));
+  set_single_level(image, format, std::move(level));
   return D3D_OK;
 }
 

@@ -94,16 +94,6 @@ D3DFORMAT format_after_expansion(png_structp png, png_infop info) {
   }
 }
 
-void fill_info(std::uint32_t width, std::uint32_t height, D3DFORMAT format, D3DXIMAGE_INFO& info) {
-  info.Width = width;
-  info.Height = height;
-  info.Depth = 1;
-  info.MipLevels = 1;
-  info.Format = format;
-  info.ResourceType = D3DRTYPE_TEXTURE;
-  info.ImageFileFormat = D3DXIFF_PNG;
-}
-
 // libpng reports errors by longjmp. Each guarded step below holds its
 // setjmp in a frame of its own whose locals are plain values, so a jump
 // skips no destructor and leaves no C++ object half-changed.
@@ -192,7 +182,7 @@ HRESULT read_png_info(FileBytes file, D3DXIMAGE_INFO& info) {
   std::uint32_t width = 0, height = 0;
   D3DFORMAT format = D3DFMT_UNKNOWN;
   if (!read_header_guarded(session, &width, &height, &format)) return D3DXERR_INVALIDDATA;
-  fill_info(width, height, format, info);
+  info = describe_image(width, height, 1, format, D3DXIFF_PNG);
   return D3D_OK;
 }
 
@@ -228,9 +218,7 @@ HRESULT read_png(FileBytes file, Image& image) {
 
   level.width = width;
   level.height = height;
-  image.format = format;
-  image.levels.clear();
-  image.levels.push_back(std::move(level));
+  set_single_level(image, format, std::move(level));
   return D3D_OK;
 }
 

@@ -143,13 +143,7 @@ bool read_plain_samples(FileBytes raster, const PnmHeader& header, std::size_t s
 HRESULT read_ppm_info(FileBytes file, D3DXIMAGE_INFO& info) {
   PnmHeader header;
   if (!read_header(file, header)) return D3DXERR_INVALIDDATA;
-  info.Width = header.width;
-  info.Height = header.height;
-  info.Depth = 1;
-  info.MipLevels = 1;
-  info.Format = format_of(header);
-  info.ResourceType = D3DRTYPE_TEXTURE;
-  info.ImageFileFormat = D3DXIFF_PPM;
+  info = describe_image(header.width, header.height, 1, format_of(header), D3DXIFF_PPM);
   return D3D_OK;
 }
 
@@ -174,9 +168,7 @@ HRESULT read_ppm(FileBytes file, Image& image) {
   if (!ok) return D3DXERR_INVALIDDATA;
   level.width = header.width;
   level.height = header.height;
-  image.format = format_of(header);
-  image.levels.clear();
-  image.levels.push_back(std::move(level));
+  set_single_level(image, format_of(header), std::move(level));
   return D3D_OK;
 }
 

@@ -144,7 +144,7 @@ HRESULT read_tga_info(FileBytes file, D3DXIMAGE_INFO& info) {
   TgaLayout tga;
   HRESULT hr = parse_layout(file, tga);
   if (hr != D3D_OK) return hr;
-  info = D3DXIMAGE_INFO{tga.width, tga.height, 1, 1, tga.format, D3DRTYPE_TEXTURE, D3DXIFF_TGA};
+  info = describe_image(tga.width, tga.height, 1, tga.format, D3DXIFF_TGA);
   return D3D_OK;
 }
 
@@ -177,9 +177,7 @@ HRESULT read_tga(FileBytes file, Image& image) {
       std::memcpy(out, tga.colour_map.data() + std::size_t{index - tga.map_first} * tga.map_entry_bytes, out_bytes);
     }
   }
-  image.format = tga.format;
-  image.levels.clear();
-  image.levels.push_back(std::move(level));
+  set_single_level(image, tga.format, std::move(level));
   return D3D_OK;
 }
 
