@@ -107,7 +107,7 @@ Bytes sample_v4() {
   };
   const Mesh meshes[] = {{0x12071980, &VERTEX60, "props\\crate_wood"},
                          {2, &VERTEX64, "props\\barrel_rust"},
-                         {3, &VERTEX72, "act\\act_stalker_head"},
+                         {3, &VERTEX72, "act\\act_soldier_head"},
                          {4, &VERTEX76, "terrain\\grass_bump"},
                          {0x112, &VERTEX32, "fx\\glow"}};
   std::uint32_t index = 0;
