@@ -2,16 +2,12 @@
 // and once in conversion mode with a writer that checks everything it is
 // handed and touches every byte of it.
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
-#include "ogf/driver.h"
+#include "tests/fuzz/model_fuzz.h"
 
 namespace {
 
@@ -62,46 +58,13 @@ class CheckingWriter : public ModelWriter {
   }
 };
 
-struct Files {
-  int source_fd = -1;
-  std::string source_path;
-  std::FILE* console = nullptr;
-};
-
-Files& files() {
-  static Files f = [] {
-    Files made;
-    made.source_fd = memfd_create("ogf_fuzz_source", 0);
-    if (made.source_fd < 0) std::abort();
-    made.source_path = "/proc/self/fd/" + std::to_string(made.source_fd);
-    made.console = std::fopen("/dev/null", "wb");
-    if (made.console == nullptr) std::abort();
-    return made;
-  }();
-  return f;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Files& f = files();
-  if (ftruncate(f.source_fd, 0) != 0) std::abort();
-  std::size_t written = 0;
-  while (written < size) {
-    ssize_t n = pwrite(f.source_fd, data + written, size - written, static_cast<off_t>(written));
-    if (n <= 0) std::abort();
-    written += static_cast<std::size_t>(n);
-  }
-  std::string tool = "vortig", dest = "/dev/null";
-  char* argv[] = {tool.data(), f.source_path.data(), dest.data(), nullptr};
+  static FuzzModelSource source("ogf_fuzz_source");
+  source.hold(data, size);
   CheckingWriter writer;
-  {
-    BufferedWriter console(f.console);
-    run_model_tool(2, argv, VORTIG_TEXTS, writer, console);
-  }
-  {
-    BufferedWriter console(f.console);
-    run_model_tool(3, argv, VORTIG_TEXTS, writer, console);
-  }
+  source.run("vortig", nullptr, VORTIG_TEXTS, writer);
+  source.run("vortig", "/dev/null", VORTIG_TEXTS, writer);
   return 0;
 }

@@ -1,20 +1,7 @@
-// Feeds arbitrary bytes to the PNG readers. Besides not crashing, a
-// successful read must agree with the header query and hold exactly the
-// bytes that its size and format call for.
-#include <cstdlib>
-
-#include "softd3d/formats.h"
+// Feeds arbitrary bytes to the PNG readers through the format harness.
+#include "tests/fuzz/format_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  FileBytes file(data, size);
-  D3DXIMAGE_INFO info{};
-  HRESULT info_result = read_png_info(file, info);
-  Image image;
-  if (read_png(file, image) != D3D_OK) return 0;
-  if (info_result != D3D_OK || image.levels.size() != 1 || image.format != info.Format) std::abort();
-  const ImageLevel& level = image.levels[0];
-  if (level.width != info.Width || level.height != info.Height ||
-      level.pixels.size() != level_size(image.format, level.width, level.height))
-    std::abort();
-  return 0;
+  static constexpr FuzzedFormat PNG{.read_info = read_png_info, .read = read_png};
+  return fuzz_format(PNG, data, size);
 }
