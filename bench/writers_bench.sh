@@ -8,11 +8,9 @@
 # fprintf / ours, and each tool's peak memory against the budget: the
 # largest chunk's payload plus 16 MiB.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/bench_lib.sh"
 runs=${RUNS:-7}
-build="$root/build-bench"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_BENCH=ON -DBUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target vortig vortan vortig_fprintf vortan_fprintf ogf_make_bench_model >/dev/null
+bench_build RelWithDebInfo vortig vortan vortig_fprintf vortan_fprintf ogf_make_bench_model
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"  # the .x writer keeps its temporary files in the working directory
@@ -20,26 +18,6 @@ vertex_count=1000000
 "$build/bench/ogf_make_bench_model" model.ogf "$vertex_count" 3000000
 largest_payload=$((8 + 64 * vertex_count))  # the vertex chunk
 budget_kib=$(((largest_payload + 16 * 1024 * 1024) / 1024))
-
-# Median wall seconds of $runs runs of the command, after one warm-up run.
-median_wall() {
-  "$@" >/dev/null 2>&1
-  local times=()
-  for _ in $(seq "$runs"); do
-    local start end
-    start=$(date +%s.%N)
-    "$@" >/dev/null 2>&1
-    end=$(date +%s.%N)
-    times+=("$(awk -v s="$start" -v e="$end" 'BEGIN {print e - s}')")
-  done
-  printf '%s\n' "${times[@]}" | sort -g | awk '{t[NR]=$1} END {printf "%.3f", t[int((NR+1)/2)]}'
-}
-
-# Peak resident memory of one run, in KiB.
-peak_kib() {
-  /usr/bin/time -f '%M' -o peak.txt "$@" >/dev/null 2>&1
-  cat peak.txt
-}
 
 for tool in vortig vortan; do
   ext=x
@@ -53,6 +31,6 @@ for tool in vortig vortan; do
   ours=$(median_wall "$build/apps/$tool" model.ogf "ours.$ext")
   theirs=$(median_wall "$build/bench/${tool}_fprintf" model.ogf "fprintf.$ext")
   peak=$(peak_kib "$build/apps/$tool" model.ogf "ours.$ext")
-  printf '%s model.ogf out.%s  ours %ss  fprintf %ss  ratio fprintf/ours %.2f  peak %s KiB (budget %s KiB)\n' \
-    "$tool" "$ext" "$ours" "$theirs" "$(awk -v a="$theirs" -v b="$ours" 'BEGIN {print a / b}')" "$peak" "$budget_kib"
+  printf '%s model.ogf out.%s  ours %ss  fprintf %ss  ratio fprintf/ours %s  peak %s KiB (budget %s KiB)\n' \
+    "$tool" "$ext" "$ours" "$theirs" "$(ratio "$theirs" "$ours")" "$peak" "$budget_kib"
 done

@@ -1,12 +1,16 @@
 // PSNR of a texture file against a reference, read through the platform's
 // D3DX load as A8R8G8B8: colour (red, green, blue) and alpha apart, for the
-// top level and pooled over every level that both files hold.
-//   softd3d_psnr REFERENCE RESULT
+// top level and pooled over every level that both files hold, from the top
+// down while their sizes agree.
+//   texture_psnr REFERENCE RESULT [-invrgb]
+// With -invrgb the reference's red and blue are exchanged first, for results
+// that tinctor wrote with that flag.
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "softd3d/d3dx9.h"
@@ -43,6 +47,11 @@ bool load_levels(IDirect3DDevice9* device, const char* path, std::vector<Level>&
   return true;
 }
 
+void exchange_red_and_blue(std::vector<Level>& levels) {
+  for (Level& level : levels)
+    for (std::size_t i = 0; i < level.bgra.size(); i += 4) std::swap(level.bgra[i], level.bgra[i + 2]);
+}
+
 struct ErrorSum {
   double colour = 0, alpha = 0;
   std::size_t pixels = 0;
@@ -67,8 +76,9 @@ double psnr(double squared_error, double samples) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::printf("usage: softd3d_psnr REFERENCE RESULT\n");
+  bool invrgb = argc == 4 && std::strcmp(argv[3], "-invrgb") == 0;
+  if (argc != 3 && !invrgb) {
+    std::printf("usage: texture_psnr REFERENCE RESULT [-invrgb]\n");
     return 1;
   }
   IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
@@ -80,11 +90,12 @@ int main(int argc, char** argv) {
     return 1;
   std::vector<Level> reference, result;
   if (!load_levels(device, argv[1], reference) || !load_levels(device, argv[2], result)) {
-    std::printf("cannot load the files\n");
+    std::printf("cannot load %s or %s\n", argv[1], argv[2]);
     return 1;
   }
   device->Release();
   d3d->Release();
+  if (invrgb) exchange_red_and_blue(reference);
   std::size_t shared = 0;
   ErrorSum top, all;
   for (; shared < reference.size() && shared < result.size(); ++shared) {
@@ -96,8 +107,11 @@ int main(int argc, char** argv) {
     std::printf("sizes differ\n");
     return 1;
   }
-  std::printf("top level: colour %.2f dB, alpha %.2f dB; %zu level%s: colour %.2f dB, alpha %.2f dB\n",
+  std::printf("top level: colour %.2f dB, alpha %.2f dB; %zu level%s: colour %.2f dB, alpha %.2f dB",
               psnr(top.colour, 3.0 * top.pixels), psnr(top.alpha, double(top.pixels)), shared,
               shared == 1 ? "" : "s", psnr(all.colour, 3.0 * all.pixels), psnr(all.alpha, double(all.pixels)));
+  if (reference.size() != result.size())
+    std::printf(" (levels: reference %zu, result %zu)", reference.size(), result.size());
+  std::printf("\n");
   return 0;
 }
