@@ -277,9 +277,7 @@ void encode_component(const std::uint8_t* rgbe, std::uint32_t length, int compon
 }  // namespace
 
 HRESULT write_hdr(const ImageLevel& level, std::FILE* file) {
-  if (file == nullptr || !dimensions_acceptable(level.width, level.height) ||
-      level.pixels.size() != level_size(D3DFMT_A32B32G32R32F, level.width, level.height))
-    return D3DERR_INVALIDCALL;
+  if (file == nullptr || !is_whole_level(level, D3DFMT_A32B32G32R32F)) return D3DERR_INVALIDCALL;
   std::string out = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " + std::to_string(level.height) + " +X " +
                     std::to_string(level.width) + "\n";
   std::uint32_t width = level.width;

@@ -77,6 +77,11 @@ std::uint32_t full_mip_count(std::uint32_t width, std::uint32_t height) {
   return count;
 }
 
+bool is_whole_level(const ImageLevel& level, D3DFORMAT format) {
+  return dimensions_acceptable(level.width, level.height) &&
+         level.pixels.size() == level_size(format, level.width, level.height);
+}
+
 void set_single_level(Image& image, D3DFORMAT format, ImageLevel&& level) {
   image.format = format;
   image.levels.clear();

@@ -45,6 +45,9 @@ inline std::uint32_t mip_side(std::uint32_t side, std::uint32_t level) {
 }
 // Number of levels of a full mip chain down to 1x1.
 std::uint32_t full_mip_count(std::uint32_t width, std::uint32_t height);
+// True when the level's sides are acceptable and its pixels are exactly the
+// bytes that its sides and `format` call for: what a writer checks first.
+bool is_whole_level(const ImageLevel& level, D3DFORMAT format);
 // Makes `level` the image's only level, in `format`: how every reader of a
 // single-level file hands over its pixels, and only once they are complete.
 void set_single_level(Image& image, D3DFORMAT format, ImageLevel&& level);

@@ -274,9 +274,7 @@ bool write_guarded(JpegWriteSession& session, const ImageLevel& level, std::FILE
 
 HRESULT write_jpeg(const ImageLevel& level, std::FILE* file) {
   // JPEG's own limit is 65500 a side, above every size accepted here.
-  if (file == nullptr || !dimensions_acceptable(level.width, level.height) ||
-      level.pixels.size() != level_size(D3DFMT_A8R8G8B8, level.width, level.height))
-    return D3DERR_INVALIDCALL;
+  if (file == nullptr || !is_whole_level(level, D3DFMT_A8R8G8B8)) return D3DERR_INVALIDCALL;
   JpegWriteSession session;
   if (!write_guarded(session, level, file)) return E_FAIL;
   if (std::fflush(file) != 0 || std::ferror(file)) return E_FAIL;

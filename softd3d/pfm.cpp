@@ -128,9 +128,7 @@ HRESULT read_pfm(FileBytes file, Image& image) {
 }
 
 HRESULT write_pfm(const ImageLevel& level, std::FILE* file) {
-  if (file == nullptr || !dimensions_acceptable(level.width, level.height) ||
-      level.pixels.size() != level_size(D3DFMT_A32B32G32R32F, level.width, level.height))
-    return D3DERR_INVALIDCALL;
+  if (file == nullptr || !is_whole_level(level, D3DFMT_A32B32G32R32F)) return D3DERR_INVALIDCALL;
   std::string header = "PF\n" + std::to_string(level.width) + " " + std::to_string(level.height) + "\n-1.0\n";
   if (std::fwrite(header.data(), 1, header.size(), file) != header.size()) return E_FAIL;
   std::vector<std::uint8_t> row(std::size_t{level.width} * 12);

@@ -279,9 +279,7 @@ bool write_guarded(PngWriteSession& session, const ImageLevel& level, bool opaqu
 }  // namespace
 
 HRESULT write_png(const ImageLevel& level, std::FILE* file) {
-  if (file == nullptr || !dimensions_acceptable(level.width, level.height) ||
-      level.pixels.size() != level_size(D3DFMT_A8R8G8B8, level.width, level.height))
-    return D3DERR_INVALIDCALL;
+  if (file == nullptr || !is_whole_level(level, D3DFMT_A8R8G8B8)) return D3DERR_INVALIDCALL;
   PngWriteSession session;
   if (!session.ready()) return E_OUTOFMEMORY;
   bool opaque = alpha_all_opaque(level);

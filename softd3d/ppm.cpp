@@ -173,9 +173,7 @@ HRESULT read_ppm(FileBytes file, Image& image) {
 }
 
 HRESULT write_ppm(const ImageLevel& level, std::FILE* file) {
-  if (file == nullptr || !dimensions_acceptable(level.width, level.height) ||
-      level.pixels.size() != level_size(D3DFMT_A8R8G8B8, level.width, level.height))
-    return D3DERR_INVALIDCALL;
+  if (file == nullptr || !is_whole_level(level, D3DFMT_A8R8G8B8)) return D3DERR_INVALIDCALL;
   std::string out = "P6\n" + std::to_string(level.width) + " " + std::to_string(level.height) + "\n255\n";
   std::size_t header_size = out.size();
   std::size_t pixel_count = std::size_t{level.width} * level.height;
