@@ -4,11 +4,11 @@
 // registered, and none can be, since no library is ever loaded.
 
 #include <array>
-#include <atomic>
 #include <mutex>
 #include <set>
 
 #include "softd3d/d3d9.h"
+#include "softd3d/ref_counted.h"
 #include "softd3d/test_hooks.h"
 
 namespace {
@@ -29,29 +29,13 @@ TestHooks& test_hooks() {
 // common mode stands in.
 constexpr D3DDISPLAYMODE DESKTOP_MODE = {1024, 768, 60, D3DFMT_X8R8G8B8};
 
-class SoftDevice final : public IDirect3DDevice9 {
- public:
-  ULONG AddRef() override { return ++references_; }
-  ULONG Release() override {
-    ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
-
+class SoftDevice final : public RefCounted<IDirect3DDevice9> {
  private:
   ~SoftDevice() override = default;
-  std::atomic<ULONG> references_{1};
 };
 
-class SoftDirect3D final : public IDirect3D9 {
+class SoftDirect3D final : public RefCounted<IDirect3D9> {
  public:
-  ULONG AddRef() override { return ++references_; }
-  ULONG Release() override {
-    ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
-
   HRESULT RegisterSoftwareDevice(void* pInitializeFunction) override {
     if (pInitializeFunction == nullptr) return D3DERR_INVALIDCALL;
     software_device_registered_ = true;
@@ -80,7 +64,6 @@ class SoftDirect3D final : public IDirect3D9 {
 
  private:
   ~SoftDirect3D() override = default;
-  std::atomic<ULONG> references_{1};
   bool software_device_registered_ = false;
 };
 

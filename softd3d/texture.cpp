@@ -4,14 +4,6 @@
 
 SoftTexture::SoftTexture(Image image) : image_(std::move(image)) {}
 
-ULONG SoftTexture::AddRef() { return ++references_; }
-
-ULONG SoftTexture::Release() {
-  ULONG left = --references_;
-  if (left == 0) delete this;
-  return left;
-}
-
 DWORD SoftTexture::GetLevelCount() { return static_cast<DWORD>(image_.levels.size()); }
 
 HRESULT SoftTexture::GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc) {

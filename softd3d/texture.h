@@ -3,18 +3,15 @@
 // interface. D3DX code reaches the image through image(); everything else
 // sees only the interface.
 
-#include <atomic>
-
 #include "softd3d/d3d9.h"
 #include "softd3d/image.h"
+#include "softd3d/ref_counted.h"
 
-class SoftTexture final : public IDirect3DTexture9 {
+class SoftTexture final : public RefCounted<IDirect3DTexture9> {
  public:
   // Starts with one reference. `image` must hold at least one level.
   explicit SoftTexture(Image image);
 
-  ULONG AddRef() override;
-  ULONG Release() override;
   DWORD GetLevelCount() override;
   HRESULT GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc) override;
   HRESULT LockRect(UINT Level, D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD Flags) override;
@@ -25,7 +22,6 @@ class SoftTexture final : public IDirect3DTexture9 {
  private:
   ~SoftTexture() override = default;
 
-  std::atomic<ULONG> references_{1};
   Image image_;
 };
 
