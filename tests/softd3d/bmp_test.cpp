@@ -13,7 +13,7 @@ namespace {
 
 using Bgrx = std::array<std::uint8_t, 4>;
 
-struct BmpSpec {
+struct BmpFields {
   std::int32_t width = 1, height = 1;
   std::uint16_t bit_count = 24;
   std::uint32_t compression = 0;
@@ -24,7 +24,7 @@ struct BmpSpec {
   std::vector<std::uint8_t> pixels;  // as stored, rows padded
 };
 
-ByteBuilder make_bmp(const BmpSpec& s) {
+ByteBuilder make_bmp(const BmpFields& s) {
   bool core = s.header_size == 12;
   std::size_t masks_after = (!core && s.header_size == 40) ? s.masks.size() * 4 : 0;
   std::size_t palette_bytes = s.palette.size() * (core ? 3 : 4);
@@ -88,7 +88,7 @@ TEST(BmpReadTest, TwentyFourBitRowsInEitherOrder) {
 TEST(BmpReadTest, ThirtyTwoAndSixteenBitLayouts) {
   struct Case {
     const char* what;
-    BmpSpec spec;
+    BmpFields fields;
     D3DFORMAT format;
     std::vector<std::uint8_t> expected;
   };
@@ -121,7 +121,7 @@ TEST(BmpReadTest, ThirtyTwoAndSixteenBitLayouts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Image image = read_ok(make_bmp(c.spec), c.format);
+    Image image = read_ok(make_bmp(c.fields), c.format);
     EXPECT_EQ(image.levels[0].pixels, c.expected);
   }
 }
@@ -176,7 +176,7 @@ TEST(BmpReadTest, Rle4RunsAndAbsoluteNibbles) {
 TEST(BmpReadTest, DamagedAndHostileHeaders) {
   struct Case {
     const char* what;
-    BmpSpec spec;
+    BmpFields fields;
   };
   const Case cases[] = {
       {"zero width", {0, 1, 24, 0, 40, {}, {}, 0, {0, 0, 0, 0}}},
@@ -194,14 +194,14 @@ TEST(BmpReadTest, DamagedAndHostileHeaders) {
       {"RLE without its end", {4, 2, 8, 1, 40, {}, FOUR_COLOURS, 0, {4, 1, 0, 0}}},
   };
   for (const Case& c : cases) {
-    ByteBuilder file = make_bmp(c.spec);
+    ByteBuilder file = make_bmp(c.fields);
     D3DXIMAGE_INFO info{};
     Image image;
     HRESULT info_result = read_bmp_info(file.span(), info);
     EXPECT_EQ(read_bmp(file.span(), image), D3DXERR_INVALIDDATA) << c.what;
     // The header alone may look fine for RLE, whose length shows only as
     // it is decoded; every other case is caught by the header.
-    if (c.spec.compression != 1) {
+    if (c.fields.compression != 1) {
       EXPECT_EQ(info_result, D3DXERR_INVALIDDATA) << c.what;
     }
   }

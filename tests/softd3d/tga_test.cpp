@@ -9,7 +9,7 @@
 
 namespace {
 
-struct TgaSpec {
+struct TgaFields {
   std::uint8_t image_type = 2;
   std::uint16_t width = 1, height = 1;
   std::uint8_t pixel_bits = 24;
@@ -22,14 +22,14 @@ struct TgaSpec {
   std::string id;
 };
 
-TgaSpec tga(std::uint8_t image_type, std::uint16_t width, std::uint16_t height, std::uint8_t pixel_bits,
+TgaFields tga(std::uint8_t image_type, std::uint16_t width, std::uint16_t height, std::uint8_t pixel_bits,
             std::uint8_t descriptor, std::vector<std::uint8_t> data, std::uint16_t map_first = 0,
             std::uint8_t map_entry_bits = 0, std::vector<std::uint8_t> map = {}, std::string id = {}) {
-  return TgaSpec{image_type, width, height, pixel_bits, descriptor, std::move(data), map_first, map_entry_bits,
+  return TgaFields{image_type, width, height, pixel_bits, descriptor, std::move(data), map_first, map_entry_bits,
                  std::move(map), std::move(id)};
 }
 
-ByteBuilder make_tga(const TgaSpec& s) {
+ByteBuilder make_tga(const TgaFields& s) {
   std::uint16_t map_length = s.map_entry_bits != 0
                                  ? static_cast<std::uint16_t>(s.map.size() / ((s.map_entry_bits + 7) / 8))
                                  : 0;
@@ -46,7 +46,7 @@ constexpr std::uint8_t TOP_DOWN = 0x20, RIGHT_TO_LEFT = 0x10;
 TEST(TgaReadTest, TypesDepthsAndOrientations) {
   struct Case {
     const char* what;
-    TgaSpec spec;
+    TgaFields fields;
     D3DFORMAT format;
     std::vector<std::uint8_t> expected;  // top row first
   };
@@ -80,12 +80,12 @@ TEST(TgaReadTest, TypesDepthsAndOrientations) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ByteBuilder file = make_tga(c.spec);
+    ByteBuilder file = make_tga(c.fields);
     D3DXIMAGE_INFO info{};
     ASSERT_EQ(read_tga_info(file.span(), info), D3D_OK);
     EXPECT_EQ(info.Format, c.format);
-    EXPECT_EQ(info.Width, c.spec.width);
-    EXPECT_EQ(info.Height, c.spec.height);
+    EXPECT_EQ(info.Width, c.fields.width);
+    EXPECT_EQ(info.Height, c.fields.height);
     EXPECT_EQ(info.MipLevels, 1u);
     EXPECT_EQ(info.ImageFileFormat, D3DXIFF_TGA);
     Image image;
@@ -99,7 +99,7 @@ TEST(TgaReadTest, TypesDepthsAndOrientations) {
 TEST(TgaReadTest, DamagedAndHostileHeaders) {
   struct Case {
     const char* what;
-    TgaSpec spec;
+    TgaFields fields;
   };
   const Case cases[] = {
       {"index past the map", tga(1, 2, 1, 8, 0, {0, 2}, 0, 24, {1, 2, 3, 4, 5, 6})},
@@ -116,7 +116,7 @@ TEST(TgaReadTest, DamagedAndHostileHeaders) {
       {"interleaved rows", tga(2, 1, 1, 24, 0x40, {1, 2, 3})},
   };
   for (const Case& c : cases) {
-    ByteBuilder file = make_tga(c.spec);
+    ByteBuilder file = make_tga(c.fields);
     Image image;
     EXPECT_EQ(read_tga(file.span(), image), D3DXERR_INVALIDDATA) << c.what;
   }
