@@ -80,14 +80,19 @@ inline void full_size_line(Out& out, std::uint32_t full_size) {
 
 // ---- damaged payloads (both modes) ----
 
+// "!!! chunk 0x%02X: ", the opening of every damage line.
+inline void damage_prefix(Out& out, std::uint32_t chunk_id) {
+  out.put("!!! chunk 0x");
+  out.put_hex(chunk_id, 2);
+  out.put(": ");
+}
 // "!!! chunk 0x%02X: only %u of %u %s in the payload\n": a count, a size or
 // a fixed-size head reached past the bytes that the chunk really holds;
 // `got` whole items were used.
 inline void short_payload(Out& out, std::uint32_t chunk_id, std::uint64_t got, std::uint64_t wanted,
                           std::string_view what) {
-  out.put("!!! chunk 0x");
-  out.put_hex(chunk_id, 2);
-  out.put(": only ");
+  damage_prefix(out, chunk_id);
+  out.put("only ");
   out.put_uint(got);
   out.put(" of ");
   out.put_uint(wanted);
@@ -99,17 +104,15 @@ inline void short_payload(Out& out, std::uint32_t chunk_id, std::uint64_t got, s
 // the record's size is smaller than its tracks; the next motion is still
 // found at that declared end.
 inline void tracks_past_record(Out& out, std::uint32_t chunk_id, std::uint32_t motion_id) {
-  out.put("!!! chunk 0x");
-  out.put_hex(chunk_id, 2);
-  out.put(": the tracks of motion ");
+  damage_prefix(out, chunk_id);
+  out.put("the tracks of motion ");
   out.put_uint(motion_id);
   out.put(" run past its declared end\n");
 }
 // "!!! chunk 0x%02X: the %s runs past the payload\n"
 inline void string_past_payload(Out& out, std::uint32_t chunk_id, std::string_view what) {
-  out.put("!!! chunk 0x");
-  out.put_hex(chunk_id, 2);
-  out.put(": the ");
+  damage_prefix(out, chunk_id);
+  out.put("the ");
   out.put(what);
   out.put(" runs past the payload\n");
 }

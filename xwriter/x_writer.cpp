@@ -20,6 +20,19 @@ char separator(std::uint32_t k, std::uint32_t count) {
 }
 
 // Counts are unsigned in the file but printed the way "%d" prints them.
+// " %f;%f;%f;%s\n": one position or normal and its separator.
+void put_vector_line(BufferedWriter& out, double x, double y, double z, char separator) {
+  out.put(' ');
+  out.put_f(x);
+  out.put(';');
+  out.put_f(y);
+  out.put(';');
+  out.put_f(z);
+  out.put(';');
+  out.put(separator);
+  out.put('\n');
+}
+
 void put_count(BufferedWriter& out, std::uint32_t count) {
   out.put_int(static_cast<std::int32_t>(count));
 }
@@ -114,15 +127,7 @@ void XFileWriter::write_vertices(DecoderState& state, const VertexBlock& block) 
   const std::uint32_t present = records_present(block);
   for (std::uint32_t k = 0; k < present; ++k) {
     VertexView v = block.vertex(k);
-    dest.put(' ');
-    dest.put_f(v.position(0));
-    dest.put(';');
-    dest.put_f(v.position(1));
-    dest.put(';');
-    dest.put_f(v.position(2));
-    dest.put(';');
-    dest.put(separator(k, count));
-    dest.put('\n');
+    put_vector_line(dest, v.position(0), v.position(1), v.position(2), separator(k, count));
   }
 
   write_temp_file(state, x_texts::NORMALS_TMP, [&](BufferedWriter& out) {
@@ -131,15 +136,7 @@ void XFileWriter::write_vertices(DecoderState& state, const VertexBlock& block) 
     out.put(x_texts::COUNT_TAIL);
     for (std::uint32_t k = 0; k < present; ++k) {
       VertexView v = block.vertex(k);
-      out.put(' ');
-      out.put_f(v.normal(0));
-      out.put(';');
-      out.put_f(v.normal(1));
-      out.put(';');
-      out.put_f(v.normal(2));
-      out.put(';');
-      out.put(separator(k, count));
-      out.put('\n');
+      put_vector_line(out, v.normal(0), v.normal(1), v.normal(2), separator(k, count));
     }
   });
 

@@ -93,6 +93,16 @@ class WriterRun {
   std::unique_ptr<BufferedWriter> writer_;
 };
 
+// Every layout of both versions under each type id that selects it.
+struct LayoutCase {
+  const VertexLayout* layout;
+  std::uint32_t vertex_type_id;
+};
+inline const LayoutCase EVERY_LAYOUT_CASE[] = {
+    {&VERTEX60, 1}, {&VERTEX60, 0x12071980}, {&VERTEX64, 2}, {&VERTEX64, 0x240E3300}, {&VERTEX72, 3},
+    {&VERTEX76, 4}, {&VERTEX32, 0x112},      {&VERTEX36, 1}, {&VERTEX36, 0x12071980},
+};
+
 // Vertex records of one layout and the block that the reader would hand on.
 struct VertexFixture {
   const VertexLayout* layout = nullptr;

@@ -93,15 +93,7 @@ TEST(XFileWriter, OneCompleteMeshGivesTheWholeFileAndLeavesTheTemporaryFiles) {
 // Each layout of both versions yields the same text from its own offsets;
 // the bytes that are not interpreted hold 0xAB, so a wrong offset shows.
 TEST(XFileWriter, EveryVertexLayoutWritesPositionNormalAndUvUnchanged) {
-  struct Case {
-    const VertexLayout* layout;
-    std::uint32_t vertex_type_id;
-  };
-  const Case cases[] = {
-      {&VERTEX60, 1}, {&VERTEX60, 0x12071980}, {&VERTEX64, 2}, {&VERTEX64, 0x240E3300}, {&VERTEX72, 3},
-      {&VERTEX76, 4}, {&VERTEX32, 0x112},      {&VERTEX36, 1}, {&VERTEX36, 0x12071980},
-  };
-  for (const Case& c : cases) {
+  for (const LayoutCase& c : EVERY_LAYOUT_CASE) {
     SCOPED_TRACE(c.layout->name);
     ScratchDirectory dir;
     WriterRun run;
