@@ -34,13 +34,20 @@ ByteBuilder make_bmp(const BmpFields& s) {
   if (core) {
     b.u16(s.width).u16(s.height).u16(1).u16(s.bit_count);
   } else {
-    b.u32(s.width).u32(s.height).u16(1).u16(s.bit_count).u32(s.compression).u32(0).u32(2835).u32(2835);
-    b.u32(s.colours_used != 0 ? s.colours_used : static_cast<std::uint32_t>(s.palette.size())).u32(0);
+    // The info header holds exactly header_size bytes (its size field
+    // included): longer headers carry the masks and zeros, shorter ones are
+    // cut, so that a damaged size never asks for a huge fixture.
+    ByteBuilder info;
+    info.u32(s.width).u32(s.height).u16(1).u16(s.bit_count).u32(s.compression).u32(0).u32(2835).u32(2835);
+    info.u32(s.colours_used != 0 ? s.colours_used : static_cast<std::uint32_t>(s.palette.size())).u32(0);
+    if (s.header_size > 40) {
+      for (std::size_t i = 0; i < 4; ++i) info.u32(i < s.masks.size() ? s.masks[i] : 0);
+    }
+    std::vector<std::uint8_t> fields = info.data();
+    fields.resize(s.header_size - 4);
+    b.bytes(fields);
     if (s.header_size == 40) {
       for (std::uint32_t m : s.masks) b.u32(m);
-    } else {
-      for (std::size_t i = 0; i < 4; ++i) b.u32(i < s.masks.size() ? s.masks[i] : 0);
-      b.fill(s.header_size - 56);
     }
   }
   for (const Bgrx& entry : s.palette) {
