@@ -126,7 +126,6 @@ inline constexpr std::string_view ITEM_INDICES = "indices";
 inline constexpr std::string_view ITEM_LODS = "LODs";
 inline constexpr std::string_view ITEM_BONES = "bones";
 inline constexpr std::string_view ITEM_MOTIONS = "motions";
-inline constexpr std::string_view ITEM_FRAMES = "frames";
 inline constexpr std::string_view ITEM_IK_RECORDS = "IK records";
 inline constexpr std::string_view ITEM_TEXTURE_NAME = "texture name";
 
