@@ -35,6 +35,9 @@ inline constexpr std::string_view TEXT_CANNOT_WRITE = "OGF: cannot open file for
 // (a full disk, a vanished device).
 inline constexpr std::string_view TEXT_WRITE_FAILED = "OGF: cannot write the destination file.\n";
 inline constexpr std::string_view TEXT_UNKNOWN_TYPE = "!!! unknown type\n";
+// Printed when the source could be opened but reading it failed with an
+// I/O error (not an early end of the file); the walk stops there.
+inline constexpr std::string_view TEXT_READ_FAILED = "OGF: cannot read the source file.\n";
 
 namespace model_text {
 

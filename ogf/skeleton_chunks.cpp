@@ -122,6 +122,7 @@ bool decode_bone_names(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& 
   BufferedWriter& out = ctx.console;
   if (!ctx.state.conversion_mode) out.put(dump_heading);
   ByteCursor cur(payload.load());
+  if (payload.read_failed()) return true;
   std::uint32_t bone_count = 0;
   if (!cur.read_u32(&bone_count)) {
     model_text::short_payload(out, chunk_id, cur.size(), BONE_NAMES_HEAD_SIZE, model_text::ITEM_HEAD_BYTES);
@@ -156,6 +157,7 @@ bool decode_motions(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& pay
   BufferedWriter& out = ctx.console;
   if (!ctx.state.conversion_mode) out.put(model_text::MOTIONS_V4);
   const auto bytes = payload.load();
+  if (payload.read_failed()) return true;
   ByteCursor head(bytes);
   std::uint32_t motion_count = 0;
   if (!head.skip(8) || !head.read_u32(&motion_count)) {
@@ -234,6 +236,7 @@ bool decode_ik_data(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& pay
   BufferedWriter& out = ctx.console;
   if (!ctx.state.conversion_mode) out.put(layout.dump_heading);
   ByteCursor cur(payload.load());
+  if (payload.read_failed()) return true;
   const std::uint32_t bone_count = ctx.state.bone_count;
   model_text::ik_count_line(out, bone_count);
   std::uint32_t whole = 0;
