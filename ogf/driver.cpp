@@ -95,9 +95,10 @@ int run_model_tool_on_source(std::FILE* source, std::uint64_t source_size, const
   if (std::fclose(dest) != 0) write_failed = true;
   // What was written stays; each failure is named once.
   if (end == WalkEnd::READ_FAILED) console.put(TEXT_READ_FAILED);
+  if (state.failed_temp_file != nullptr) model_text::temp_file_failed(console, state.failed_temp_file);
   if (write_failed) console.put(TEXT_WRITE_FAILED);
   console.flush();
-  bool failed = end != WalkEnd::DONE || write_failed;
+  bool failed = end != WalkEnd::DONE || state.failed_temp_file != nullptr || write_failed;
   return failed ? EXIT_FAILED : EXIT_OK;
 }
 

@@ -48,6 +48,15 @@ inline void put_count_signed(Out& out, std::uint32_t v) { out.put_int(static_cas
 
 // ---- driver and walker ----
 
+// "OGF: cannot write the temporary file %s.\n": a writer could not write or
+// read back one of its own files in full, so that part of the destination
+// is missing.
+inline void temp_file_failed(Out& out, const char* name) {
+  out.put("OGF: cannot write the temporary file ");
+  out.put_cstr(name);
+  out.put(".\n");
+}
+
 // "X-Ray OGF v%d (type 0x%02X)\n"
 inline void version_line(Out& out, std::uint8_t version, std::uint8_t model_type) {
   out.put("X-Ray OGF v");
