@@ -51,6 +51,9 @@ class BufferedWriter {
   // Hands everything collected so far to the stream and fflush()es it.
   // Returns false when the stream reported a write error at any time.
   bool flush();
+  // True once the stream has refused a write; what is put after that is
+  // lost. Known only for the blocks handed over so far.
+  bool failed() const { return failed_; }
 
  private:
   char* reserve(std::size_t n);  // room for n bytes at the current position

@@ -17,15 +17,25 @@ std::span<const std::uint8_t> ChunkSource::load(std::uint64_t max_bytes) {
   // backed by bytes that exist.
   storage_ = std::make_unique_for_overwrite<std::uint16_t[]>((wanted + 1) / 2);
   auto* bytes = reinterpret_cast<std::uint8_t*>(storage_.get());
-  std::size_t got = 0;
-  if (fseeko(file_, static_cast<off_t>(payload_offset_), SEEK_SET) == 0)
-    got = std::fread(bytes, 1, static_cast<std::size_t>(wanted), file_);
+  // A file that has shrunk since its size was taken gives fewer bytes, which
+  // the decoders handle like any short payload; an I/O error gives none.
+  if (fseeko(file_, static_cast<off_t>(payload_offset_), SEEK_SET) != 0) {
+    read_failed_ = true;
+    storage_.reset();
+    return {};
+  }
+  std::size_t got = std::fread(bytes, 1, static_cast<std::size_t>(wanted), file_);
+  if (std::ferror(file_)) {
+    read_failed_ = true;
+    storage_.reset();
+    return {};
+  }
   return {bytes, got};
 }
 
 namespace {
 
-enum class HeaderRead { OK, END_OF_FILE, PAST_CONTAINER };
+enum class HeaderRead { OK, END_OF_FILE, PAST_CONTAINER, READ_FAILED };
 
 class Walk {
  public:
@@ -33,23 +43,26 @@ class Walk {
        ChunkDecoder decoder)
       : ctx_(ctx), source_(source), source_size_(source_size), children_id_(children_chunk_id), decoder_(decoder) {}
 
-  std::uint32_t run() {
-    std::uint32_t full_size = 0;
+  WalkResult run() {
+    WalkResult result;
     for (;;) {
       ChunkHeader header;
-      if (read_header(pos_, UINT64_MAX, &header) != HeaderRead::OK) break;
+      HeaderRead r = read_header(pos_, UINT64_MAX, &header);
+      if (r == HeaderRead::READ_FAILED) read_failed_ = true;
+      if (r != HeaderRead::OK) break;
       if (dump()) model_text::chunk_line(ctx_.console, model_text::TOP_CHUNK, header.id, header.size);
-      full_size += header.size + CHUNK_HEADER_SIZE;
+      result.full_size += header.size + CHUNK_HEADER_SIZE;
       std::uint64_t payload = pos_ + CHUNK_HEADER_SIZE;
       if (header.id == children_id_) {
         walk_children(header.id, payload, header.size);
-        if (ended_) break;
       } else {
         decode(header.id, payload, header.size, UINT64_MAX);
         pos_ = payload + header.size;
       }
+      if (ended_) break;
     }
-    return full_size;
+    result.read_failed = read_failed_;
+    return result;
   }
 
  private:
@@ -61,9 +74,9 @@ class Walk {
     if (at > source_size_ || source_size_ - at < CHUNK_HEADER_SIZE) return HeaderRead::END_OF_FILE;
     if (at > limit || limit - at < CHUNK_HEADER_SIZE) return HeaderRead::PAST_CONTAINER;
     std::uint8_t bytes[CHUNK_HEADER_SIZE];
-    if (fseeko(source_, static_cast<off_t>(at), SEEK_SET) != 0 ||
-        std::fread(bytes, 1, sizeof bytes, source_) != sizeof bytes)
-      return HeaderRead::END_OF_FILE;
+    if (fseeko(source_, static_cast<off_t>(at), SEEK_SET) != 0) return HeaderRead::READ_FAILED;
+    if (std::fread(bytes, 1, sizeof bytes, source_) != sizeof bytes)
+      return std::ferror(source_) ? HeaderRead::READ_FAILED : HeaderRead::END_OF_FILE;
     header->id = load_u32(bytes);
     header->size = load_u32(bytes + 4);
     return HeaderRead::OK;
@@ -80,6 +93,10 @@ class Walk {
     available = std::min(available, payload < source_size_ ? source_size_ - payload : 0);
     ChunkSource source(source_, payload, size, available);
     decoder_(ctx_, id, source);
+    if (source.read_failed()) {
+      read_failed_ = true;
+      ended_ = true;
+    }
   }
 
   // A children chunk: sub-chunks whose id is the next model index are nested
@@ -91,7 +108,8 @@ class Walk {
     while (remaining > 0) {
       ChunkHeader sub;
       HeaderRead r = read_header(pos_, end, &sub);
-      if (r == HeaderRead::END_OF_FILE) {
+      if (r == HeaderRead::END_OF_FILE || r == HeaderRead::READ_FAILED) {
+        read_failed_ = r == HeaderRead::READ_FAILED;
         ended_ = true;
         return;
       }
@@ -111,6 +129,7 @@ class Walk {
       } else {
         decode(sub.id, payload, sub.size, end);
         pos_ = payload + sub.size;
+        if (ended_) return;
       }
     }
   }
@@ -125,7 +144,8 @@ class Walk {
     while (left > 0) {
       ChunkHeader header;
       HeaderRead r = read_header(pos_, limit, &header);
-      if (r == HeaderRead::END_OF_FILE) {
+      if (r == HeaderRead::END_OF_FILE || r == HeaderRead::READ_FAILED) {
+        read_failed_ = r == HeaderRead::READ_FAILED;
         ended_ = true;
         return;
       }
@@ -137,6 +157,7 @@ class Walk {
       if (dump()) model_text::chunk_line(ctx_.console, model_text::NESTED_CHUNK, header.id, header.size);
       std::uint64_t payload = pos_ + CHUNK_HEADER_SIZE;
       decode(header.id, payload, header.size, limit);
+      if (ended_) return;
       pos_ = payload + header.size;
       left -= static_cast<std::int64_t>(header.size) + CHUNK_HEADER_SIZE;
     }
@@ -148,12 +169,13 @@ class Walk {
   std::uint32_t children_id_;
   ChunkDecoder decoder_;
   std::uint64_t pos_ = 0;
-  bool ended_ = false;  // a header could not be read: the whole walk is over
+  bool ended_ = false;        // a header could not be read: the whole walk is over
+  bool read_failed_ = false;  // ... because the source reported an I/O error
 };
 
 }  // namespace
 
-std::uint32_t walk_chunks(ReaderContext& ctx, std::FILE* source, std::uint64_t source_size,
-                          std::uint32_t children_chunk_id, ChunkDecoder decoder) {
+WalkResult walk_chunks(ReaderContext& ctx, std::FILE* source, std::uint64_t source_size,
+                       std::uint32_t children_chunk_id, ChunkDecoder decoder) {
   return Walk(ctx, source, source_size, children_chunk_id, decoder).run();
 }

@@ -45,8 +45,11 @@ class ChunkSource {
   // Reads up to max_bytes from the start of the payload. The view stays
   // valid until the next load() or the end of the decoder call. Its storage
   // is 2-byte aligned from the payload's start, so 16-bit indices at an even
-  // offset can be handed on in place.
+  // offset can be handed on in place. After an I/O error the view is empty
+  // and read_failed() is true: the decoder prints nothing more for the
+  // chunk, and the walk ends there.
   std::span<const std::uint8_t> load(std::uint64_t max_bytes = UINT64_MAX);
+  bool read_failed() const { return read_failed_; }
 
  private:
   std::FILE* file_;
@@ -54,6 +57,7 @@ class ChunkSource {
   std::uint32_t declared_size_;
   std::uint64_t available_size_;
   std::unique_ptr<std::uint16_t[]> storage_;
+  bool read_failed_ = false;
 };
 
 // Decodes one chunk; returns true when it used the payload (handled), false
@@ -61,8 +65,15 @@ class ChunkSource {
 // way.
 using ChunkDecoder = bool (*)(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& payload);
 
+struct WalkResult {
+  // The sum of size + 8 over the top-level chunks, modulo 2^32.
+  std::uint32_t full_size = 0;
+  // The source reported an I/O error (not an early end): the walk stopped
+  // at the chunk where it happened.
+  bool read_failed = false;
+};
+
 // Walks the whole source with decoder and the children chunk id of its
-// version; returns the sum of size + 8 over the top-level chunks, modulo
-// 2^32.
-std::uint32_t walk_chunks(ReaderContext& ctx, std::FILE* source, std::uint64_t source_size,
-                          std::uint32_t children_chunk_id, ChunkDecoder decoder);
+// version.
+WalkResult walk_chunks(ReaderContext& ctx, std::FILE* source, std::uint64_t source_size,
+                       std::uint32_t children_chunk_id, ChunkDecoder decoder);

@@ -22,7 +22,16 @@ struct DecoderState {
   char texture_name[MAX_TEXTURE_NAME + 1] = {};
   std::uint32_t bone_count = 0;
   std::FILE* temp_file = nullptr;  // .x writer only
+  // .x writer only, one bit per temporary file: the files this run has
+  // written in full, and those whose latest write in this run failed (never
+  // spliced, whatever an earlier run left in them).
+  std::uint8_t temp_files_written = 0;
+  std::uint8_t temp_files_failed = 0;
   std::uint16_t mesh_number = 1;   // POV-Ray writer only
+  // The first file of a writer's own, beside the destination, that this run
+  // could not write or read back in full; null when there is none. The
+  // driver names it at the end and fails the run.
+  const char* failed_temp_file = nullptr;
 };
 
 // One vertex chunk as the reader hands it on. layout is null for a type id

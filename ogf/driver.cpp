@@ -28,13 +28,15 @@ std::FILE* open_source(const char* path, std::uint64_t* size) {
   return file;
 }
 
-// Prints the version line and walks the source; returns false for a
-// version that the tools do not know.
-bool detect_and_walk(ReaderContext& ctx, std::FILE* source, std::uint64_t source_size) {
+enum class WalkEnd { DONE, UNKNOWN_VERSION, READ_FAILED };
+
+// Prints the version line and walks the source.
+WalkEnd detect_and_walk(ReaderContext& ctx, std::FILE* source, std::uint64_t source_size) {
   // A source too short to hold them shows zero for the missing bytes.
   std::uint8_t version_and_type[2] = {0, 0};
-  std::size_t got = 0;
-  if (std::fseek(source, VERSION_OFFSET, SEEK_SET) == 0) got = std::fread(version_and_type, 1, 2, source);
+  if (std::fseek(source, VERSION_OFFSET, SEEK_SET) != 0) return WalkEnd::READ_FAILED;
+  std::size_t got = std::fread(version_and_type, 1, 2, source);
+  if (std::ferror(source)) return WalkEnd::READ_FAILED;
   model_text::version_line(ctx.console, version_and_type[0], version_and_type[1]);
 
   ChunkDecoder decoder = nullptr;
@@ -47,14 +49,58 @@ bool detect_and_walk(ReaderContext& ctx, std::FILE* source, std::uint64_t source
     children_id = CHILDREN_CHUNK_V3;
   } else {
     ctx.console.put(TEXT_UNKNOWN_TYPE);
-    return false;
+    return WalkEnd::UNKNOWN_VERSION;
   }
-  std::uint32_t full_size = walk_chunks(ctx, source, source_size, children_id, decoder);
-  if (!ctx.state.conversion_mode) model_text::full_size_line(ctx.console, full_size);
-  return true;
+  WalkResult walk = walk_chunks(ctx, source, source_size, children_id, decoder);
+  // A walk cut by an I/O error has no meaningful full size.
+  if (walk.read_failed) return WalkEnd::READ_FAILED;
+  if (!ctx.state.conversion_mode) model_text::full_size_line(ctx.console, walk.full_size);
+  return WalkEnd::DONE;
 }
 
 }  // namespace
+
+int run_model_tool_on_source(std::FILE* source, std::uint64_t source_size, const char* dest_path,
+                             const ModelToolTexts& texts, ModelWriter& writer, BufferedWriter& console) {
+  DecoderState state;
+  ReaderContext ctx{state, console, nullptr};
+  if (dest_path == nullptr) {
+    console.put(texts.output_to_screen);
+    WalkEnd end = detect_and_walk(ctx, source, source_size);
+    if (end == WalkEnd::READ_FAILED) console.put(TEXT_READ_FAILED);
+    console.flush();
+    return end == WalkEnd::DONE ? EXIT_OK : EXIT_FAILED;
+  }
+
+  state.conversion_mode = true;
+  std::FILE* dest = std::fopen(dest_path, "wb");
+  if (dest == nullptr) {
+    console.put(TEXT_CANNOT_WRITE);
+    console.flush();
+    return EXIT_FAILED;
+  }
+  WalkEnd end = WalkEnd::DONE;
+  bool write_failed = false;
+  {
+    BufferedWriter dest_writer(dest);
+    state.dest_file = &dest_writer;
+    ctx.writer = &writer;
+    writer.write_prologue(state);
+    end = detect_and_walk(ctx, source, source_size);
+    // A destination that could not be written whole is a failure, not a
+    // conversion.
+    if (!dest_writer.flush()) write_failed = true;
+    state.dest_file = nullptr;
+  }
+  if (std::fclose(dest) != 0) write_failed = true;
+  // What was written stays; each failure is named once.
+  if (end == WalkEnd::READ_FAILED) console.put(TEXT_READ_FAILED);
+  if (state.failed_temp_file != nullptr) model_text::temp_file_failed(console, state.failed_temp_file);
+  if (write_failed) console.put(TEXT_WRITE_FAILED);
+  console.flush();
+  bool failed = end != WalkEnd::DONE || state.failed_temp_file != nullptr || write_failed;
+  return failed ? EXIT_FAILED : EXIT_OK;
+}
 
 int run_model_tool(int argc, char** argv, const ModelToolTexts& texts, ModelWriter& writer,
                    BufferedWriter& console) {
@@ -71,45 +117,8 @@ int run_model_tool(int argc, char** argv, const ModelToolTexts& texts, ModelWrit
     console.flush();
     return EXIT_FAILED;
   }
-
-  DecoderState state;
-  ReaderContext ctx{state, console, nullptr};
-  int status = EXIT_OK;
-  if (argc == 2) {
-    console.put(texts.output_to_screen);
-    if (!detect_and_walk(ctx, source, source_size)) status = EXIT_FAILED;
-    std::fclose(source);
-    console.flush();
-    return status;
-  }
-
-  state.conversion_mode = true;
-  std::FILE* dest = std::fopen(argv[2], "wb");
-  if (dest == nullptr) {
-    console.put(TEXT_CANNOT_WRITE);
-    std::fclose(source);
-    console.flush();
-    return EXIT_FAILED;
-  }
-  bool write_failed = false;
-  {
-    BufferedWriter dest_writer(dest);
-    state.dest_file = &dest_writer;
-    ctx.writer = &writer;
-    writer.write_prologue(state);
-    if (!detect_and_walk(ctx, source, source_size)) status = EXIT_FAILED;
-    // A destination that could not be written whole is a failure, not a
-    // conversion.
-    if (!dest_writer.flush()) write_failed = true;
-    state.dest_file = nullptr;
-  }
-  if (std::fclose(dest) != 0) write_failed = true;
+  int status = run_model_tool_on_source(source, source_size, argc > 2 ? argv[2] : nullptr, texts, writer, console);
   std::fclose(source);
-  if (write_failed) {
-    console.put(TEXT_WRITE_FAILED);
-    status = EXIT_FAILED;
-  }
-  console.flush();
   return status;
 }
 

@@ -3,6 +3,9 @@
 // version detection and the walk. The tools differ only in their texts and
 // their writer.
 
+#include <cstdint>
+#include <cstdio>
+
 #include "common/buffered_writer.h"
 #include "ogf/decoder_state.h"
 #include "ogf/model_texts.h"
@@ -13,3 +16,10 @@ int run_model_tool(int argc, char** argv, const ModelToolTexts& texts, ModelWrit
 
 // The same with the console on standard output.
 int run_model_tool(int argc, char** argv, const ModelToolTexts& texts, ModelWriter& writer);
+
+// The part of a run that follows the opening of the source: source is open
+// for reading and holds source_size bytes, and it stays open; dest_path is
+// null in dump mode. run_model_tool() opens the source by path and calls
+// this; a caller with a stream of its own can call it directly.
+int run_model_tool_on_source(std::FILE* source, std::uint64_t source_size, const char* dest_path,
+                             const ModelToolTexts& texts, ModelWriter& writer, BufferedWriter& console);

@@ -34,6 +34,7 @@ bool decode_header_v4(ReaderContext& ctx, ChunkSource& payload) {
   // A short header shows zero for every field it does not cover.
   std::uint8_t bytes[OGF_HEADER_SIZE] = {};
   auto loaded = payload.load(OGF_HEADER_SIZE);
+  if (payload.read_failed()) return true;
   if (!loaded.empty()) std::memcpy(bytes, loaded.data(), loaded.size());
   ByteCursor cur({bytes, sizeof bytes});
   std::uint8_t version = 0, model_type = 0;
@@ -55,6 +56,7 @@ bool decode_header_v4(ReaderContext& ctx, ChunkSource& payload) {
 
 bool decode_swidata(ReaderContext& ctx, ChunkSource& payload) {
   ByteCursor cur(payload.load());
+  if (payload.read_failed()) return true;
   std::uint32_t lod_count = 0;
   if (!cur.skip(16) || !cur.read_u32(&lod_count)) {
     model_text::short_payload(ctx.console, OGF_SWIDATA, cur.size(), SWI_HEADER_SIZE, model_text::ITEM_HEAD_BYTES);
@@ -90,6 +92,7 @@ bool decode_texture(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& pay
   // One byte more than a name can keep tells a name that was cut from one
   // that simply ends at the payload's end.
   auto loaded = payload.load(MAX_TEXTURE_NAME + 1);
+  if (payload.read_failed()) return true;
   std::memset(state.texture_name, 0, sizeof state.texture_name);
   const void* zero = loaded.empty() ? nullptr : std::memchr(loaded.data(), 0, loaded.size());
   std::size_t length = zero != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - loaded.data())
@@ -108,6 +111,7 @@ bool decode_texture(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& pay
 bool decode_vertices(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& payload, unsigned format_version,
                      std::string_view dump_heading) {
   ByteCursor head(payload.load(VERTEX_BLOCK_HEADER_SIZE));
+  if (payload.read_failed()) return true;
   VertexBlock block;
   if (!head.read_u32(&block.vertex_type_id) || !head.read_u32(&block.vertex_count)) {
     model_text::short_payload(ctx.console, chunk_id, head.size(), VERTEX_BLOCK_HEADER_SIZE,
@@ -124,6 +128,7 @@ bool decode_vertices(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& pa
   if (block.layout != nullptr) {
     std::uint64_t wanted = VERTEX_BLOCK_HEADER_SIZE + std::uint64_t{declared_count} * block.layout->record_size;
     ByteCursor cur(payload.load(wanted));
+    if (payload.read_failed()) return true;
     cur.skip(VERTEX_BLOCK_HEADER_SIZE);
     // Only whole records that are really in the payload are used.
     block.vertex_count = static_cast<std::uint32_t>(
@@ -142,6 +147,7 @@ bool decode_vertices(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& pa
 
 bool decode_indices(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& payload) {
   ByteCursor head(payload.load(INDEX_HEAD_SIZE));
+  if (payload.read_failed()) return true;
   std::uint32_t index_count = 0;
   if (!head.read_u32(&index_count)) {
     model_text::short_payload(ctx.console, chunk_id, head.size(), INDEX_HEAD_SIZE, model_text::ITEM_HEAD_BYTES);
@@ -149,6 +155,7 @@ bool decode_indices(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& pay
   }
   if (!ctx.state.conversion_mode) model_text::indices_dump(ctx.console, index_count);
   auto loaded = payload.load(INDEX_HEAD_SIZE + std::uint64_t{index_count} * 2);
+  if (payload.read_failed()) return true;
   std::size_t whole = loaded.size() < INDEX_HEAD_SIZE
                           ? 0
                           : std::min<std::uint64_t>(index_count, (loaded.size() - INDEX_HEAD_SIZE) / 2);

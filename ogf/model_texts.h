@@ -35,6 +35,9 @@ inline constexpr std::string_view TEXT_CANNOT_WRITE = "OGF: cannot open file for
 // (a full disk, a vanished device).
 inline constexpr std::string_view TEXT_WRITE_FAILED = "OGF: cannot write the destination file.\n";
 inline constexpr std::string_view TEXT_UNKNOWN_TYPE = "!!! unknown type\n";
+// Printed when the source could be opened but reading it failed with an
+// I/O error (not an early end of the file); the walk stops there.
+inline constexpr std::string_view TEXT_READ_FAILED = "OGF: cannot read the source file.\n";
 
 namespace model_text {
 
@@ -44,6 +47,15 @@ using Out = BufferedWriter;
 inline void put_count_signed(Out& out, std::uint32_t v) { out.put_int(static_cast<std::int32_t>(v)); }
 
 // ---- driver and walker ----
+
+// "OGF: cannot write the temporary file %s.\n": a writer could not write or
+// read back one of its own files in full, so that part of the destination
+// is missing.
+inline void temp_file_failed(Out& out, const char* name) {
+  out.put("OGF: cannot write the temporary file ");
+  out.put_cstr(name);
+  out.put(".\n");
+}
 
 // "X-Ray OGF v%d (type 0x%02X)\n"
 inline void version_line(Out& out, std::uint8_t version, std::uint8_t model_type) {
@@ -126,7 +138,6 @@ inline constexpr std::string_view ITEM_INDICES = "indices";
 inline constexpr std::string_view ITEM_LODS = "LODs";
 inline constexpr std::string_view ITEM_BONES = "bones";
 inline constexpr std::string_view ITEM_MOTIONS = "motions";
-inline constexpr std::string_view ITEM_FRAMES = "frames";
 inline constexpr std::string_view ITEM_IK_RECORDS = "IK records";
 inline constexpr std::string_view ITEM_TEXTURE_NAME = "texture name";
 

@@ -88,7 +88,10 @@ void print_track(BufferedWriter& out, ByteCursor& cur, std::uint8_t type, std::u
       read_quat(cur, q);
       // This one key is stored in single precision before it is printed.
       for (double& v : q) v = static_cast<float>(v);
-      for (std::uint32_t f = 0; f < frames; ++f) model_text::quat_key_line(out, bone, f, q, true);
+      // A held pose repeats its key for every frame however few bytes it
+      // has, so a forged count prints for as long as the console takes it;
+      // a console that has stopped taking output ends the repetition.
+      for (std::uint32_t f = 0; f < frames && !out.failed(); ++f) model_text::quat_key_line(out, bone, f, q, true);
       cur.read_f32s(p, 3);
       model_text::position_line(out, bone, p);
       break;
@@ -110,7 +113,7 @@ void print_track(BufferedWriter& out, ByteCursor& cur, std::uint8_t type, std::u
   }
 }
 
-enum class MotionResult { DONE, SHORT, FRAMES_SHORT };
+enum class MotionResult { DONE, SHORT };
 
 }  // namespace
 
@@ -119,6 +122,7 @@ bool decode_bone_names(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& 
   BufferedWriter& out = ctx.console;
   if (!ctx.state.conversion_mode) out.put(dump_heading);
   ByteCursor cur(payload.load());
+  if (payload.read_failed()) return true;
   std::uint32_t bone_count = 0;
   if (!cur.read_u32(&bone_count)) {
     model_text::short_payload(out, chunk_id, cur.size(), BONE_NAMES_HEAD_SIZE, model_text::ITEM_HEAD_BYTES);
@@ -153,6 +157,7 @@ bool decode_motions(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& pay
   BufferedWriter& out = ctx.console;
   if (!ctx.state.conversion_mode) out.put(model_text::MOTIONS_V4);
   const auto bytes = payload.load();
+  if (payload.read_failed()) return true;
   ByteCursor head(bytes);
   std::uint32_t motion_count = 0;
   if (!head.skip(8) || !head.read_u32(&motion_count)) {
@@ -166,12 +171,10 @@ bool decode_motions(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& pay
   std::size_t offset = MOTIONS_HEAD_SIZE;
   std::uint32_t m = 0;
   MotionResult result = MotionResult::DONE;
-  std::uint64_t frames_fit = 0;
-  std::uint32_t frames = 0;
   for (;; ++m) {
     ByteCursor rec(bytes);
     rec.skip(offset);
-    std::uint32_t id = 0, size = 0;
+    std::uint32_t id = 0, size = 0, frames = 0;
     const char* name = nullptr;
     if (!rec.read_u32(&id) || !rec.read_u32(&size)) {
       result = MotionResult::SHORT;
@@ -191,10 +194,6 @@ bool decode_motions(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& pay
     ByteCursor tracks(bytes.first(std::max(track_end, rec.position())));
     tracks.skip(rec.position());
     bool tracks_overrun = false;
-    // A sphere track stores one key however many frames it shows; its
-    // frame count is held to the keys that the record could hold, so a
-    // damaged count cannot print billions of lines.
-    frames_fit = tracks.remaining() / QUAT_KEY_SIZE;
     for (std::uint32_t b = 0; b < bone_count && result == MotionResult::DONE; ++b) {
       std::uint8_t type = 0;
       bool fits = tracks.read_u8(&type);
@@ -212,14 +211,10 @@ bool decode_motions(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& pay
         break;
       }
       if (type > ST_CYLINDER) continue;  // no body: the next byte is the next bone's type
-      if (m != 0) {
+      if (m != 0)
         tracks.skip(static_cast<std::size_t>(body));
-      } else if (type == ST_SPHERE && frames > frames_fit) {
-        print_track(out, tracks, type, b, static_cast<std::uint32_t>(frames_fit));
-        result = MotionResult::FRAMES_SHORT;
-      } else {
+      else
         print_track(out, tracks, type, b, frames);
-      }
     }
     if (tracks_overrun) model_text::tracks_past_record(out, chunk_id, id);
     if (result != MotionResult::DONE) break;
@@ -234,8 +229,6 @@ bool decode_motions(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& pay
   }
   if (result == MotionResult::SHORT)
     model_text::short_payload(out, chunk_id, m, motion_count, model_text::ITEM_MOTIONS);
-  else if (result == MotionResult::FRAMES_SHORT)
-    model_text::short_payload(out, chunk_id, frames_fit, frames, model_text::ITEM_FRAMES);
   return true;
 }
 
@@ -243,6 +236,7 @@ bool decode_ik_data(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& pay
   BufferedWriter& out = ctx.console;
   if (!ctx.state.conversion_mode) out.put(layout.dump_heading);
   ByteCursor cur(payload.load());
+  if (payload.read_failed()) return true;
   const std::uint32_t bone_count = ctx.state.bone_count;
   model_text::ik_count_line(out, bone_count);
   std::uint32_t whole = 0;

@@ -35,6 +35,7 @@ bool decode_header_v3(ReaderContext& ctx, ChunkSource& payload) {
   }
   std::uint8_t bytes[HEADER_V3_SIZE] = {};
   auto loaded = payload.load(HEADER_V3_SIZE);
+  if (payload.read_failed()) return true;
   if (!loaded.empty()) std::memcpy(bytes, loaded.data(), loaded.size());
   if (ctx.state.conversion_mode)
     model_text::header_short(ctx.console, bytes[0], bytes[1]);
@@ -48,6 +49,7 @@ bool decode_header_v3(ReaderContext& ctx, ChunkSource& payload) {
 bool decode_bbox_v3(ReaderContext& ctx, ChunkSource& payload) {
   std::uint8_t bytes[BBOX_V3_SIZE] = {};
   auto loaded = payload.load(BBOX_V3_SIZE);
+  if (payload.read_failed()) return true;
   if (!loaded.empty()) std::memcpy(bytes, loaded.data(), loaded.size());
   if (!ctx.state.conversion_mode) {
     float bbox[6];

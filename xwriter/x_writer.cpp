@@ -44,29 +44,67 @@ std::uint32_t records_present(const VertexBlock& block) {
   return static_cast<std::uint32_t>(std::min<std::size_t>(whole, block.vertex_count));
 }
 
+// A temporary file and its bit in DecoderState::temp_files_written and
+// temp_files_failed.
+struct TempFile {
+  const char* name;
+  std::uint8_t bit;
+};
+constexpr TempFile MATERIAL_TEMP{x_texts::MATERIAL_TMP, 1};
+constexpr TempFile NORMALS_TEMP{x_texts::NORMALS_TMP, 2};
+constexpr TempFile UVCOORDS_TEMP{x_texts::UVCOORDS_TMP, 4};
+
+// This run could not write the file, or not read back what it wrote: the
+// file holds no part of this mesh, so it is left out of the destination
+// until it is written again, and the driver fails the run.
+void record_temp_file_failure(DecoderState& state, const TempFile& file) {
+  state.temp_files_written &= static_cast<std::uint8_t>(~file.bit);
+  state.temp_files_failed |= file.bit;
+  if (state.failed_temp_file == nullptr) state.failed_temp_file = file.name;
+}
+
 // The temporary file in DecoderState::temp_file is open only inside one
 // operation; each of these leaves it closed again.
-void write_temp_file(DecoderState& state, const char* name, auto&& write_content) {
-  state.temp_file = std::fopen(name, "wb");
-  if (state.temp_file == nullptr) return;  // nothing is reported: the run goes on
+void write_temp_file(DecoderState& state, const TempFile& file, auto&& write_content) {
+  state.temp_file = std::fopen(file.name, "wb");
+  if (state.temp_file == nullptr) {
+    record_temp_file_failure(state, file);
+    return;
+  }
+  bool complete;
   {
     BufferedWriter out(state.temp_file, TEMP_BUFFER_SIZE);
     write_content(out);
-    out.flush();
+    complete = out.flush();
   }
-  std::fclose(state.temp_file);
+  if (std::fclose(state.temp_file) != 0) complete = false;
   state.temp_file = nullptr;
+  if (!complete) {
+    record_temp_file_failure(state, file);
+    return;
+  }
+  state.temp_files_written |= file.bit;
+  state.temp_files_failed &= static_cast<std::uint8_t>(~file.bit);
 }
 
-void splice_temp_file(DecoderState& state, const char* name) {
-  state.temp_file = std::fopen(name, "rb");
-  if (state.temp_file == nullptr) return;  // nothing to copy
+// A file that this run has not written is copied if it can be read, as an
+// earlier mesh or run left it; one that this run wrote must come back whole.
+void splice_temp_file(DecoderState& state, const TempFile& file) {
+  if (state.temp_files_failed & file.bit) return;
+  const bool written_by_this_run = (state.temp_files_written & file.bit) != 0;
+  state.temp_file = std::fopen(file.name, "rb");
+  if (state.temp_file == nullptr) {
+    if (written_by_this_run) record_temp_file_failure(state, file);
+    return;
+  }
   std::vector<char> block(SPLICE_BLOCK_SIZE);
   std::size_t got;
   while ((got = std::fread(block.data(), 1, block.size(), state.temp_file)) > 0)
     state.dest_file->put_bytes(block.data(), got);
+  const bool read_failed = std::ferror(state.temp_file) != 0;
   std::fclose(state.temp_file);
   state.temp_file = nullptr;
+  if (read_failed && written_by_this_run) record_temp_file_failure(state, file);
 }
 
 void put_face_list(BufferedWriter& out, std::span<const std::uint16_t> indices, std::uint32_t face_count) {
@@ -101,7 +139,7 @@ void XFileWriter::write_texture(DecoderState& state, std::string_view name) {
     std::fclose(texture);
     texture_exists = true;
   }
-  write_temp_file(state, x_texts::MATERIAL_TMP, [&](BufferedWriter& out) {
+  write_temp_file(state, MATERIAL_TEMP, [&](BufferedWriter& out) {
     if (texture_exists) {
       out.put(x_texts::TEXTURE_BLOCK_HEAD);
       out.put(path);
@@ -130,7 +168,7 @@ void XFileWriter::write_vertices(DecoderState& state, const VertexBlock& block) 
     put_vector_line(dest, v.position(0), v.position(1), v.position(2), separator(k, count));
   }
 
-  write_temp_file(state, x_texts::NORMALS_TMP, [&](BufferedWriter& out) {
+  write_temp_file(state, NORMALS_TEMP, [&](BufferedWriter& out) {
     out.put(x_texts::NORMALS_HEAD);
     put_count(out, count);
     out.put(x_texts::COUNT_TAIL);
@@ -140,7 +178,7 @@ void XFileWriter::write_vertices(DecoderState& state, const VertexBlock& block) 
     }
   });
 
-  write_temp_file(state, x_texts::UVCOORDS_TMP, [&](BufferedWriter& out) {
+  write_temp_file(state, UVCOORDS_TEMP, [&](BufferedWriter& out) {
     out.put(x_texts::UV_HEAD);
     put_count(out, count);
     out.put(x_texts::COUNT_TAIL);
@@ -168,14 +206,14 @@ void XFileWriter::write_indices(DecoderState& state, std::span<const std::uint16
   dest.put(x_texts::FACE_COUNT_TAIL);
   put_face_list(dest, indices, face_count);
 
-  splice_temp_file(state, x_texts::NORMALS_TMP);
+  splice_temp_file(state, NORMALS_TEMP);
   dest.put(' ');
   put_count(dest, face_count);
   dest.put(x_texts::COUNT_TAIL);
   put_face_list(dest, indices, face_count);
   dest.put(x_texts::CLOSE_BRACE);
 
-  splice_temp_file(state, x_texts::UVCOORDS_TMP);
+  splice_temp_file(state, UVCOORDS_TEMP);
   dest.put(x_texts::CLOSE_BRACE);
 
   dest.put(x_texts::MATERIAL_LIST_HEAD);
@@ -187,6 +225,6 @@ void XFileWriter::write_indices(DecoderState& state, std::span<const std::uint16
     dest.put('\n');
   }
   dest.put(x_texts::MATERIAL_HEAD);
-  splice_temp_file(state, x_texts::MATERIAL_TMP);
+  splice_temp_file(state, MATERIAL_TEMP);
   dest.put(x_texts::MESH_END);
 }

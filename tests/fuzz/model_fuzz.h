@@ -2,6 +2,11 @@
 // The fuzz input as a model file for the model tools' driver, which opens
 // its source by path: a memory file that each input rewrites, and a console
 // that swallows the dump. One per process, made on first use.
+//
+// A held pose prints its key once per frame, whatever its record's size, so
+// a forged frame count can print for hours. The console therefore takes at
+// most CONSOLE_CAP bytes per run and refuses the rest, which ends such a
+// repetition; a run stays well inside libFuzzer's time-out.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -12,15 +17,17 @@
 #include <string>
 
 #include "ogf/driver.h"
+#include "tests/support/failing_streams.h"
 
 class FuzzModelSource {
  public:
-  explicit FuzzModelSource(const char* memory_file_name) {
+  static constexpr std::size_t CONSOLE_CAP = 4 << 20;
+
+  explicit FuzzModelSource(const char* memory_file_name) : console_(CONSOLE_CAP) {
     source_fd_ = memfd_create(memory_file_name, 0);
     if (source_fd_ < 0) std::abort();
     source_path_ = "/proc/self/fd/" + std::to_string(source_fd_);
-    console_ = std::fopen("/dev/null", "wb");
-    if (console_ == nullptr) std::abort();
+    if (console_.file() == nullptr) std::abort();
   }
   FuzzModelSource(const FuzzModelSource&) = delete;
   FuzzModelSource& operator=(const FuzzModelSource&) = delete;
@@ -41,12 +48,13 @@ class FuzzModelSource {
   void run(const char* tool, const char* dest, const ModelToolTexts& texts, ModelWriter& writer) {
     std::string tool_arg = tool, dest_arg = dest != nullptr ? dest : "";
     char* argv[] = {tool_arg.data(), source_path_.data(), dest != nullptr ? dest_arg.data() : nullptr, nullptr};
-    BufferedWriter console(console_);
+    console_.reset();
+    BufferedWriter console(console_.file());
     run_model_tool(dest != nullptr ? 3 : 2, argv, texts, writer, console);
   }
 
  private:
   int source_fd_ = -1;
   std::string source_path_;
-  std::FILE* console_ = nullptr;
+  CappedSink console_;
 };

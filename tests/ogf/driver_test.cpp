@@ -2,9 +2,11 @@
 // detection, the chunk tree with children chunks and nested models, and
 // damaged containers.
 
+#include <filesystem>
 #include <fstream>
 
 #include "tests/ogf/model_tool_harness.h"
+#include "tests/support/failing_streams.h"
 
 namespace {
 
@@ -43,11 +45,7 @@ TEST_F(DriverTest, UnwritableDestinationFailsBeforeTheSourceIsRead) {
 }
 
 TEST_F(DriverTest, DestinationThatCannotBeWrittenWholeFailsTheRun) {
-  if (std::FILE* f = std::fopen("/dev/full", "wb")) {
-    std::fclose(f);
-  } else {
-    GTEST_SKIP() << "/dev/full is absent";
-  }
+  if (!full_device_present()) GTEST_SKIP() << FULL_DEVICE << " is absent";
   // The prologue is written by the test writer through dest_file.
   struct FillingWriter : RecordingWriter {
     void write_prologue(DecoderState& state) override { state.dest_file->put(std::string(1 << 18, 'x')); }
@@ -55,7 +53,7 @@ TEST_F(DriverTest, DestinationThatCannotBeWrittenWholeFailsTheRun) {
   ChunkBuilder b;
   b.header_v4();
   std::string source = write_fixture(b.bytes());
-  std::string tool = "vortig", dest = "/dev/full";
+  std::string tool = "vortig", dest = FULL_DEVICE;
   char* argv[] = {tool.data(), source.data(), dest.data(), nullptr};
   std::FILE* capture = std::tmpfile();
   int status;
@@ -251,6 +249,69 @@ TEST_F(DriverTest, CutFilesEndTheWalkCleanly) {
     }
     writer.calls.clear();
   }
+}
+
+// The console up to and including the first line that begins with start.
+std::string console_through_line(const std::string& console, const std::string& start) {
+  for (std::size_t at = 0; at < console.size();) {
+    std::size_t end = console.find('\n', at) + 1;
+    if (console.compare(at, start.size(), start) == 0) return console.substr(0, end);
+    at = end;
+  }
+  return "<no line begins with " + start + ">";
+}
+
+// An I/O error on the source, wherever the walk meets it, ends the run with
+// the read failure instead of a damage line, keeping what came before it.
+TEST_F(DriverTest, SourceReadErrorEndsTheRunWithStatusOne) {
+  ChunkBuilder b;
+  b.header_v4();
+  const std::size_t texture_at = b.size();
+  b.texture("wood");
+  const std::size_t children_at = b.size();
+  b.begin_chunk(9);
+  nested_model(b, 0, "next");
+  b.end_chunk();
+  const std::size_t nested_texture_at = children_at + 16 + 52;
+  const std::vector<std::uint8_t>& bytes = b.bytes();
+  auto run_failing_at = [&](std::size_t readable_bytes, const char* dest) {
+    std::FILE* source = open_source_failing_at(bytes, readable_bytes);
+    EXPECT_NE(source, nullptr);
+    ToolRun r = run_on_source(source, bytes.size(), dest);
+    std::fclose(source);
+    return r;
+  };
+
+  const ToolRun whole = run_failing_at(bytes.size(), nullptr);
+  ASSERT_EQ(whole.status, 0);
+  ASSERT_NE(whole.console.find("Full size is"), std::string::npos) << whole.console;
+  struct Case {
+    const char* name;
+    std::size_t readable_bytes;
+    const char* last_line_kept;
+  };
+  const Case cases[] = {
+      {"version bytes", 0, "X-Ray VORTIG: output to screen."},
+      {"a chunk header", texture_at + 4, " bsphere"},
+      {"a payload", texture_at + 8 + 2, "Chunk #:0x0002"},
+      {"a sub-chunk header", children_at + 8 + 4, "Chunk #:0x0009"},
+      {"a nested chunk header", children_at + 16 + 4, "\n"},
+      {"a nested payload", nested_texture_at + 8 + 1, "----> Chunk #:0x0002"},
+  };
+  for (const Case& c : cases) {
+    ToolRun r = run_failing_at(c.readable_bytes, nullptr);
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(r.console, console_through_line(whole.console, c.last_line_kept) + "OGF: cannot read the source file.\n")
+        << c.name;
+  }
+
+  // Conversion mode keeps the destination as written so far.
+  std::string dest = path("out.x");
+  ToolRun r = run_failing_at(nested_texture_at + 8 + 1, dest.c_str());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.console, "X-Ray OGF v4 (type 0x01)\nh: 0x0401, \nh: 0x0401, OGF: cannot read the source file.\n");
+  EXPECT_EQ(writer.calls, (std::vector<std::string>{"prologue", "texture wood"}));
+  EXPECT_TRUE(std::filesystem::exists(dest));
 }
 
 TEST_F(DriverTest, SubChunkHeaderPastTheChildrenChunkIsReported) {

@@ -80,12 +80,26 @@ class ModelToolTest : public ::testing::Test {
     argv.push_back(tool.data());
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    return capture_console([&](BufferedWriter& console) {
+      return run_model_tool(static_cast<int>(args.size() + 1), argv.data(), texts, writer, console);
+    });
+  }
+
+  // Runs the tool on a source stream that is open already (dest null: dump
+  // mode).
+  ToolRun run_on_source(std::FILE* source, std::uint64_t source_size, const char* dest) {
+    return capture_console([&](BufferedWriter& console) {
+      return run_model_tool_on_source(source, source_size, dest, VORTIG_TEXTS, writer, console);
+    });
+  }
+
+  ToolRun capture_console(auto&& run_tool) {
     std::FILE* capture = std::tmpfile();
     EXPECT_NE(capture, nullptr);
     ToolRun result;
     {
       BufferedWriter console(capture);
-      result.status = run_model_tool(static_cast<int>(args.size() + 1), argv.data(), texts, writer, console);
+      result.status = run_tool(console);
     }
     std::rewind(capture);
     char chunk[4096];

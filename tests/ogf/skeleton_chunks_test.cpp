@@ -2,7 +2,10 @@
 // types and their keys, and the IK data of both versions; printed in both
 // modes, with counts that run past their payload.
 
+#include <cstring>
+
 #include "tests/ogf/model_tool_harness.h"
+#include "tests/support/failing_streams.h"
 
 namespace {
 
@@ -219,6 +222,19 @@ TEST_F(SkeletonTest, LaterMotionsShowOnlyTheirStructure) {
             "[3] - name: 'third', size = 13, frames = 0\n");
 }
 
+// A held pose: every bone keeps its rotation, so the record holds one
+// sphere track of 21 bytes per bone, whatever the frame count.
+ChunkBuilder& held_pose(ChunkBuilder& b, std::uint32_t id, const char* name, std::uint32_t frames) {
+  b.u32(id).u32(static_cast<std::uint32_t>(std::strlen(name)) + 1 + 4 + 21).stringz(name).u32(frames).u8(2);
+  return quat(b, 0, 0, 0, 32767).f32s({1, 2, 3});
+}
+std::string held_pose_key_lines(std::uint32_t frames) {
+  std::string lines;
+  for (std::uint32_t f = 0; f < frames; ++f)
+    lines += "  b[0]f[" + std::to_string(f) + "] q(0.000000,0.000000,0.000000,1.000000), t(1,1,1)\n";
+  return lines;
+}
+
 TEST_F(SkeletonTest, MotionWalkEndsWhereTheRecordsEndOrTheBytesRunOut) {
   struct Case {
     const char* name;
@@ -246,13 +262,18 @@ TEST_F(SkeletonTest, MotionWalkEndsWhereTheRecordsEndOrTheBytesRunOut) {
        " +++ motions = 2 +++\n[1] - name: 'm', size = 7, frames = 0\n  bone 0, type = ST_NONE(0)\n"
        "!!! chunk 0x0E: the tracks of motion 1 run past its declared end\n"
        "[2] - name: 'n', size = 7, frames = 0\n"},
-      {"a sphere track shows no more frames than the payload could key", 1,
-       ChunkBuilder().u32(1).u32(27).stringz("m").u32(0xFFFFFFFF).u8(2).fill(20),
-       " +++ motions = 1 +++\n[1] - name: 'm', size = 27, frames = 4294967295\n  bone 0, type = ST_SPHERE(2)\n"
-       "  b[0]f[0] q(0.000000,0.000000,0.000000,0.000000), t(1,1,1)\n"
-       "  b[0]f[1] q(0.000000,0.000000,0.000000,0.000000), t(1,1,1)\n"
-       "  b[0] p(0.000000,0.000000,0.000000), p2(0, 0, 0)\n"
-       "!!! chunk 0x0E: only 2 of 4294967295 frames in the payload\n"},
+      // 40 frames from a record of 27 bytes: every frame is printed and
+      // the next motion follows.
+      {"a held pose prints every frame, however few bytes its record has", 2,
+       [] {
+         ChunkBuilder b;
+         held_pose(b, 1, "m", 40);
+         return held_pose(b, 2, "n", 40);
+       }(),
+       " +++ motions = 2 +++\n[1] - name: 'm', size = 27, frames = 40\n  bone 0, type = ST_SPHERE(2)\n" +
+           held_pose_key_lines(40) +
+           "  b[0] p(1.000000,2.000000,3.000000), p2(0, 0, 0)\n"
+           "[2] - name: 'n', size = 27, frames = 40\n  bone 0, type = ST_SPHERE(2)\n"},
   };
   for (Case& c : cases) {
     ChunkBuilder chunks = one_bone();
@@ -262,7 +283,31 @@ TEST_F(SkeletonTest, MotionWalkEndsWhereTheRecordsEndOrTheBytesRunOut) {
     std::string expected = DEFAULT_HEADER_V4_DUMP + " * 0x0D OGF_S_BONE_NAMES\n" + ONE_BONE_LINES +
                            " * 0x0E OGF_S_MOTIONS\n" + c.lines + " * 0x02 OGF_TEXTURE: next.dds\n";
     EXPECT_EQ(lines, expected) << c.name;
+    // Conversion mode prints the same motion lines, without the headings.
+    EXPECT_EQ(convert(v4_file(chunks)).console, "X-Ray OGF v4 (type 0x01)\nh: 0x0401, " + ONE_BONE_LINES + c.lines)
+        << c.name;
   }
+}
+
+// A forged frame count is printed for as long as the console takes it; a
+// console that stops taking output ends the repetition, and the walk goes
+// on to the end of the file.
+TEST_F(SkeletonTest, ConsoleThatStopsTakingOutputEndsAHeldPose) {
+  ChunkBuilder chunks = one_bone();
+  motions_head(chunks, 1);
+  held_pose(chunks, 1, "m", 0xFFFFFFFF).end_chunk();
+  chunks.texture("next");
+  std::string source = write_fixture(v4_file(chunks));
+  std::string tool = "vortig", dest = path("out.x");
+  char* argv[] = {tool.data(), source.data(), dest.data(), nullptr};
+  CappedSink sink(1 << 20);
+  ASSERT_NE(sink.file(), nullptr);
+  {
+    BufferedWriter console(sink.file());
+    run_model_tool(3, argv, VORTIG_TEXTS, writer, console);
+  }
+  EXPECT_EQ(sink.taken(), std::size_t{1} << 20);
+  EXPECT_EQ(writer.calls, (std::vector<std::string>{"prologue", "texture next"}));
 }
 
 TEST_F(SkeletonTest, MotionsWithoutBonesShowOnlyTheirNameLines) {

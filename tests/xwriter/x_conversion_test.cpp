@@ -99,6 +99,40 @@ TEST(VortigConversion, UnknownVersionLeavesThePrologueOnly) {
   EXPECT_EQ(directory_entries(), (std::set<std::string>{"model.ogf", "model.x"}));
 }
 
+// A temporary file that cannot be written (a directory of that name, which
+// fails even for root) fails the run with a message that names it; the
+// destination keeps everything else.
+TEST(VortigConversion, TemporaryFileThatCannotBeWrittenFailsTheRun) {
+  const std::string normals_part =
+      "MeshNormals {\n 2;\n 0.000000;0.000000;1.000000;,\n 0.000000;1.000000;0.000000;;\n";
+  const std::string uv_part = "MeshTextureCoords {\n 2;\n 0.000000;1.000000;,\n 1.000000;0.000000;;\n";
+  const std::string material_part = texture_block(TEXTURE_DIR + "wood.dds");
+  struct Case {
+    const char* name;
+    const std::string& missing_part;
+  };
+  const Case cases[] = {{"material.tmp", material_part}, {"normales.tmp", normals_part}, {"uvcoords.tmp", uv_part}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    write_whole_file(TEXTURE_DIR + "wood.dds", "DDS ");
+    std::filesystem::create_directory(c.name);
+    ChunkBuilder b;
+    b.header_v4();
+    mesh(b, V4, "wood", 1, {0, 1, 1});
+    ASSERT_TRUE(write_bytes("model.ogf", b.bytes()));
+
+    XFileWriter writer;
+    std::string console;
+    EXPECT_EQ(run_tool(VORTIG_TEXTS, writer, {"model.ogf", "model.x"}, &console), 1);
+    EXPECT_EQ(console, std::string("X-Ray OGF v4 (type 0x01)\nh: 0x0401, t=0x00000001, v=2, ") +
+                           "OGF: cannot write the temporary file " + c.name + ".\n");
+    std::string expected = PROLOGUE + expected_mesh("1.000000", "1", " 3;0,1,1;;\n", " 0;\n", material_part);
+    expected.erase(expected.find(c.missing_part), c.missing_part.size());
+    EXPECT_EQ(read_whole_file("model.x"), expected);
+  }
+}
+
 // The dump neither creates nor changes a file, temporary files included.
 TEST(VortigConversion, DumpModeTouchesNoFile) {
   for (const Version* v : {&V4, &V3}) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/chunk_builder.h"
+#include "tests/support/failing_streams.h"
 #include "tests/xwriter/writer_session.h"
 
 namespace {
@@ -292,20 +293,83 @@ TEST(XFileWriter, SpliceCopiesLargeTemporaryFilesByteForByte) {
                               MATERIAL_HEAD + "M\n}\n}\n}\n");
 }
 
-// A temporary file that cannot be created costs only its own part.
-TEST(XFileWriter, TemporaryFileThatCannotBeCreatedIsSkipped) {
+// A temporary file that this run cannot create (a directory of that name)
+// or cannot write in full (the full device) costs its own part of the mesh:
+// it is never spliced, not even with what an earlier run left under its
+// name, and the failure is recorded for the driver. The other parts are
+// written as usual.
+TEST(XFileWriter, TemporaryFileThatCannotBeWrittenIsRecordedAndNotSpliced) {
+  const bool full_device = full_device_present();
+  for (const char* name : {"material.tmp", "normales.tmp", "uvcoords.tmp"}) {
+    for (bool directory : {true, false}) {
+      SCOPED_TRACE(std::string(name) + (directory ? " as a directory" : " on the full device"));
+      if (!directory && !full_device) continue;
+      ScratchDirectory dir;
+      if (directory)
+        std::filesystem::create_directory(name);
+      else
+        std::filesystem::create_symlink(FULL_DEVICE, name);
+      WriterRun run;
+      XFileWriter writer;
+      writer.write_texture(run.state, "wood");
+      VertexFixture vertices = three_vertices(VERTEX64, 2);
+      writer.write_vertices(run.state, vertices.block());
+      if (!directory) {
+        // What an earlier run left there must not stand in for this run's part.
+        std::filesystem::remove(name);
+        write_whole_file(name, "stale\n");
+      }
+      writer.write_indices(run.state, TWO_FACES);
+      EXPECT_EQ(run.state.temp_file, nullptr);
+      ASSERT_NE(run.state.failed_temp_file, nullptr);
+      EXPECT_EQ(std::string(run.state.failed_temp_file), name);
+      const std::string part = std::string(name);
+      EXPECT_EQ(run.finish(),
+                "// vertices : 3\nMesh {\n 3;\n" + THREE_POSITIONS +
+                    two_faces_tail(part == "normales.tmp" ? "" : THREE_NORMALS_TMP,
+                                   part == "uvcoords.tmp" ? "" : THREE_UVCOORDS_TMP,
+                                   part == "material.tmp" ? "" : DEFAULT_TEXTURE_BLOCK));
+    }
+  }
+}
+
+// A file that failed is spliced again once this run has written it anew;
+// the failure stays recorded.
+TEST(XFileWriter, TemporaryFileWrittenAgainAfterAFailureIsSplicedAgain) {
+  if (!full_device_present()) GTEST_SKIP() << FULL_DEVICE << " is absent";
   ScratchDirectory dir;
-  std::filesystem::create_directory("normales.tmp");
-  std::filesystem::create_directory("material.tmp");
+  std::filesystem::create_symlink(FULL_DEVICE, "normales.tmp");
   WriterRun run;
   XFileWriter writer;
-  writer.write_texture(run.state, "wood");
   VertexFixture vertices = three_vertices(VERTEX64, 2);
   writer.write_vertices(run.state, vertices.block());
+  std::filesystem::remove("normales.tmp");
+  writer.write_vertices(run.state, vertices.block());
   writer.write_indices(run.state, TWO_FACES);
-  EXPECT_EQ(run.state.temp_file, nullptr);
+  ASSERT_NE(run.state.failed_temp_file, nullptr);
+  EXPECT_EQ(std::string(run.state.failed_temp_file), "normales.tmp");
+  const std::string mesh_head = "// vertices : 3\nMesh {\n 3;\n" + THREE_POSITIONS;
+  EXPECT_EQ(run.finish(), mesh_head + mesh_head + two_faces_tail(THREE_NORMALS_TMP, THREE_UVCOORDS_TMP, ""));
+}
+
+// Reading back is checked only for the files this run wrote: one left by an
+// earlier run that cannot be read is the carry-over it always was.
+TEST(XFileWriter, TemporaryFileThatCannotBeReadBackIsRecorded) {
+  ScratchDirectory dir;
+  std::filesystem::create_directory("material.tmp");  // never written by this run
+  WriterRun run;
+  XFileWriter writer;
+  VertexFixture vertices = three_vertices(VERTEX64, 2);
+  writer.write_vertices(run.state, vertices.block());
+  // Between the write and the splice, the written file turns into a
+  // directory, which opens but cannot be read.
+  std::filesystem::remove("uvcoords.tmp");
+  std::filesystem::create_directory("uvcoords.tmp");
+  writer.write_indices(run.state, TWO_FACES);
+  ASSERT_NE(run.state.failed_temp_file, nullptr);
+  EXPECT_EQ(std::string(run.state.failed_temp_file), "uvcoords.tmp");
   EXPECT_EQ(run.finish(), "// vertices : 3\nMesh {\n 3;\n" + THREE_POSITIONS +
-                              two_faces_tail("", THREE_UVCOORDS_TMP, ""));
+                              two_faces_tail(THREE_NORMALS_TMP, "", ""));
 }
 
 }  // namespace
