@@ -38,7 +38,9 @@ ByteBuilder make_bmp(const BmpFields& s) {
     b.u32(s.colours_used != 0 ? s.colours_used : static_cast<std::uint32_t>(s.palette.size())).u32(0);
     if (s.header_size == 40) {
       for (std::uint32_t m : s.masks) b.u32(m);
-    } else {
+    } else if (s.header_size >= 56) {
+      // The masks inside the header, then the rest of it. A size below 56
+      // (other than 40) marks a damaged header, which gets the 40 bytes above.
       for (std::size_t i = 0; i < 4; ++i) b.u32(i < s.masks.size() ? s.masks[i] : 0);
       b.fill(s.header_size - 56);
     }
