@@ -113,8 +113,8 @@ HRESULT parse_layout(FileBytes file, BmpLayout& bmp) {
     bmp.top_down = true;
     height = -height;
   }
-  if (width <= 0 || width > MAX_IMAGE_SIDE || height > MAX_IMAGE_SIDE ||
-      !dimensions_acceptable(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)))
+  // Both fit 32 bits: the width is positive and the height at most 2^31.
+  if (width <= 0 || !dimensions_acceptable(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)))
     return D3DXERR_INVALIDDATA;
   bmp.width = static_cast<std::uint32_t>(width);
   bmp.height = static_cast<std::uint32_t>(height);

@@ -62,9 +62,7 @@ std::size_t level_size(D3DFORMAT format, std::uint32_t width, std::uint32_t heig
 }
 
 bool dimensions_acceptable(std::uint32_t width, std::uint32_t height) {
-  if (width == 0 || height == 0) return false;
-  if (width > MAX_IMAGE_SIDE || height > MAX_IMAGE_SIDE) return false;
-  return std::uint64_t{width} * height <= MAX_IMAGE_PIXELS;
+  return width != 0 && height != 0 && width <= MAX_IMAGE_SIDE && height <= MAX_IMAGE_SIDE;
 }
 
 std::uint32_t full_mip_count(std::uint32_t width, std::uint32_t height) {

@@ -9,9 +9,12 @@
 
 #include "softd3d/d3d9.h"
 
-// Refused as absurd: more than this many pixels a side, or in all.
-inline constexpr std::uint32_t MAX_IMAGE_SIDE = 32768;
-inline constexpr std::uint64_t MAX_IMAGE_PIXELS = std::uint64_t{1} << 30;
+// The largest side of an image, in pixels: a Direct3D 9 device's
+// MaxTextureWidth and MaxTextureHeight are at most 16384, so no larger
+// texture can exist there. Every reader and the header query refuse a file
+// that declares more before taking pixel memory or decoding a row; it also
+// bounds an image at 2^28 pixels (1 GiB as A8R8G8B8).
+inline constexpr std::uint32_t MAX_IMAGE_SIDE = 16384;
 
 struct ImageLevel {
   std::uint32_t width = 0;
@@ -35,8 +38,7 @@ bool is_supported_format(D3DFORMAT format);
 // Bytes of one row (one row of blocks for DXTn) and of a whole level.
 std::size_t row_pitch(D3DFORMAT format, std::uint32_t width);
 std::size_t level_size(D3DFORMAT format, std::uint32_t width, std::uint32_t height);
-// False for a zero side, a side above MAX_IMAGE_SIDE or more than
-// MAX_IMAGE_PIXELS pixels.
+// False for a zero side or a side above MAX_IMAGE_SIDE.
 bool dimensions_acceptable(std::uint32_t width, std::uint32_t height);
 // Size of level j of a width x height image: max(1, side >> j).
 inline std::uint32_t mip_side(std::uint32_t side, std::uint32_t level) {

@@ -18,7 +18,7 @@ void put_u16(std::uint8_t* at, std::uint32_t value) {
 void fill_header(std::uint8_t (&header)[TGA_HEADER_SIZE], std::uint32_t width, std::uint32_t height) {
   std::fill(std::begin(header), std::end(header), std::uint8_t{0});
   header[2] = TGA_TYPE_TRUE_COLOUR;
-  // Only the low 16 bits fit; the platform refuses sides above 32768.
+  // Only the low 16 bits fit; the platform refuses sides above 16384.
   put_u16(header + 12, width);
   put_u16(header + 14, height);
   header[16] = TGA_DEPTH_24;

@@ -189,7 +189,7 @@ TEST(BmpReadTest, DamagedAndHostileHeaders) {
       {"zero width", {0, 1, 24, 0, 40, {}, {}, 0, {0, 0, 0, 0}}},
       {"zero height", {1, 0, 24, 0, 40, {}, {}, 0, {0, 0, 0, 0}}},
       {"absurd width", {40000, 1, 24, 0, 40, {}, {}, 0, std::vector<std::uint8_t>(120000)}},
-      {"absurd pixel count", {32768, 32768, 1, 0, 40, {}, {{0, 0, 0, 0}}, 0, std::vector<std::uint8_t>(64)}},
+      {"largest size over tiny data", {16384, 16384, 1, 0, 40, {}, {{0, 0, 0, 0}}, 0, std::vector<std::uint8_t>(64)}},
       {"pixel data missing", {64, 64, 24, 0, 40, {}, {}, 0, std::vector<std::uint8_t>(100)}},
       {"7 bits a pixel", {1, 1, 7, 0, 40, {}, {}, 0, {0, 0, 0, 0}}},
       {"unknown compression", {1, 1, 24, 4, 40, {}, {}, 0, {0, 0, 0, 0}}},

@@ -115,7 +115,7 @@ TEST(DdsReadTest, RefusedAndDamagedFiles) {
       {"unknown masks", make_dds(16, 16, 1, {DDPF_RGB, 0, 32, 0x3FF00000, 0xFFC00, 0x3FF, 0}, 1024)},
       {"zero width", make_dds(0, 16, 1, dxt1, data)},
       {"absurd width", make_dds(40000, 4, 1, dxt1, 80000)},
-      {"absurd pixel count", make_dds(32768, 32768, 1, dxt1, 64)},
+      {"largest size over tiny data", make_dds(16384, 16384, 1, dxt1, 64)},
       {"mip chain past the end", make_dds(16, 16, 5, dxt1, data - 1)},
       {"huge mip count without data", make_dds(16, 16, 0xFFFFFFFF, dxt1, 128)},
   };

@@ -1,13 +1,15 @@
-// A forged header that claims a huge image over a few bytes of data must be
-// refused before the pixel memory is taken: the readers would fail later
-// anyway, but only after allocating gigabytes. This binary counts the
-// largest single allocation made through operator new.
+// Two kinds of forged header must be refused before the pixel memory is
+// taken: one that declares the largest size over a few bytes of data (the
+// readers would fail later anyway, but only after allocating), and one that
+// declares a side above MAX_IMAGE_SIDE in an otherwise readable file. This
+// binary counts the largest single allocation made through operator new.
 #include <atomic>
 #include <cstdlib>
 #include <new>
 
 #include <zlib.h>
 
+#include "tests/softd3d/byte_builder.h"
 #include "tests/softd3d/format_test_support.h"
 
 namespace {
@@ -47,24 +49,27 @@ Bytes png_chunk(const char* type, const Bytes& data) {
   return out;
 }
 
-Bytes forged_png() {
+Bytes png_file(std::uint32_t width, std::uint32_t height, std::uint8_t bit_depth, std::uint8_t colour_type,
+               const Bytes& image_data) {
   Bytes file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  // 32768 x 32768, 8-bit RGBA.
-  for (const Bytes& chunk : {png_chunk("IHDR", {0, 0, 0x80, 0, 0, 0, 0x80, 0, 8, 6, 0, 0, 0}),
-                             png_chunk("IDAT", {0x78, 0x9C, 0x63, 0, 0, 0, 1, 0, 1}), png_chunk("IEND", {})})
+  Bytes ihdr;
+  for (std::uint32_t side : {width, height})
+    for (int shift = 24; shift >= 0; shift -= 8) ihdr.push_back(static_cast<std::uint8_t>(side >> shift));
+  ihdr.insert(ihdr.end(), {bit_depth, colour_type, 0, 0, 0});
+  for (const Bytes& chunk : {png_chunk("IHDR", ihdr), png_chunk("IDAT", image_data), png_chunk("IEND", {})})
     file.insert(file.end(), chunk.begin(), chunk.end());
   return file;
 }
 
-Bytes forged_jpeg() {
-  Bytes file = write_to_bytes(write_jpeg, make_natural_level(16, 16, false));
+// A real 128 x 128 JPEG whose frame header is made to declare width x height.
+Bytes jpeg_file(std::uint32_t width, std::uint32_t height) {
+  Bytes file = write_to_bytes(write_jpeg, make_natural_level(128, 128, false));
   for (std::size_t i = 0; i + 9 < file.size(); ++i)
     if (file[i] == 0xFF && file[i + 1] == 0xC0) {
-      // 32768 x 32768 in the frame header.
-      file[i + 5] = 0x80;
-      file[i + 6] = 0;
-      file[i + 7] = 0x80;
-      file[i + 8] = 0;
+      file[i + 5] = static_cast<std::uint8_t>(height >> 8);
+      file[i + 6] = static_cast<std::uint8_t>(height);
+      file[i + 7] = static_cast<std::uint8_t>(width >> 8);
+      file[i + 8] = static_cast<std::uint8_t>(width);
       break;
     }
   return file;
@@ -76,19 +81,20 @@ Bytes text_then(const std::string& text, const Bytes& tail) {
   return file;
 }
 
-TEST(FormatAllocation, ForgedHugeHeadersAreRefusedBeforeAllocating) {
+TEST(FormatAllocation, LargestSizeOverTinyDataIsRefusedBeforeAllocating) {
   struct Case {
     const char* name;
     Bytes file;
     Reader reader;
   };
   std::vector<Case> cases = {
-      {"png", forged_png(), read_png},
-      {"jpeg", forged_jpeg(), read_jpeg},
-      {"ppm", text_then("P6 32768 32768 255\n", {1, 2, 3}), read_ppm},
-      {"plain ppm", bytes_of("P3 32768 32768 255\n1 2 3\n"), read_ppm},
-      {"hdr", text_then("#?RADIANCE\n\n-Y 32768 +X 32768\n", {2, 2, 0x80, 0, 0xFF, 1}), read_hdr},
-      {"pfm", text_then("PF\n32768 32768\n-1.0\n", {0, 0, 0x80, 0x3F}), read_pfm},
+      // 16384 x 16384, 8-bit RGBA, over one deflated row.
+      {"png", png_file(16384, 16384, 8, 6, {0x78, 0x9C, 0x63, 0, 0, 0, 1, 0, 1}), read_png},
+      {"jpeg", jpeg_file(16384, 16384), read_jpeg},
+      {"ppm", text_then("P6 16384 16384 255\n", {1, 2, 3}), read_ppm},
+      {"plain ppm", bytes_of("P3 16384 16384 255\n1 2 3\n"), read_ppm},
+      {"hdr", text_then("#?RADIANCE\n\n-Y 16384 +X 16384\n", {2, 2, 0x40, 0, 0xFF, 1}), read_hdr},
+      {"pfm", text_then("PF\n16384 16384\n-1.0\n", {0, 0, 0x80, 0x3F}), read_pfm},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -96,6 +102,122 @@ TEST(FormatAllocation, ForgedHugeHeadersAreRefusedBeforeAllocating) {
     largest_allocation = 0;
     EXPECT_EQ(c.reader(c.file, image), D3DXERR_INVALIDDATA);
     EXPECT_LT(largest_allocation.load(), SMALL_ALLOCATION);
+  }
+}
+
+// Files of width x height pixels that each reader would read in full but
+// for their size. The JPEG is the exception: its data is for 128 x 128, so
+// without the side limit it would be refused too, but only once the pixel
+// memory is taken.
+// Stored rather than deflated, so that the deflate ratio check has nothing
+// to say about it.
+Bytes png_grey(std::uint32_t width, std::uint32_t height) {
+  Bytes rows(std::size_t{width + 1} * height, 0);  // filter byte 0, grey 0
+  uLongf stored_size = compressBound(static_cast<uLong>(rows.size()));
+  Bytes stored(stored_size);
+  EXPECT_EQ(compress2(stored.data(), &stored_size, rows.data(), static_cast<uLong>(rows.size()), Z_NO_COMPRESSION),
+            Z_OK);
+  stored.resize(stored_size);
+  return png_file(width, height, 8, 0, stored);
+}
+
+Bytes bmp_8bit(std::uint32_t width, std::uint32_t height, std::uint32_t compression, std::size_t data_bytes) {
+  ByteBuilder b;
+  std::uint32_t offset = 14 + 40 + 4;  // one palette entry
+  b.text("BM").u32(offset + static_cast<std::uint32_t>(data_bytes)).u32(0).u32(offset).u32(40);
+  b.u32(width).u32(height).u16(1).u16(8).u32(compression).u32(0).u32(2835).u32(2835).u32(1).u32(0);
+  b.u32(0x00808080);
+  if (compression == 1)
+    b.bytes({0, 1});  // RLE8: end of bitmap at once
+  else
+    b.fill(data_bytes);
+  return b.data();
+}
+Bytes bmp_plain(std::uint32_t width, std::uint32_t height) {
+  return bmp_8bit(width, height, 0, std::size_t{(width + 3) / 4 * 4} * height);
+}
+Bytes bmp_rle8(std::uint32_t width, std::uint32_t height) { return bmp_8bit(width, height, 1, 2); }
+
+Bytes tga_grey_rle(std::uint32_t width, std::uint32_t height) {
+  ByteBuilder b;
+  b.u8(0).u8(0).u8(11).u16(0).u16(0).u8(0).u16(0).u16(0).u16(width).u16(height).u8(8).u8(0x20);
+  for (std::size_t packets = (std::size_t{width} * height + 127) / 128; packets > 0; --packets) b.u8(0xFF).u8(0x80);
+  return b.data();
+}
+
+Bytes dds_l8(std::uint32_t width, std::uint32_t height) {
+  ByteBuilder b;
+  b.text("DDS ").u32(124).u32(0x100F).u32(height).u32(width).u32(width).u32(0).u32(0).fill(44);
+  b.u32(32).u32(0x20000).u32(0).u32(8).u32(0xFF).u32(0).u32(0).u32(0);  // luminance
+  b.u32(0x1000).fill(16);
+  b.fill(std::size_t{width} * height, 0x80);
+  return b.data();
+}
+
+Bytes header_then_zeros(const std::string& header, std::size_t zeros) {
+  Bytes file = bytes_of(header);
+  file.resize(file.size() + zeros, 0);
+  return file;
+}
+Bytes ppm_p5(std::uint32_t width, std::uint32_t height) {
+  return header_then_zeros("P5 " + std::to_string(width) + " " + std::to_string(height) + " 255\n",
+                           std::size_t{width} * height);
+}
+// Flat scanlines of zeros: a zero first byte is no run-length marker.
+Bytes hdr_flat(std::uint32_t width, std::uint32_t height) {
+  return header_then_zeros(
+      "#?RADIANCE\n\n-Y " + std::to_string(height) + " +X " + std::to_string(width) + "\n",
+      std::size_t{width} * height * 4);
+}
+Bytes pfm_grey(std::uint32_t width, std::uint32_t height) {
+  return header_then_zeros("Pf\n" + std::to_string(width) + " " + std::to_string(height) + "\n-1.0\n",
+                           std::size_t{width} * height * 4);
+}
+
+TEST(FormatAllocation, SidesAboveTheLimitAreRefusedBeforeAllocating) {
+  struct Case {
+    const char* name;
+    Bytes (*make)(std::uint32_t width, std::uint32_t height);
+    InfoReader read_info;
+    Reader read;
+  };
+  const Case cases[] = {
+      {"png", png_grey, read_png_info, read_png},
+      {"jpeg", jpeg_file, read_jpeg_info, read_jpeg},
+      {"bmp", bmp_plain, read_bmp_info, read_bmp},
+      {"bmp rle8", bmp_rle8, read_bmp_info, read_bmp},
+      {"tga rle", tga_grey_rle, read_tga_info, read_tga},
+      {"dds", dds_l8, read_dds_info, read_dds},
+      {"ppm", ppm_p5, read_ppm_info, read_ppm},
+      {"hdr", hdr_flat, read_hdr_info, read_hdr},
+      {"pfm", pfm_grey, read_pfm_info, read_pfm},
+  };
+  // The other side: enough that the pixels would take more than
+  // SMALL_ALLOCATION in every format.
+  constexpr std::uint32_t OTHER_SIDE = 128;
+  constexpr std::uint32_t OVER = 16385;
+  struct Size {
+    std::uint32_t width, height;
+  };
+  for (const Case& c : cases) {
+    for (Size over : {Size{OVER, OTHER_SIDE}, Size{OTHER_SIDE, OVER}}) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(over.width) + " x " + std::to_string(over.height));
+      Bytes file = c.make(over.width, over.height);
+      D3DXIMAGE_INFO info{};
+      Image image;
+      largest_allocation = 0;
+      EXPECT_EQ(c.read_info(file, info), D3DXERR_INVALIDDATA);
+      EXPECT_EQ(c.read(file, image), D3DXERR_INVALIDDATA);
+      EXPECT_LT(largest_allocation.load(), SMALL_ALLOCATION);
+    }
+    // At the limit, the header query accepts the same file. Nothing is decoded.
+    SCOPED_TRACE(std::string(c.name) + " at the limit");
+    D3DXIMAGE_INFO info{};
+    ASSERT_EQ(c.read_info(c.make(16384, OTHER_SIDE), info), D3D_OK);
+    EXPECT_EQ(info.Width, 16384u);
+    EXPECT_EQ(info.Height, OTHER_SIDE);
+    ASSERT_EQ(c.read_info(c.make(OTHER_SIDE, 16384), info), D3D_OK);
+    EXPECT_EQ(info.Height, 16384u);
   }
 }
 

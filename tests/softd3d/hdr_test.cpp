@@ -155,7 +155,7 @@ TEST(HdrRead, DamagedFilesAreInvalidData) {
       {"run past the scanline", hdr_file("-Y 1 +X 8", {2, 2, 0, 8, 137, 1, 136, 1, 136, 1, 136, 1})},
       {"literal past the scanline", hdr_file("-Y 1 +X 8", {2, 2, 0, 8, 9, 1, 2, 3, 4, 5, 6, 7, 8, 9})},
       {"literal of zero bytes", hdr_file("-Y 1 +X 8", {2, 2, 0, 8, 0, 136, 1, 136, 1, 136, 1, 136, 1})},
-      {"huge header over tiny data", hdr_file("-Y 32768 +X 32768", pixel)},
+      {"huge header over tiny data", hdr_file("-Y 16384 +X 16384", pixel)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

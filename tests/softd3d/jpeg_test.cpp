@@ -226,9 +226,9 @@ TEST(JpegRead, DamagedFilesAreInvalidData) {
       {"garbled markers", garbled_markers},
       {"zero width", with_frame_size(valid, 0, 32)},
       {"wider than allowed", with_frame_size(valid, 40000, 32)},
-      // 32768 x 32768 pixels claimed by a 1 KB file: refused before the
-      // 3 GiB of pixels would be allocated.
-      {"huge header over tiny data", with_frame_size(valid, 32768, 32768)},
+      // 16384 x 16384 pixels, the largest size, claimed by a 1 KB file:
+      // refused before the 768 MiB of pixels would be allocated.
+      {"huge header over tiny data", with_frame_size(valid, 16384, 16384)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

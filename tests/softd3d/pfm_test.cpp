@@ -98,7 +98,7 @@ TEST(PfmRead, DamagedFilesAreInvalidData) {
       {"wider than allowed", pfm_file("Pf\n40000 1\n-1.0\n", one_grey)},
       {"no separator after scale", bytes_of("Pf\n1 1\n-1.0")},
       {"colour data short", pfm_file("PF\n1 1\n-1.0\n", float_bytes({1, 2}, true))},
-      {"huge header over tiny data", pfm_file("PF\n32768 32768\n-1.0\n", one_grey)},
+      {"huge header over tiny data", pfm_file("PF\n16384 16384\n-1.0\n", one_grey)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

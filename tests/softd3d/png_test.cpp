@@ -235,9 +235,9 @@ TEST(PngRead, DamagedFilesAreInvalidData) {
       // Index 9 of a two-entry palette.
       {"index past the palette", png_file({ihdr(2, 1, 8, 3), chunk("PLTE", {1, 2, 3, 4, 5, 6}),
                                            chunk("IDAT", compressed({0, 1, 9})), iend})},
-      // A forged 32768 x 32768 RGBA header over a few bytes: refused before
-      // the 4 GiB of pixels would be allocated.
-      {"huge header over tiny data", png_file({ihdr(32768, 32768, 8, 6), small_idat, iend})},
+      // A forged RGBA header of the largest size, 16384 x 16384, over a few
+      // bytes: refused before the 1 GiB of pixels would be allocated.
+      {"huge header over tiny data", png_file({ihdr(16384, 16384, 8, 6), small_idat, iend})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -93,7 +93,7 @@ TEST(PpmRead, DamagedFilesAreInvalidData) {
       {"binary sample above maxval", with_binary("P5 2 1 100\n", {50, 101})},
       {"plain sample above maxval", bytes_of("P2 2 1 100\n50 101\n")},
       {"plain sample not a number", bytes_of("P2 2 1 100\n50 x\n")},
-      {"huge header over tiny data", with_binary("P6 32768 32768 255\n", {1, 2, 3})},
+      {"huge header over tiny data", with_binary("P6 16384 16384 255\n", {1, 2, 3})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

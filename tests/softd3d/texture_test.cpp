@@ -82,8 +82,9 @@ TEST(ImageTest, SizesAndLimits) {
   EXPECT_EQ(full_mip_count(1, 1), 1u);
   EXPECT_EQ(full_mip_count(512, 512), 10u);
   EXPECT_EQ(full_mip_count(5, 1), 3u);
-  EXPECT_TRUE(dimensions_acceptable(32768, 32768));
-  EXPECT_FALSE(dimensions_acceptable(32769, 1));
+  EXPECT_TRUE(dimensions_acceptable(16384, 16384));
+  EXPECT_FALSE(dimensions_acceptable(16385, 1));
+  EXPECT_FALSE(dimensions_acceptable(1, 16385));
   EXPECT_FALSE(dimensions_acceptable(0, 5));
   EXPECT_FALSE(is_supported_format(D3DFMT_D16));
   EXPECT_FALSE(is_supported_format(D3DFMT_UNKNOWN));

@@ -121,7 +121,7 @@ TEST(TgaReadTest, DamagedAndHostileHeaders) {
     EXPECT_EQ(read_tga(file.span(), image), D3DXERR_INVALIDDATA) << c.what;
   }
   // A forged RLE header cannot claim more pixels than its bytes can hold.
-  ByteBuilder forged = make_tga(tga(10, 32768, 32768, 32, 0, {0xFF, 1, 2, 3, 4}));
+  ByteBuilder forged = make_tga(tga(10, 16384, 16384, 32, 0, {0xFF, 1, 2, 3, 4}));
   D3DXIMAGE_INFO info{};
   EXPECT_EQ(read_tga_info(forged.span(), info), D3DXERR_INVALIDDATA);
 }
