@@ -8,8 +8,8 @@
 // Stores into 8-bit and smaller channels clamp to [0, 1] and round to the
 // nearest step. Grey formats (L8, A8L8 and R32F) load as r = g = b and
 // store the Rec. 709 luminance, so grey survives a trip through colour.
-// DXT2 and DXT4 are read and written as DXT3 and DXT5 data. DXTn encoding
-// is libsquish's cluster fit, refined (see compress_blocks).
+// DXT2 and DXT4 are read and written as DXT3 and DXT5 data; the blocks
+// themselves are the DXT module's (dxt.h).
 
 #include <cstdint>
 
