@@ -7,6 +7,7 @@
 
 #include "ogf/chunk_decoders.h"
 #include "ogf/chunk_walker.h"
+#include "platform/file_open.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ constexpr int EXIT_FAILED = 1;
 // The source must be a regular file: the walker seeks in it, and its size
 // bounds every payload that is read.
 std::FILE* open_source(const char* path, std::uint64_t* size) {
-  std::FILE* file = std::fopen(path, "rb");
+  std::FILE* file = open_file(path, "rb");
   if (file == nullptr) return nullptr;
   struct stat st;
   if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -84,7 +85,7 @@ int run_model_tool(int argc, char** argv, const ModelToolTexts& texts, ModelWrit
   }
 
   state.conversion_mode = true;
-  std::FILE* dest = std::fopen(argv[2], "wb");
+  std::FILE* dest = open_file(argv[2], "wb");
   if (dest == nullptr) {
     console.put(TEXT_CANNOT_WRITE);
     std::fclose(source);
