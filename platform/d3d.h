@@ -7,15 +7,8 @@
 #include <cstdint>
 
 #if defined(_WIN32)
-// Windows only: the real headers pull in windows.h, whose min and max
-// macros would break std::min and std::max in every file that includes us.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+// Windows only: the system's own Direct3D 9 and D3DX9 headers.
+#include "platform/windows_headers.h"
 #include <d3d9.h>
 #include <d3dx9.h>
 

@@ -2,13 +2,7 @@
 
 #if defined(_WIN32)
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/windows_headers.h"
 
 // Windows only: faults (access violations, illegal instructions, ...) are
 // structured exceptions here, and MinGW's GCC has no __try/__except to catch
@@ -29,6 +23,20 @@ struct GuardFrame {
 };
 
 GuardFrame* active_guard = nullptr;
+
+#if defined(__i386__)
+// The head of the thread's handler chain is the first word of the thread
+// block, at fs:0 (NtCurrentTeb() reads the same through a constant address
+// that GCC 12 takes for an out-of-bounds access).
+EXCEPTION_REGISTRATION_RECORD* handler_chain_head() {
+  EXCEPTION_REGISTRATION_RECORD* head;
+  __asm__ volatile("movl %%fs:0, %0" : "=r"(head));
+  return head;
+}
+void set_handler_chain_head(EXCEPTION_REGISTRATION_RECORD* head) {
+  __asm__ volatile("movl %0, %%fs:0" : : "r"(head) : "memory");
+}
+#endif
 
 // Error-severity exceptions raised by the processor or the system. C++
 // exceptions (their codes carry the customer bit) and informational ones
@@ -59,7 +67,7 @@ __attribute__((noinline)) bool call_under_handler(GuardFrame& frame, void (*acti
 bool run_guarded(void (*action)(void*), void* context) {
   GuardFrame frame{};
 #if defined(__i386__)
-  frame.handler_chain = reinterpret_cast<NT_TIB*>(NtCurrentTeb())->ExceptionList;
+  frame.handler_chain = handler_chain_head();
 #endif
   PVOID handler = AddVectoredExceptionHandler(1, contain_fault);
   bool returned = false;
@@ -70,7 +78,7 @@ bool run_guarded(void (*action)(void*), void* context) {
   }
   active_guard = nullptr;
 #if defined(__i386__)
-  reinterpret_cast<NT_TIB*>(NtCurrentTeb())->ExceptionList = frame.handler_chain;
+  set_handler_chain_head(frame.handler_chain);
 #endif
   if (handler != nullptr) RemoveVectoredExceptionHandler(handler);
   return returned;

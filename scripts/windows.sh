@@ -31,11 +31,13 @@ if [ ! -x "$wine32_loader" ] && { [ "${CI:-}" = true ] || [ "${WINDOWS_INSTALL_W
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   echo "== installing wine32 for the x86 tests"
+  install_log="$root/build-windows-x86/wine32-install.log"
+  mkdir -p "$root/build-windows-x86"
   if ! { $sudo dpkg --add-architecture i386 &&
          DEBIAN_FRONTEND=noninteractive $sudo apt-get update -qq &&
          DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends wine32; } \
-       >"$root/build-windows-wine32-install.log" 2>&1; then
-    echo "wine32 could not be installed (see build-windows-wine32-install.log)"
+       >"$install_log" 2>&1; then
+    echo "wine32 could not be installed (see $install_log)"
   fi
   phase_done "wine32 installation"
 fi
@@ -94,21 +96,24 @@ for arch in x64 x86; do
   phase_done "$arch build and package"
 
   if [ ! -x "$loader" ]; then
-    results+=("Windows $arch: built and packaged; tests not run ($(basename "$loader") is not installed)")
+    results+=("Windows $arch: built and packaged; tests not run (wine32 is not installed: no $loader)")
     continue
   fi
-  if [ ! -d "$prefix" ]; then
-    echo "== Windows $arch: new Wine prefix"
-    "$root/tests/windows/wine_run.sh" "$loader" "$prefix" wineboot.exe --init >/dev/null 2>&1 || true
-    phase_done "$arch Wine prefix"
-  fi
-  echo "== Windows $arch: tests under Wine"
   # One Wine server for the whole run: Debian's wrapper starts it without
   # persistence, so each of some hundred program starts would pay a second
   # for a new one.
   wineserver=/usr/lib/wine/wineserver64
   [ -x "$wineserver" ] || wineserver=/usr/lib/wine/wineserver32
+  new_prefix=false
+  [ -d "$prefix" ] || new_prefix=true
+  mkdir -p "$prefix"
   WINEPREFIX="$prefix" "$wineserver" -p || true
+  if $new_prefix; then
+    echo "== Windows $arch: new Wine prefix"
+    "$root/tests/windows/wine_run.sh" "$loader" "$prefix" wineboot.exe --init >/dev/null 2>&1 || true
+    phase_done "$arch Wine prefix"
+  fi
+  echo "== Windows $arch: tests under Wine"
   if ctest --test-dir "$build" --output-on-failure -j "$(nproc)"; then
     results+=("Windows $arch: built, packaged, tests passed under Wine")
   else
