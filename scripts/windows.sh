@@ -113,6 +113,21 @@ for arch in x64 x86; do
     "$root/tests/windows/wine_run.sh" "$loader" "$prefix" wineboot.exe --init >/dev/null 2>&1 || true
     phase_done "$arch Wine prefix"
   fi
+  # Wine's own command interpreter tells whether Wine runs here at all, apart
+  # from the programs under test. Where x86 Wine does not start, its tests
+  # are not run; x64 Wine is required.
+  probe=0
+  "$root/tests/windows/wine_run.sh" "$loader" "$prefix" cmd.exe /c exit 7 >/dev/null 2>&1 </dev/null || probe=$?
+  if [ "$probe" -ne 7 ]; then
+    WINEPREFIX="$prefix" "$wineserver" -k || true
+    if [ "$arch" = x86 ]; then
+      results+=("Windows $arch: built and packaged; tests not run (32-bit Wine does not start)")
+    else
+      results+=("Windows $arch: tests FAILED: Wine does not start")
+      status=1
+    fi
+    continue
+  fi
   echo "== Windows $arch: tests under Wine"
   if ctest --test-dir "$build" --output-on-failure -j "$(nproc)"; then
     results+=("Windows $arch: built, packaged, tests passed under Wine")
