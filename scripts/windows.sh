@@ -129,7 +129,9 @@ for arch in x64 x86; do
     continue
   fi
   echo "== Windows $arch: tests under Wine"
-  if ctest --test-dir "$build" --output-on-failure -j "$(nproc)"; then
+  # One test program at a time: Wine's tmpfile() names its files after the
+  # clock, so two programs started side by side can be given the same file.
+  if ctest --test-dir "$build" --output-on-failure; then
     results+=("Windows $arch: built, packaged, tests passed under Wine")
   else
     results+=("Windows $arch: tests FAILED under Wine")
