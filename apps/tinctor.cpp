@@ -5,6 +5,7 @@
 #include "texconv/pipeline.h"
 
 int main(int argc, char** argv) {
+  // stdout keeps the C runtime's text mode: "\n" is "\r\n" on Windows.
   BufferedWriter console(stdout);
   int exit_code = run_tinctor(argc, argv, console);
   console.flush();

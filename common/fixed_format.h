@@ -65,6 +65,7 @@ inline char* format_fixed6(char* out, double v) {
     } else if (shift >= 127) {
       micros = 0;  // below half a millionth: rounds to zero
     } else {
+#if defined(__SIZEOF_INT128__)
       using u128 = unsigned __int128;
       const u128 scaled = static_cast<u128>(fraction_bits) * 1000000u;  // below 2^73
       const u128 quotient = scaled >> shift;
@@ -72,6 +73,11 @@ inline char* format_fixed6(char* out, double v) {
       const u128 half = static_cast<u128>(1) << (shift - 1);
       micros = static_cast<std::uint32_t>(quotient);
       if (remainder > half || (remainder == half && (micros & 1) != 0)) ++micros;
+#else
+      // 32-bit targets (x86 Windows) have no 128-bit integers. Only doubles
+      // with more than 44 fraction bits come here; floats never do.
+      return format_fixed(out, v, 6);
+#endif
     }
     if (micros == 1000000) {
       micros = 0;

@@ -7,6 +7,7 @@
 
 #include "ogf/chunk_decoders.h"
 #include "ogf/chunk_walker.h"
+#include "platform/file_open.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ constexpr int EXIT_FAILED = 1;
 // The source must be a regular file: the walker seeks in it, and its size
 // bounds every payload that is read.
 std::FILE* open_source(const char* path, std::uint64_t* size) {
-  std::FILE* file = std::fopen(path, "rb");
+  std::FILE* file = open_file(path, "rb");
   if (file == nullptr) return nullptr;
   struct stat st;
   if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -73,7 +74,7 @@ int run_model_tool_on_source(std::FILE* source, std::uint64_t source_size, const
   }
 
   state.conversion_mode = true;
-  std::FILE* dest = std::fopen(dest_path, "wb");
+  std::FILE* dest = open_file(dest_path, "wb");
   if (dest == nullptr) {
     console.put(TEXT_CANNOT_WRITE);
     console.flush();
@@ -123,6 +124,8 @@ int run_model_tool(int argc, char** argv, const ModelToolTexts& texts, ModelWrit
 }
 
 int run_model_tool(int argc, char** argv, const ModelToolTexts& texts, ModelWriter& writer) {
+  // stdout keeps the C runtime's text mode: on Windows every "\n" reaches
+  // the console, or a redirected file, as "\r\n".
   BufferedWriter console(stdout, 1 << 20);
   return run_model_tool(argc, argv, texts, writer, console);
 }

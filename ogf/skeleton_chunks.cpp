@@ -50,7 +50,10 @@ void read_quat(ByteCursor& cur, double q[4]) {
 }
 
 void read_trans(ByteCursor& cur, std::int8_t t[3]) {
-  for (int i = 0; i < 3; ++i) cur.read_i8(&t[i]);
+  for (int i = 0; i < 3; ++i) {
+    t[i] = 0;
+    cur.read_i8(&t[i]);
+  }
 }
 
 // The key and position lines of one track of the first motion. The body is

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/buffered_writer.h"
+#include "platform/file_open.h"
 #include "povwriter/pov_texts.h"
 
 namespace {
@@ -76,7 +77,7 @@ void PovSceneWriter::write_texture(DecoderState& state, std::string_view name) {
 
   dest.put(pov_texts::MATERIAL_HEAD);
   put_mesh_name_number(dest, state);
-  std::FILE* texture = std::fopen(path.c_str(), "rb");
+  std::FILE* texture = open_file(path.c_str(), "rb");
   if (texture == nullptr) {
     dest.put(pov_texts::PLAIN_MATERIAL_TAIL);
     return;

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need on a Debian machine (as root,
-# or through sudo). Packages already present are left as they are.
+# or through sudo), and any further packages named as arguments. Packages
+# already present are left as they are.
 set -euo pipefail
 packages=(cmake ninja-build g++ clang pkg-config libgtest-dev libgmock-dev
           libpng-dev zlib1g-dev libjpeg62-turbo-dev libsquish-dev
-          assimp-utils povray time povray-includes)
+          assimp-utils povray time povray-includes "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "softd3d/d3d9.h"
+#include "platform/d3d.h"
 
 enum class ChannelMode { NONE, INVRGB, INVNRM };
 

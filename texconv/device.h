@@ -4,7 +4,7 @@
 // the order HAL, SW, REF. The three live for one run and are process-wide.
 
 #include "common/buffered_writer.h"
-#include "softd3d/d3d9.h"
+#include "platform/d3d.h"
 
 extern IDirect3D9* p_d3d;
 extern IDirect3DDevice9* p_device;

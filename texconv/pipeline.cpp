@@ -4,7 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "softd3d/d3dx9.h"
+#include "platform/d3d.h"
+#include "platform/file_open.h"
+#include "platform/release_guard.h"
 #include "texconv/channels.h"
 #include "texconv/console.h"
 #include "texconv/device.h"
@@ -66,17 +68,16 @@ HRESULT load_texture(const std::string& path, UINT mip_levels, D3DFORMAT format,
                                       D3DX_FILTER_NONE, 0, &image_info, nullptr, &p_texture);
 }
 
-// There are no structured exceptions here; a C++ exception out of Release
-// is the fault that can be contained. The texture pointer is kept then, as
-// its state is unknown.
+// A fault inside Release is contained by the platform's guard
+// (platform/release_guard.h). The texture pointer is kept then, as its
+// state is unknown.
 void release_texture(IDirect3DTexture9*& p_texture, BufferedWriter& console) {
   if (p_texture == nullptr) return;
-  try {
-    p_texture->Release();
+  auto release = [](void* texture) { static_cast<IDirect3DTexture9*>(texture)->Release(); };
+  if (run_guarded(release, p_texture))
     p_texture = nullptr;
-  } catch (...) {
+  else
     print_text(console, texts::RELEASE_FAULT, "");
-  }
 }
 
 unsigned code_of(HRESULT hr) { return static_cast<unsigned>(hr); }
@@ -198,7 +199,7 @@ int run_tinctor(int argc, char** argv, BufferedWriter& console) {
   // Any "-" in the second argument makes it a flag, not a destination.
   options.destination = argc < 3 || contains(argv[2], "-") ? texts::DEFAULT_DESTINATION : argv[2];
 
-  std::FILE* probe = std::fopen(options.source.c_str(), "rb");
+  std::FILE* probe = open_file(options.source.c_str(), "rb");
   if (probe == nullptr) {
     print_text(console, texts::SOURCE_NOT_FOUND, options.source.c_str());
     return 1;

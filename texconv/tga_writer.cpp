@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/file_open.h"
+
 namespace {
 
 // Large enough that a big texture is written in a few dozen fwrite calls.
@@ -71,7 +73,7 @@ HRESULT save_tga(const std::string& path, IDirect3DTexture9* texture) {
     return D3DERR_INVALIDCALL;
   }
 
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = open_file(path.c_str(), "wb");
   if (file == nullptr) {
     texture->UnlockRect(0);
     return TGA_WRITE_FAILED;

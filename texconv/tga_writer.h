@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "softd3d/d3d9.h"
+#include "platform/d3d.h"
 
 // The tool's own result code for a TGA file that cannot be written.
 inline constexpr HRESULT TGA_WRITE_FAILED = make_hresult(0xDEADC0DE);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/buffered_writer.h"
+#include "platform/file_open.h"
 #include "xwriter/x_texts.h"
 
 namespace {
@@ -135,7 +136,7 @@ void XFileWriter::write_texture(DecoderState& state, std::string_view name) {
   path.append(x_texts::TEXTURE_PATH_HEAD).append(name).append(x_texts::TEXTURE_PATH_TAIL);
 
   bool texture_exists = false;
-  if (std::FILE* texture = std::fopen(path.c_str(), "rb")) {
+  if (std::FILE* texture = open_file(path.c_str(), "rb")) {
     std::fclose(texture);
     texture_exists = true;
   }

@@ -14,26 +14,30 @@
 #include <vector>
 
 #include "common/buffered_writer.h"
+#include "tests/support/printf_reference.h"
 
 namespace {
 
-// Collects what a BufferedWriter writes.
+// Collects what a BufferedWriter writes, in a temporary file (binary, so
+// the bytes come back unchanged on every platform).
 class Capture {
  public:
-  Capture() : file_(open_memstream(&data_, &size_)) {}
+  Capture() : file_(std::tmpfile()) {}
   ~Capture() {
     if (file_ != nullptr) std::fclose(file_);
-    std::free(data_);
   }
   std::FILE* file() { return file_; }
   std::string text() {
-    std::fflush(file_);
-    return std::string(data_, size_);
+    std::string data;
+    std::rewind(file_);
+    char block[4096];
+    std::size_t got;
+    while ((got = std::fread(block, 1, sizeof block, file_)) > 0) data.append(block, got);
+    std::fseek(file_, 0, SEEK_END);
+    return data;
   }
 
  private:
-  char* data_ = nullptr;
-  std::size_t size_ = 0;
   std::FILE* file_;
 };
 
@@ -89,9 +93,7 @@ TEST(FormatFixedTest, MatchesPrintfForEveryKindOfValue) {
   for (const auto& f : formats) {
     for (double v : values) {
       std::string ours(buffer, format_fixed(buffer, v, f.decimals));
-      char expected[MAX_FIXED_CHARS];
-      std::snprintf(expected, sizeof expected, f.format, v);
-      ASSERT_EQ(ours, expected) << f.format << " of " << std::hexfloat << v;
+      ASSERT_EQ(ours, printf_double(f.format, v)) << f.format << " of " << std::hexfloat << v;
     }
   }
 }

@@ -12,13 +12,11 @@
 #include <random>
 #include <string>
 
+#include "tests/support/printf_reference.h"
+
 namespace {
 
-std::string printf_f(double v) {
-  char text[400];
-  int n = std::snprintf(text, sizeof text, "%f", v);
-  return std::string(text, static_cast<std::size_t>(n));
-}
+std::string printf_f(double v) { return printf_double("%f", v); }
 
 std::string fixed6(double v) {
   char text[MAX_FIXED_CHARS];
@@ -68,9 +66,7 @@ TEST(FormatFixed6, RandomValuesMatchPrintf) {
 void expect_as_printf(float v) {
   char ours[MAX_FIXED_CHARS];
   char* end = format_fixed6(ours, v);
-  char expected[MAX_FIXED_CHARS];
-  std::snprintf(expected, sizeof expected, "%f", static_cast<double>(v));
-  ASSERT_EQ(std::string(ours, end), expected) << std::hexfloat << v;
+  ASSERT_EQ(std::string(ours, end), printf_double("%f", static_cast<double>(v))) << std::hexfloat << v;
 }
 
 TEST(FormatFixed6Float, SpecialValuesMatchPrintf) {

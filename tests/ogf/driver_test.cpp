@@ -144,7 +144,7 @@ TEST_F(DriverTest, PathsLongerThan255CharactersWork) {
   b.header_v4();
   std::string source = write_fixture(b.bytes(), name.substr(0, 200));
   std::string deep = path(std::string(150, 'd'));
-  ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(deep));
   std::string long_source = deep + "/" + std::string(200, 's') + ".ogf";
   ASSERT_TRUE(write_bytes(long_source, b.bytes()));
   ASSERT_GT(long_source.size(), 255u);

@@ -3,15 +3,16 @@
 // what it prints and what it hands to its writer.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "ogf/driver.h"
 #include "tests/support/chunk_builder.h"
+#include "tests/support/scratch_directory.h"
 
 // Records every writer call as one line of text, and checks that the
 // records of a vertex block match its count.
@@ -53,16 +54,10 @@ struct ToolRun {
 
 class ModelToolTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "ogf_test_XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    ASSERT_NE(mkdtemp(buffer.data()), nullptr);
-    dir_ = buffer.data();
-  }
+  void SetUp() override { dir_ = make_scratch_directory("ogf_test_").string(); }
   void TearDown() override {
-    std::string command = "rm -rf '" + dir_ + "'";
-    (void)std::system(command.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
   }
 
   std::string path(const std::string& name) const { return dir_ + "/" + name; }

@@ -5,7 +5,6 @@
 // DecoderState in conversion mode whose destination is a real file.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,14 +18,12 @@
 
 #include "common/buffered_writer.h"
 #include "ogf/decoder_state.h"
+#include "tests/support/scratch_directory.h"
 
 // Changes into a new empty directory for its lifetime, and removes it.
 class ScratchDirectory {
  public:
-  ScratchDirectory() : previous_(std::filesystem::current_path()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "writers-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+  ScratchDirectory() : previous_(std::filesystem::current_path()), path_(make_scratch_directory("writers-")) {
     std::filesystem::current_path(path_);
   }
   ~ScratchDirectory() {

@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# Builds the three tools for 64-bit (x64) and 32-bit (x86) Windows with the
+# MinGW-w64 cross compilers, runs the Windows tests under Wine and writes
+# dist/xray-asset-tools-windows-x64.zip and dist/xray-asset-tools-windows-x86.zip.
+#
+# The tests: the model tools' GoogleTest suite and the platform layer's, and
+# a check of the Windows programs against the Linux build on the sample and
+# real models (tests/windows/check_against_linux.sh). x64 always runs under
+# wine64. x86 needs wine32 from Debian's i386 architecture: in CI (CI=true)
+# or with WINDOWS_INSTALL_WINE32=1 the script installs it; where it is not
+# there the x86 build is made and its tests are reported as not run.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+start=$(date +%s)
+phase_start=$start
+timings=()
+phase_done() {
+  local now
+  now=$(date +%s)
+  timings+=("$1: $((now - phase_start)) s")
+  phase_start=$now
+}
+
+"$root/scripts/setup.sh" g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 zip unzip
+phase_done "packages"
+
+# wine32 means adding the i386 architecture to the machine's package lists,
+# so only CI, which runs on a machine of its own, does it unasked.
+wine32_loader=/usr/lib/wine/wine
+if [ ! -x "$wine32_loader" ] && { [ "${CI:-}" = true ] || [ "${WINDOWS_INSTALL_WINE32:-0}" = 1 ]; }; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "== installing wine32 for the x86 tests"
+  install_log="$root/build-windows-x86/wine32-install.log"
+  mkdir -p "$root/build-windows-x86"
+  if ! { $sudo dpkg --add-architecture i386 &&
+         DEBIAN_FRONTEND=noninteractive $sudo apt-get update -qq &&
+         DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends wine32; } \
+       >"$install_log" 2>&1; then
+    echo "wine32 could not be installed (see $install_log)"
+  fi
+  phase_done "wine32 installation"
+fi
+
+# The Linux programs that the Windows ones are checked against.
+linux_build="$root/build-windows-linux"
+cmake -S "$root" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTS=OFF >/dev/null
+cmake --build "$linux_build" --target vortig vortan tinctor
+phase_done "Linux reference build"
+
+# Only Windows' own DLLs may be imported; tinctor also takes Direct3D 9 and
+# the DirectX 9 runtime's D3DX9.
+check_imports() {
+  local objdump=$1 exe=$2 allowed=" kernel32.dll msvcrt.dll user32.dll "
+  [ "$(basename "$exe")" = tinctor.exe ] && allowed+="d3d9.dll d3dx9_43.dll "
+  local dll bad=0
+  while read -r dll; do
+    case "$allowed" in
+      *" ${dll,,} "*) ;;
+      *) echo "$(basename "$exe") imports $dll"; bad=1 ;;
+    esac
+  done < <("$objdump" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
+  return $bad
+}
+
+mkdir -p "$root/dist"
+status=0
+results=()
+for arch in x64 x86; do
+  if [ "$arch" = x64 ]; then
+    toolchain="$root/cmake/mingw-x86_64.cmake" triplet=x86_64-w64-mingw32 loader=/usr/lib/wine/wine64
+  else
+    toolchain="$root/cmake/mingw-i686.cmake" triplet=i686-w64-mingw32 loader=$wine32_loader
+  fi
+  build="$root/build-windows-$arch"
+  prefix="$build/wineprefix"
+  echo "== Windows $arch: build"
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DLINUX_REFERENCE_DIR="$linux_build/apps" \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$root/tests/windows/wine_run.sh;$loader;$prefix" >/dev/null
+  cmake --build "$build" -j 2
+
+  package="$build/package"
+  rm -rf "$package"
+  mkdir -p "$package"
+  for tool in vortig vortan tinctor; do
+    "$triplet-strip" -o "$package/$tool.exe" "$build/apps/$tool.exe"
+    if ! check_imports "$triplet-objdump" "$package/$tool.exe"; then status=1; fi
+  done
+  # Windows users read it in Notepad: CR LF line ends.
+  sed 's/$/\r/' "$root/scripts/windows-readme.txt" >"$package/README.txt"
+  zip_file="$root/dist/xray-asset-tools-windows-$arch.zip"
+  rm -f "$zip_file"
+  (cd "$package" && zip -q -X "$zip_file" vortig.exe vortan.exe tinctor.exe README.txt)
+  unzip -l "$zip_file"
+  phase_done "$arch build and package"
+
+  if [ ! -x "$loader" ]; then
+    results+=("Windows $arch: built and packaged; tests not run (wine32 is not installed: no $loader)")
+    continue
+  fi
+  # One Wine server for the whole run: Debian's wrapper starts it without
+  # persistence, so each of some hundred program starts would pay a second
+  # for a new one.
+  wineserver=/usr/lib/wine/wineserver64
+  [ -x "$wineserver" ] || wineserver=/usr/lib/wine/wineserver32
+  new_prefix=false
+  [ -d "$prefix" ] || new_prefix=true
+  mkdir -p "$prefix"
+  WINEPREFIX="$prefix" "$wineserver" -p || true
+  if $new_prefix; then
+    echo "== Windows $arch: new Wine prefix"
+    "$root/tests/windows/wine_run.sh" "$loader" "$prefix" wineboot.exe --init >/dev/null 2>&1 || true
+    phase_done "$arch Wine prefix"
+  fi
+  # Wine's own command interpreter tells whether Wine runs here at all, apart
+  # from the programs under test. Where x86 Wine does not start, its tests
+  # are not run; x64 Wine is required.
+  probe=0
+  "$root/tests/windows/wine_run.sh" "$loader" "$prefix" cmd.exe /c exit 7 >/dev/null 2>&1 </dev/null || probe=$?
+  if [ "$probe" -ne 7 ]; then
+    WINEPREFIX="$prefix" "$wineserver" -k || true
+    if [ "$arch" = x86 ]; then
+      results+=("Windows $arch: built and packaged; tests not run (32-bit Wine does not start)")
+    else
+      results+=("Windows $arch: tests FAILED: Wine does not start")
+      status=1
+    fi
+    continue
+  fi
+  echo "== Windows $arch: tests under Wine"
+  # One test program at a time: Wine's tmpfile() names its files after the
+  # clock, so two programs started side by side can be given the same file.
+  if ctest --test-dir "$build" --output-on-failure; then
+    results+=("Windows $arch: built, packaged, tests passed under Wine")
+  else
+    results+=("Windows $arch: tests FAILED under Wine")
+    status=1
+  fi
+  WINEPREFIX="$prefix" "$wineserver" -k || true
+  phase_done "$arch tests"
+done
+
+echo "== Windows builds"
+printf '%s\n' "${results[@]}"
+printf 'time, %s\n' "${timings[@]}"
+echo "time, whole script: $(($(date +%s) - start)) s"
+exit $status

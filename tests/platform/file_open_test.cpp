@@ -1,0 +1,87 @@
+// Opening files by path: paths longer than Windows' MAX_PATH (260), given
+// with "/" and ".." as a user may type them, read and written in binary.
+
+#include "platform/file_open.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "tests/support/scratch_directory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A directory under the test's temporary folder that is removed at the end.
+class LongPathTest : public ::testing::Test {
+ protected:
+  void SetUp() override { root_ = fs::absolute(make_scratch_directory("file_open_")); }
+  void TearDown() override {
+    // libstdc++'s remove_all does not walk the extended-length form on
+    // Windows; the plain one is tried as well.
+    if (fs::remove_all(extended(root_), ignored_) == static_cast<std::uintmax_t>(-1)) fs::remove_all(root_, ignored_);
+  }
+
+  // Creates root/<name>/<name>/... levels deep and returns it.
+  fs::path make_nested(const std::string& name, int levels) {
+    fs::path dir = root_;
+    for (int i = 0; i < levels; ++i) {
+      dir /= name;
+      EXPECT_TRUE(fs::create_directory(extended(dir))) << dir;
+    }
+    return dir;
+  }
+
+  // The test creates its directories with the extended-length form on
+  // Windows, so that its setup does not depend on the code under test.
+  static fs::path extended(const fs::path& p) {
+#if defined(_WIN32)
+    return fs::path(L"\\\\?\\" + p.lexically_normal().wstring());
+#else
+    return p;
+#endif
+  }
+
+  fs::path root_;
+  std::error_code ignored_;
+};
+
+TEST_F(LongPathTest, WritesAndReadsTheSameBytesBeyondMaxPath) {
+  const std::string component(40, 'd');
+  fs::path dir = make_nested(component, 7);
+  make_nested("x", 1);
+  // root/x/../ddd.../file.bin, written with forward slashes.
+  std::string path = root_.generic_string() + "/x/../";
+  for (int i = 0; i < 7; ++i) path += component + "/";
+  path += "file.bin";
+  ASSERT_GT(path.size(), 300u);
+
+  const char bytes[] = "line\nnext\r\n\0end";
+  std::FILE* out = open_file(path.c_str(), "wb");
+  ASSERT_NE(out, nullptr) << path;
+  EXPECT_EQ(std::fwrite(bytes, 1, sizeof bytes, out), sizeof bytes);
+  EXPECT_EQ(std::fclose(out), 0);
+
+  std::FILE* in = open_file(path.c_str(), "rb");
+  ASSERT_NE(in, nullptr) << path;
+  char back[sizeof bytes + 8] = {};
+  EXPECT_EQ(std::fread(back, 1, sizeof back, in), sizeof bytes);
+  std::fclose(in);
+  EXPECT_EQ(std::string(back, sizeof bytes), std::string(bytes, sizeof bytes));
+}
+
+TEST_F(LongPathTest, MissingFileBeyondMaxPathIsNotOpened) {
+  std::string path = root_.generic_string();
+  for (int i = 0; i < 7; ++i) path += "/" + std::string(40, 'm');
+  path += "/model.ogf";
+  ASSERT_GT(path.size(), 300u);
+  EXPECT_EQ(open_file(path.c_str(), "rb"), nullptr);
+  EXPECT_EQ(open_file(path.c_str(), "wb"), nullptr);  // its folder does not exist
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# Runs the Windows model tools under Wine next to the Linux build and checks
+# that they behave alike:
+#   check_against_linux.sh LINUX_BIN WINDOWS_BIN WORK_DIR MODEL_DIR... -- RUNNER...
+# For every .ogf in the model folders (a missing folder is skipped): the dump
+# of both tools, the .x conversion with its three temporary files and the
+# POV-Ray conversion. The Windows programs get Windows paths (drive letter,
+# backslashes); their console text must end every line in "\r\n" and equal
+# the Linux text once "\r\n" is read as "\n"; written files must be the same
+# byte for byte; exit codes must agree. One model is also converted through
+# a path longer than MAX_PATH, and tinctor.exe must start and print its
+# usage and its missing-source text as the Linux build does.
+set -uo pipefail
+linux_bin=$1 windows_bin=$2 work=$3
+shift 3
+model_dirs=()
+while [ $# -gt 0 ] && [ "$1" != "--" ]; do model_dirs+=("$1"); shift; done
+shift  # the "--"
+runner=("$@")
+
+passed=0 failed=0
+pass() { passed=$((passed + 1)); }
+fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
+
+# Wine shows the whole Linux file system as drive Z:.
+windows_path() {
+  local p
+  p=$(realpath -m "$1")
+  printf 'Z:%s' "${p//\//\\}"
+}
+
+# Checks that a Windows console capture ends each line in "\r\n" and writes
+# it with "\n" line ends to $2.
+console_as_linux() {
+  local raw=$1 out=$2 lf cr
+  lf=$(tr -cd '\n' <"$raw" | wc -c)
+  cr=$(tr -cd '\r' <"$raw" | wc -c)
+  sed 's/\r$//' "$raw" >"$out"
+  [ "$lf" -eq "$cr" ] && [ "$(tr -cd '\r' <"$out" | wc -c)" -eq 0 ]
+}
+
+# run_pair NAME TOOL ARGS... (ARGS may hold @SRC@ and @DEST@ markers for the
+# source model and the destination file, in each platform's form)
+# Runs the tool in $case_dir/linux and $case_dir/windows, then compares.
+run_pair() {
+  local name=$1 tool=$2 src=$3 dest=${4:-}
+  local ld="$case_dir/linux/$name" wd="$case_dir/windows/$name"
+  mkdir -p "$ld" "$wd"
+  local largs=("$src") wargs=("$(windows_path "$src")")
+  if [ -n "$dest" ]; then
+    largs+=("$ld/$dest")
+    wargs+=("$(windows_path "$wd/$dest")")
+  fi
+  (cd "$ld" && "$linux_bin/$tool" "${largs[@]}" >console.txt 2>stderr.txt; echo $? >status)
+  (cd "$wd" && "${runner[@]}" "$windows_bin/$tool.exe" "${wargs[@]}" >console.raw 2>stderr.txt; echo $? >status)
+  compare_runs "$case_label $name" "$ld" "$wd"
+}
+
+compare_runs() {
+  local label=$1 ld=$2 wd=$3 f
+  if ! console_as_linux "$wd/console.raw" "$wd/console.txt"; then
+    fail "$label: console lines do not all end in CR LF"
+  elif ! cmp -s "$ld/console.txt" "$wd/console.txt"; then
+    fail "$label: console text differs"
+    diff "$ld/console.txt" "$wd/console.txt" | head -n 10
+  else
+    pass
+  fi
+  if cmp -s "$ld/status" "$wd/status"; then pass; else fail "$label: exit status $(cat "$ld/status") on Linux, $(cat "$wd/status") on Windows"; fi
+  for f in "$ld"/*; do
+    # Texture files that a case made on Linux are inputs, not output.
+    case $(basename "$f") in console.txt|stderr.txt|status|"R:\\"*|"D:\\"*) continue ;; esac
+    if [ ! -f "$wd/$(basename "$f")" ]; then
+      fail "$label: $(basename "$f") not written on Windows"
+    elif cmp -s "$f" "$wd/$(basename "$f")"; then
+      pass
+    else
+      fail "$label: $(basename "$f") differs"
+    fi
+  done
+}
+
+rm -rf "$work"
+mkdir -p "$work"
+first_model=""
+for dir in "${model_dirs[@]}"; do
+  [ -d "$dir" ] || { echo "skipped: $dir (absent)"; continue; }
+  for model in "$dir"/*.ogf; do
+    [ -f "$model" ] || continue
+    [ -n "$first_model" ] || first_model=$model
+    case_label=$(basename "$model")
+    case_dir="$work/$(basename "$dir")/$case_label"
+    run_pair vortig_dump vortig "$model"
+    run_pair vortan_dump vortan "$model"
+    run_pair vortig_x vortig "$model" model.x
+    run_pair vortan_pov vortan "$model" model.pov
+  done
+done
+
+# A source and a destination beyond MAX_PATH (260 characters).
+if [ -n "$first_model" ]; then
+  long_dir="$work/long"
+  for _ in 1 2 3 4 5 6; do long_dir="$long_dir/$(printf 'level%045d' 0)"; done
+  mkdir -p "$long_dir"
+  cp "$first_model" "$long_dir/model.ogf"
+  case_label="long path"
+  case_dir="$work/long_path"
+  mkdir -p "$case_dir/linux/vortig_x" "$case_dir/windows/vortig_x"
+  (cd "$case_dir/linux/vortig_x" && "$linux_bin/vortig" "$long_dir/model.ogf" "$long_dir/linux.x" \
+     >console.txt 2>stderr.txt; echo $? >status; mv "$long_dir/linux.x" model.x)
+  (cd "$case_dir/windows/vortig_x" && "${runner[@]}" "$windows_bin/vortig.exe" "$(windows_path "$long_dir/model.ogf")" \
+     "$(windows_path "$long_dir/windows.x")" >console.raw 2>stderr.txt; echo $? >status
+   [ -f "$long_dir/windows.x" ] && mv "$long_dir/windows.x" model.x)
+  if [ "$(windows_path "$long_dir/model.ogf" | wc -c)" -le 260 ]; then
+    fail "long path: the test path is not longer than MAX_PATH"
+  fi
+  compare_runs "long path vortig_x" "$case_dir/linux/vortig_x" "$case_dir/windows/vortig_x"
+fi
+
+# The textures that a model names, present under the writers' fixed
+# folders: on Windows absolute paths on drives R: (vortig) and D: (vortan),
+# mapped for this check to folders of the work directory in the Wine prefix
+# (the runner's third word); on Linux file names in the working directory.
+# Every texture but the first is made, so both kinds of material show.
+prefix=${runner[2]:-}
+if [ -n "$first_model" ] && [ -d "$prefix/dosdevices" ] && [ ! -e "$prefix/dosdevices/r:" ] &&
+   [ ! -e "$prefix/dosdevices/d:" ]; then
+  mapfile -t textures < <("$linux_bin/vortig" "$first_model" | sed -n 's/^ \* 0x02 OGF_TEXTURE: \(.*\)\.dds$/\1/p')
+  [ "${#textures[@]}" -ge 2 ] || fail "textures present: $(basename "$first_model") names fewer than two textures"
+  case_label="textures present"
+  case_dir="$work/textures"
+  drive_r="$work/drive_r" drive_d="$work/drive_d"
+  mkdir -p "$case_dir/linux/vortig_x" "$case_dir/linux/vortan_pov" "$drive_r" "$drive_d"
+  for texture in "${textures[@]:1}"; do
+    : >"$case_dir/linux/vortig_x/R:\STK\SDK_STK1\level_editor\gamedata\textures\\$texture.dds"
+    : >"$case_dir/linux/vortan_pov/D:\_\2013\vortan\textures\\$texture.png"
+    windows_name=${texture//\\//}
+    mkdir -p "$(dirname "$drive_r/STK/SDK_STK1/level_editor/gamedata/textures/$windows_name")" \
+             "$(dirname "$drive_d/_/2013/vortan/textures/$windows_name")"
+    : >"$drive_r/STK/SDK_STK1/level_editor/gamedata/textures/$windows_name.dds"
+    : >"$drive_d/_/2013/vortan/textures/$windows_name.png"
+  done
+  ln -s "$drive_r" "$prefix/dosdevices/r:"
+  ln -s "$drive_d" "$prefix/dosdevices/d:"
+  run_pair vortig_x vortig "$first_model" model.x
+  run_pair vortan_pov vortan "$first_model" model.pov
+  rm -f "$prefix/dosdevices/r:" "$prefix/dosdevices/d:"
+  if ! grep -q 'TextureFilename {' "$case_dir/windows/vortig_x/model.x" ||
+     ! grep -q 'R:\\STK' "$case_dir/windows/vortig_x/model.x"; then
+    fail "textures present: the .x file names no texture"
+  fi
+fi
+
+# tinctor.exe loads with the system's Direct3D 9 and D3DX9 and prints as
+# the Linux build does before it needs a device.
+case_label="tinctor"
+case_dir="$work/tinctor"
+for name in usage missing_source; do
+  ld="$case_dir/linux/$name" wd="$case_dir/windows/$name"
+  mkdir -p "$ld" "$wd"
+  args=()
+  [ "$name" = missing_source ] && args=('Z:\no such folder\texture.dds' out.png)
+  (cd "$ld" && "$linux_bin/tinctor" "${args[@]}" >console.txt 2>stderr.txt; echo $? >status)
+  (cd "$wd" && "${runner[@]}" "$windows_bin/tinctor.exe" "${args[@]}" >console.raw 2>stderr.txt; echo $? >status)
+  compare_runs "tinctor $name" "$ld" "$wd"
+done
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
