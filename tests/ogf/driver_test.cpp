@@ -274,6 +274,7 @@ TEST_F(DriverTest, SourceReadErrorEndsTheRunWithStatusOne) {
   b.end_chunk();
   const std::size_t nested_texture_at = children_at + 16 + 52;
   const std::vector<std::uint8_t>& bytes = b.bytes();
+  if (!FAILING_STREAMS_AVAILABLE) GTEST_SKIP() << "this C runtime cannot make a stream whose reads fail";
   auto run_failing_at = [&](std::size_t readable_bytes, const char* dest) {
     std::FILE* source = open_source_failing_at(bytes, readable_bytes);
     EXPECT_NE(source, nullptr);

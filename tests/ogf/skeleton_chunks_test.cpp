@@ -300,6 +300,7 @@ TEST_F(SkeletonTest, ConsoleThatStopsTakingOutputEndsAHeldPose) {
   std::string source = write_fixture(v4_file(chunks));
   std::string tool = "vortig", dest = path("out.x");
   char* argv[] = {tool.data(), source.data(), dest.data(), nullptr};
+  if (!FAILING_STREAMS_AVAILABLE) GTEST_SKIP() << "this C runtime cannot make a stream that refuses writes";
   CappedSink sink(1 << 20);
   ASSERT_NE(sink.file(), nullptr);
   {

@@ -3,9 +3,18 @@
 // whose reads fail with an I/O error past a given byte (glibc's fopencookie),
 // a sink that takes a given number of bytes and refuses the rest, and the
 // full device, on which every write fails.
+//
+// The first two need a C runtime that builds a stream on callbacks; where
+// there is none (Windows' msvcrt) they give no stream, and the tests that
+// need them skip with a note.
 
 #include <stdio.h>
+#if defined(__GLIBC__)
 #include <sys/types.h>
+#define FAILING_STREAMS_AVAILABLE 1
+#else
+#define FAILING_STREAMS_AVAILABLE 0
+#endif
 
 #include <algorithm>
 #include <cstddef>
@@ -19,6 +28,11 @@
 // fails with an I/O error, while the bytes before it read normally. The
 // stream owns its copy of the bytes; fclose() releases it.
 inline std::FILE* open_source_failing_at(std::vector<std::uint8_t> bytes, std::size_t readable_bytes) {
+#if !FAILING_STREAMS_AVAILABLE
+  (void)bytes;
+  (void)readable_bytes;
+  return nullptr;
+#else
   struct Source {
     std::vector<std::uint8_t> bytes;
     std::size_t readable;
@@ -51,6 +65,7 @@ inline std::FILE* open_source_failing_at(std::vector<std::uint8_t> bytes, std::s
   std::FILE* file = fopencookie(source, "rb", io);
   if (file == nullptr) delete source;
   return file;
+#endif
 }
 
 // A console that counts what it takes and refuses every byte past its
@@ -59,6 +74,7 @@ inline std::FILE* open_source_failing_at(std::vector<std::uint8_t> bytes, std::s
 class CappedSink {
  public:
   explicit CappedSink(std::size_t capacity) : capacity_(capacity) {
+#if FAILING_STREAMS_AVAILABLE
     cookie_io_functions_t io{};
     io.write = [](void* cookie, const char*, std::size_t size) -> ssize_t {
       auto* sink = static_cast<CappedSink*>(cookie);
@@ -68,6 +84,7 @@ class CappedSink {
     };
     file_ = fopencookie(this, "wb", io);
     if (file_ != nullptr) setvbuf(file_, nullptr, _IONBF, 0);
+#endif
   }
   ~CappedSink() {
     if (file_ != nullptr) std::fclose(file_);
@@ -92,6 +109,9 @@ class CappedSink {
 // Every write to this device fails with "no space left".
 inline constexpr const char* FULL_DEVICE = "/dev/full";
 inline bool full_device_present() {
+#if defined(_WIN32)
+  return false;  // a POSIX device: Windows has none, and Wine would open the host's
+#endif
   std::FILE* f = std::fopen(FULL_DEVICE, "wb");
   if (f == nullptr) return false;
   std::fclose(f);
