@@ -477,6 +477,148 @@ void pack_colour_block(const ColourCandidate& candidate, const bool transparent[
 }
 
 // ---------------------------------------------------------------------------
+// Blocks whose colours a palette holds exactly.
+//
+// libsquish's fits find such blocks almost always; for the rest the
+// palette is searched directly. Colours on one palette lie on its line in
+// the order of the entries (endpoint 1, then the entries between, then
+// endpoint 0), so each placement of the block's colours, in their order
+// along the line, onto entries in that order fixes which entry each colour
+// is; every channel then needs a pair of endpoints whose entries decode to
+// exactly its values, which the constraints narrow to a few pairs.
+
+// Palette entries in line order, from endpoint 1 to endpoint 0.
+constexpr int FOUR_COLOUR_LINE[] = {1, 3, 2, 0};
+constexpr int THREE_COLOUR_LINE[] = {1, 2, 0};
+
+// The grid value whose expansion is `value`, or -1.
+int grid_value_of(int value, int channel) {
+  const int q = channel == 1 ? value >> 2 : value >> 3;
+  return expand_channel(q, channel) == value ? q : -1;
+}
+
+// A pair of grid values for one channel whose palette decodes entry[i] to
+// value[i] for every i < count.
+bool solve_channel(int channel, bool three_colour, const int entry[4], const int value[4], int count, int pair[2]) {
+  int fixed[2] = {-1, -1};
+  for (int i = 0; i < count; ++i) {
+    if (entry[i] > 1) continue;
+    const int q = grid_value_of(value[i], channel);
+    if (q < 0 || (fixed[entry[i]] >= 0 && fixed[entry[i]] != q)) return false;
+    fixed[entry[i]] = q;
+  }
+  auto holds = [&](int q0, int q1) {
+    const int e0 = expand_channel(q0, channel), e1 = expand_channel(q1, channel);
+    for (int i = 0; i < count; ++i)
+      if (palette_value(entry[i], e0, e1, three_colour) != value[i]) return false;
+    pair[0] = q0;
+    pair[1] = q1;
+    return true;
+  };
+  int middle = 0;  // the first colour between the endpoints, if any
+  while (middle < count && entry[middle] <= 1) ++middle;
+  const int first_q0 = fixed[0] >= 0 ? fixed[0] : 0, last_q0 = fixed[0] >= 0 ? fixed[0] : CHANNEL_MAX[channel];
+  for (int q0 = first_q0; q0 <= last_q0; ++q0) {
+    if (fixed[1] >= 0 || middle == count) {
+      if (holds(q0, fixed[1] >= 0 ? fixed[1] : q0)) return true;
+      continue;
+    }
+    // The first colour between the endpoints leaves endpoint 1 within a
+    // few values.
+    const int e0 = expand_channel(q0, channel), v = value[middle];
+    int low, high;
+    if (three_colour) {
+      low = 2 * v - e0, high = low + 1;  // (e0 + e1) / 2 == v
+    } else if (entry[middle] == 2) {
+      low = 3 * v - 2 * e0, high = low + 2;  // (2 e0 + e1) / 3 == v
+    } else {
+      low = (3 * v - e0 + 1) / 2, high = (3 * v - e0 + 2) / 2;  // (e0 + 2 e1) / 3 == v
+    }
+    for (int e1 = std::max(low, 0); e1 <= std::min(high, 255); ++e1) {
+      const int q1 = grid_value_of(e1, channel);
+      if (q1 >= 0 && holds(q0, q1)) return true;
+    }
+  }
+  return false;
+}
+
+// Fills `candidate` with a block that decodes every fitted pixel exactly,
+// when a palette of the candidate's mode can hold its colours.
+bool fit_palette_exactly(const std::uint8_t* rgba, const FitPixels& pixels, ColourCandidate& candidate) {
+  const int line_length = candidate.three_colour ? 3 : 4;
+  const int* line_entries = candidate.three_colour ? THREE_COLOUR_LINE : FOUR_COLOUR_LINE;
+  int colour[4][3], colour_count = 0, colour_of_pixel[16];
+  for (int p = 0; p < pixels.count; ++p) {
+    const std::uint8_t* pixel = rgba + 4 * pixels.pixel[p];
+    int found = 0;
+    while (found < colour_count && !(colour[found][0] == pixel[0] && colour[found][1] == pixel[1] &&
+                                     colour[found][2] == pixel[2]))
+      ++found;
+    if (found == colour_count) {
+      if (colour_count == line_length) return false;
+      for (int c = 0; c < 3; ++c) colour[colour_count][c] = pixel[c];
+      ++colour_count;
+    }
+    colour_of_pixel[p] = found;
+  }
+  if (colour_count == 0) return false;
+  // Order along the line through the two colours farthest apart.
+  int far[2] = {0, 0}, widest = -1;
+  for (int a = 0; a < colour_count; ++a)
+    for (int b = a + 1; b < colour_count; ++b) {
+      int d = 0;
+      for (int c = 0; c < 3; ++c) d += (colour[a][c] - colour[b][c]) * (colour[a][c] - colour[b][c]);
+      if (d > widest) widest = d, far[0] = a, far[1] = b;
+    }
+  int order[4], key[4];
+  for (int k = 0; k < colour_count; ++k) {
+    order[k] = k;
+    key[k] = 0;
+    for (int c = 0; c < 3; ++c) key[k] += (colour[k][c] - colour[far[0]][c]) * (colour[far[1]][c] - colour[far[0]][c]);
+  }
+  for (int k = 1; k < colour_count; ++k)
+    for (int m = k; m > 0 && key[order[m - 1]] > key[order[m]]; --m) std::swap(order[m - 1], order[m]);
+  // Every increasing choice of line places for the colours, in both
+  // directions of the line: a bit set in `places` for each place used.
+  for (int places = 1; places < (1 << line_length); ++places) {
+    if (std::popcount(static_cast<unsigned>(places)) != colour_count) continue;
+    for (int direction = 0; direction < 2; ++direction) {
+      int entry_of_colour[4];
+      for (int place = 0, k = 0; place < line_length; ++place) {
+        if ((places & (1 << place)) == 0) continue;
+        const int colour_index = order[direction == 0 ? k : colour_count - 1 - k];
+        entry_of_colour[colour_index] = line_entries[place];
+        ++k;
+      }
+      bool solved = true;
+      for (int c = 0; c < 3 && solved; ++c) {
+        int value[4], pair[2] = {};
+        for (int k = 0; k < colour_count; ++k) value[k] = colour[k][c];
+        solved = solve_channel(c, candidate.three_colour, entry_of_colour, value, colour_count, pair);
+        candidate.endpoint[0][c] = pair[0];
+        candidate.endpoint[1][c] = pair[1];
+      }
+      if (!solved) continue;
+      for (int p = 0; p < pixels.count; ++p)
+        candidate.index[pixels.pixel[p]] = static_cast<std::uint8_t>(entry_of_colour[colour_of_pixel[p]]);
+      candidate.error = 0;
+      return true;
+    }
+  }
+  return false;
+}
+
+// True when the block decodes every fitted pixel's colour exactly.
+bool colours_exact(const std::uint8_t* rgba, const FitPixels& pixels, const std::uint8_t* block,
+                   D3DFORMAT block_format) {
+  std::uint8_t decoded[64];
+  squish::Decompress(decoded, block, squish_flags(block_format));
+  for (int p = 0; p < pixels.count; ++p)
+    if (std::memcmp(decoded + 4 * pixels.pixel[p], rgba + 4 * pixels.pixel[p], 3) != 0) return false;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
 // Levels.
 
 inline std::uint32_t blocks_across(std::uint32_t side) { return (side + 3) / 4; }
@@ -526,8 +668,21 @@ void compress_dxt_block(const std::uint8_t* rgba, int mask, D3DFORMAT block_form
     fitted[i] = !transparent[i];
   }
   const FitPixels pixels = gather_pixels(rgba, fitted);
+  const std::uint32_t colour_offset = is_dxt1 ? 0 : 8;
+  const bool any_transparent = pixels.count < std::popcount(static_cast<unsigned>(mask & 0xFFFF));
   if (pixels.distinct <= 4) {
     compress_few_colours(rgba, mask, block_format, block);
+    if (pixels.count == 0 || colours_exact(rgba, pixels, block, block_format)) return;
+    // DXT1 blocks with transparent pixels have only the three-colour mode.
+    for (bool three_colour : {false, true}) {
+      if ((three_colour && !is_dxt1) || (!three_colour && any_transparent)) continue;
+      ColourCandidate exact;
+      exact.three_colour = three_colour;
+      if (fit_palette_exactly(rgba, pixels, exact)) {
+        pack_colour_block(exact, transparent, block + colour_offset);
+        return;
+      }
+    }
     return;
   }
   if (!is_dxt1) compress_alpha(rgba, mask, block_format, block);
@@ -535,14 +690,13 @@ void compress_dxt_block(const std::uint8_t* rgba, int mask, D3DFORMAT block_form
   // DXT1 blocks with transparent pixels have only the three-colour mode;
   // opaque DXT1 blocks take the better mode; DXT3 and DXT5 colour always
   // decodes as four colours.
-  const bool any_transparent = pixels.count < std::popcount(static_cast<unsigned>(mask & 0xFFFF));
   ColourCandidate best;
   if (!any_transparent) best = fit_colours(rgba, pixels, line, false);
   if (is_dxt1 && best.error > 0) {
     ColourCandidate three = fit_colours(rgba, pixels, line, true);
     if (three.error < best.error) best = three;
   }
-  pack_colour_block(best, transparent, block + (is_dxt1 ? 0 : 8));
+  pack_colour_block(best, transparent, block + colour_offset);
 }
 
 void decompress_dxt_block(const std::uint8_t* block, D3DFORMAT block_format, std::uint8_t* rgba) {
