@@ -149,8 +149,10 @@ void compress_alpha(const std::uint8_t* rgba, int mask, D3DFORMAT block_format, 
 // the published kind of DXT encoder, in a few placements: the colours'
 // extent along the axis mapped onto the whole palette line, onto its
 // middle third and onto either two-thirds (colours that span less than a
-// grid step are best served by palette entries that straddle them), and a
-// flat start whose middle palette entry is the mean colour. Each start is
+// grid step are best served by palette entries that straddle them), the
+// means of the two groups that the axis best cuts the colours into (an
+// outlier and the rest), and a flat start whose middle palette entry is
+// the mean colour. Each start is
 // then refined as decoders see it: every pixel takes its nearest decoded
 // palette colour, and with the indices fixed the error is a sum over the
 // channels, each a function of its own two endpoints, so each channel's
@@ -170,12 +172,17 @@ inline int snap_to_grid(float value, int channel) {
   return static_cast<int>(std::min(std::max(value * grid_max / 255.0f, 0.0f), grid_max) + 0.5f);
 }
 
-// The opaque pixels of the block that take part, and how many distinct
-// colours they hold.
+// The opaque pixels of the block that take part: where each is, how many
+// distinct colours they hold, and their colours one array a channel,
+// padded to 16 with copies of the first pixel that weigh nothing, so that
+// the loops over them have a fixed length that compilers vectorise.
 struct FitPixels {
   int count = 0;
   int pixel[16];
   int distinct = 0;
+  std::int32_t channel[3][16];
+  float colour[3][16];  // the same values
+  float weight[16];
 };
 
 FitPixels gather_pixels(const std::uint8_t* rgba, const bool fitted[16]) {
@@ -184,32 +191,73 @@ FitPixels gather_pixels(const std::uint8_t* rgba, const bool fitted[16]) {
   for (int i = 0; i < 16; ++i) {
     if (!fitted[i]) continue;
     const std::uint8_t* pixel = rgba + 4 * i;
+    for (int c = 0; c < 3; ++c) pixels.channel[c][pixels.count] = pixel[c];
+    pixels.weight[pixels.count] = 1.0f;
     pixels.pixel[pixels.count++] = i;
     const std::uint32_t colour = pixel[0] | pixel[1] << 8 | pixel[2] << 16;
     if (std::find(seen, seen + pixels.distinct, colour) == seen + pixels.distinct) seen[pixels.distinct++] = colour;
   }
+  for (int p = pixels.count; p < 16; ++p) {
+    for (int c = 0; c < 3; ++c) pixels.channel[c][p] = pixels.count > 0 ? pixels.channel[c][0] : 0;
+    pixels.weight[p] = 0.0f;
+  }
+  for (int c = 0; c < 3; ++c)
+    for (int p = 0; p < 16; ++p) pixels.colour[c][p] = static_cast<float>(pixels.channel[c][p]);
   return pixels;
 }
 
 // The line through the pixels' mean colour along their principal axis, and
 // the pixels' extent along it: mean + t * axis for t in [t_low, t_high].
+// Cut in two along the axis where the two groups hold their colours best,
+// the pixels have group means low_mean and high_mean.
 struct ColourLine {
   float mean[3] = {};
   float axis[3] = {};
   float t_low = 0.0f, t_high = 0.0f;
+  float low_mean[3] = {}, high_mean[3] = {};
 };
+
+// The two-group cut: with the pixels in axis order and prefix[k] the sum
+// of the first k colours, the cut after k leaves the squared error
+// sum |x|^2 - |prefix[k]|^2 / k - |total - prefix[k]|^2 / (n - k), least
+// where the subtracted terms are largest.
+void cut_in_two(const FitPixels& pixels, const float t[16], ColourLine& line) {
+  int order[16];
+  for (int p = 0; p < pixels.count; ++p) order[p] = p;
+  for (int p = 1; p < pixels.count; ++p)
+    for (int q = p; q > 0 && t[order[q - 1]] > t[order[q]]; --q) std::swap(order[q - 1], order[q]);
+  float total[3] = {};
+  for (int p = 0; p < pixels.count; ++p)
+    for (int c = 0; c < 3; ++c) total[c] += pixels.colour[c][p];
+  float prefix[3] = {}, best_gain = -1.0f;
+  for (int k = 1; k < pixels.count; ++k) {
+    float low = 0.0f, high = 0.0f;
+    for (int c = 0; c < 3; ++c) {
+      prefix[c] += pixels.colour[c][order[k - 1]];
+      low += prefix[c] * prefix[c];
+      high += (total[c] - prefix[c]) * (total[c] - prefix[c]);
+    }
+    const float gain = low / float(k) + high / float(pixels.count - k);
+    if (gain <= best_gain) continue;
+    best_gain = gain;
+    for (int c = 0; c < 3; ++c) {
+      line.low_mean[c] = prefix[c] / float(k);
+      line.high_mean[c] = (total[c] - prefix[c]) / float(pixels.count - k);
+    }
+  }
+}
 
 // The axis comes from power iteration on the covariance, started from its
 // row of largest variance.
-ColourLine principal_line(const std::uint8_t* rgba, const FitPixels& pixels) {
+ColourLine principal_line(const FitPixels& pixels) {
   ColourLine line;
   for (int p = 0; p < pixels.count; ++p)
-    for (int c = 0; c < 3; ++c) line.mean[c] += rgba[4 * pixels.pixel[p] + c];
+    for (int c = 0; c < 3; ++c) line.mean[c] += pixels.colour[c][p];
   for (float& m : line.mean) m /= static_cast<float>(pixels.count);
   float cov[3][3] = {};
   for (int p = 0; p < pixels.count; ++p) {
     float d[3];
-    for (int c = 0; c < 3; ++c) d[c] = rgba[4 * pixels.pixel[p] + c] - line.mean[c];
+    for (int c = 0; c < 3; ++c) d[c] = pixels.colour[c][p] - line.mean[c];
     for (int r = 0; r < 3; ++r)
       for (int c = 0; c < 3; ++c) cov[r][c] += d[r] * d[c];
   }
@@ -225,16 +273,22 @@ ColourLine principal_line(const std::uint8_t* rgba, const FitPixels& pixels) {
     for (int c = 0; c < 3; ++c) v[c] = w[c] / largest;
   }
   const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-  if (length == 0.0f) return line;  // one colour: a point
+  if (length == 0.0f) {  // one colour: a point
+    std::memcpy(line.low_mean, line.mean, sizeof line.mean);
+    std::memcpy(line.high_mean, line.mean, sizeof line.mean);
+    return line;
+  }
   for (int c = 0; c < 3; ++c) line.axis[c] = v[c] / length;
   line.t_low = FLT_MAX;
   line.t_high = -FLT_MAX;
+  float t[16];
   for (int p = 0; p < pixels.count; ++p) {
-    float t = 0.0f;
-    for (int c = 0; c < 3; ++c) t += (rgba[4 * pixels.pixel[p] + c] - line.mean[c]) * line.axis[c];
-    line.t_low = std::min(line.t_low, t);
-    line.t_high = std::max(line.t_high, t);
+    t[p] = 0.0f;
+    for (int c = 0; c < 3; ++c) t[p] += (pixels.colour[c][p] - line.mean[c]) * line.axis[c];
+    line.t_low = std::min(line.t_low, t[p]);
+    line.t_high = std::max(line.t_high, t[p]);
   }
+  cut_in_two(pixels, t, line);
   return line;
 }
 
@@ -264,32 +318,32 @@ inline int palette_value(int entry, int e0, int e1, bool three_colour) {
 // Gives each pixel its nearest decoded palette colour (the lower index on a
 // tie; the three-colour mode's fourth entry is transparent, never chosen
 // here) and sets the candidate's error.
-void assign_indices(const std::uint8_t* rgba, const FitPixels& pixels, ColourCandidate& candidate) {
+void assign_indices(const FitPixels& pixels, ColourCandidate& candidate) {
   int palette[4][3];
   for (int c = 0; c < 3; ++c) {
     int e0 = expand_channel(candidate.endpoint[0][c], c), e1 = expand_channel(candidate.endpoint[1][c], c);
     for (int entry = 0; entry < 4; ++entry) palette[entry][c] = palette_value(entry, e0, e1, candidate.three_colour);
   }
+  // Floats hold these sums of squares exactly and multiply four at a time
+  // on every x86-64 (32-bit integer products need SSE4.1).
+  float best_error[16];
+  std::int32_t best_entry[16];
   const int entries = candidate.three_colour ? 3 : 4;
-  int total = 0;
-  for (int p = 0; p < pixels.count; ++p) {
-    const std::uint8_t* pixel = rgba + 4 * pixels.pixel[p];
-    int best = 0, best_error = INT_MAX;
-    for (int entry = 0; entry < entries; ++entry) {
-      int error = 0;
-      for (int c = 0; c < 3; ++c) {
-        int d = pixel[c] - palette[entry][c];
-        error += d * d;
-      }
-      if (error < best_error) {
-        best_error = error;
-        best = entry;
-      }
+  for (int entry = 0; entry < entries; ++entry) {
+    const float r = static_cast<float>(palette[entry][0]), g = static_cast<float>(palette[entry][1]),
+                b = static_cast<float>(palette[entry][2]);
+    for (int p = 0; p < 16; ++p) {
+      const float dr = pixels.colour[0][p] - r, dg = pixels.colour[1][p] - g, db = pixels.colour[2][p] - b;
+      const float error = dr * dr + dg * dg + db * db;
+      const bool better = entry == 0 || error < best_error[p];
+      best_error[p] = better ? error : best_error[p];
+      best_entry[p] = better ? entry : best_entry[p];
     }
-    candidate.index[pixels.pixel[p]] = static_cast<std::uint8_t>(best);
-    total += best_error;
   }
-  candidate.error = total;
+  float total = 0.0f;
+  for (int p = 0; p < 16; ++p) total += pixels.weight[p] * best_error[p];
+  for (int p = 0; p < pixels.count; ++p) candidate.index[pixels.pixel[p]] = static_cast<std::uint8_t>(best_entry[p]);
+  candidate.error = static_cast<int>(total);
 }
 
 // Weight of endpoint 0 in each palette entry, as the fit sees them.
@@ -300,16 +354,12 @@ constexpr float ENDPOINT0_WEIGHT[2][4] = {{1.0f, 0.0f, 2.0f / 3.0f, 1.0f / 3.0f}
 // current pair or of the least-squares pair for these indices, then the
 // pixels take their nearest colours again. False when the error did not
 // fall; the candidate then stays as it was.
-bool refine_once(const std::uint8_t* rgba, const FitPixels& pixels, ColourCandidate& candidate) {
-  int count[4] = {}, sum[4][3] = {}, square_sum[4][3] = {};
+bool refine_once(const FitPixels& pixels, ColourCandidate& candidate) {
+  int count[4] = {}, sum[4][3] = {};
   for (int p = 0; p < pixels.count; ++p) {
     const int entry = candidate.index[pixels.pixel[p]];
-    const std::uint8_t* pixel = rgba + 4 * pixels.pixel[p];
     ++count[entry];
-    for (int c = 0; c < 3; ++c) {
-      sum[entry][c] += pixel[c];
-      square_sum[entry][c] += pixel[c] * pixel[c];
-    }
+    for (int c = 0; c < 3; ++c) sum[entry][c] += pixels.channel[c][p];
   }
   // Least squares: with alpha the weight of endpoint 0 in a pixel and beta
   // = 1 - alpha that of endpoint 1, a = (alpha_x beta2 - beta_x alpha_beta)
@@ -336,17 +386,18 @@ bool refine_once(const std::uint8_t* rgba, const FitPixels& pixels, ColourCandid
       centres[1][1] = snap_to_grid((beta_x * alpha2 - alpha_x * alpha_beta) / det, c);
       centre_count = centres[1][0] == centres[0][0] && centres[1][1] == centres[0][1] ? 1 : 2;
     }
+    // The channel's error less its pixels' own squared values, which the
+    // indices fix: the sum over entries of v (count v - 2 sum).
     int best_error = INT_MAX;
     for (int k = 0; k < centre_count; ++k) {
       const int from0 = centres[k][0], from1 = centres[k][1];
       for (int q0 = std::max(0, from0 - REFINE_RADIUS); q0 <= std::min(CHANNEL_MAX[c], from0 + REFINE_RADIUS); ++q0) {
         for (int q1 = std::max(0, from1 - REFINE_RADIUS); q1 <= std::min(CHANNEL_MAX[c], from1 + REFINE_RADIUS); ++q1) {
           const int e0 = expand_channel(q0, c), e1 = expand_channel(q1, c);
-          int error = 0;
-          for (int entry = 0; entry < 4; ++entry) {
-            const int v = palette_value(entry, e0, e1, candidate.three_colour);
-            error += count[entry] * v * v - 2 * v * sum[entry][c] + square_sum[entry][c];
-          }
+          const int v2 = candidate.three_colour ? (e0 + e1) / 2 : (2 * e0 + e1) / 3;
+          const int v3 = candidate.three_colour ? 0 : (e0 + 2 * e1) / 3;
+          const int error = e0 * (count[0] * e0 - 2 * sum[0][c]) + e1 * (count[1] * e1 - 2 * sum[1][c]) +
+                            v2 * (count[2] * v2 - 2 * sum[2][c]) + v3 * (count[3] * v3 - 2 * sum[3][c]);
           if (error < best_error) {
             best_error = error;
             next.endpoint[0][c] = q0;
@@ -356,7 +407,7 @@ bool refine_once(const std::uint8_t* rgba, const FitPixels& pixels, ColourCandid
       }
     }
   }
-  assign_indices(rgba, pixels, next);
+  assign_indices(pixels, next);
   if (next.error >= candidate.error) return false;
   candidate = next;
   return true;
@@ -411,10 +462,9 @@ struct Span {
 };
 constexpr Span FOUR_COLOUR_SPANS[] = {{0.0f, 1.0f}, {1.0f / 3.0f, 2.0f / 3.0f}, {0.0f, 2.0f / 3.0f}, {1.0f / 3.0f, 1.0f}};
 constexpr Span THREE_COLOUR_SPANS[] = {{0.0f, 1.0f}, {0.0f, 0.5f}, {0.5f, 1.0f}};
-constexpr int MAX_STARTS = 5;
+constexpr int MAX_STARTS = 6;
 
-ColourCandidate fit_colours(const std::uint8_t* rgba, const FitPixels& pixels, const ColourLine& line,
-                            bool three_colour) {
+ColourCandidate fit_colours(const FitPixels& pixels, const ColourLine& line, bool three_colour) {
   static const MiddleEntryTable middle_entries;
   ColourCandidate starts[MAX_STARTS];
   int start_count = 0;
@@ -430,6 +480,12 @@ ColourCandidate fit_colours(const std::uint8_t* rgba, const FitPixels& pixels, c
       start.endpoint[1][c] = snap_to_grid(e1, c);
     }
   }
+  ColourCandidate& groups = starts[start_count++];
+  groups.three_colour = three_colour;
+  for (int c = 0; c < 3; ++c) {
+    groups.endpoint[0][c] = snap_to_grid(line.high_mean[c], c);
+    groups.endpoint[1][c] = snap_to_grid(line.low_mean[c], c);
+  }
   ColourCandidate& flat = starts[start_count++];
   flat.three_colour = three_colour;
   for (int c = 0; c < 3; ++c) {
@@ -439,12 +495,12 @@ ColourCandidate fit_colours(const std::uint8_t* rgba, const FitPixels& pixels, c
   }
   int best = 0;
   for (int s = 0; s < start_count; ++s) {
-    assign_indices(rgba, pixels, starts[s]);
-    refine_once(rgba, pixels, starts[s]);
+    assign_indices(pixels, starts[s]);
+    refine_once(pixels, starts[s]);
     if (starts[s].error < starts[best].error) best = s;
   }
   for (int round = 1; round < MAX_REFINE_ROUNDS && starts[best].error > 0; ++round)
-    if (!refine_once(rgba, pixels, starts[best])) break;
+    if (!refine_once(pixels, starts[best])) break;
   return starts[best];
 }
 
@@ -686,14 +742,14 @@ void compress_dxt_block(const std::uint8_t* rgba, int mask, D3DFORMAT block_form
     return;
   }
   if (!is_dxt1) compress_alpha(rgba, mask, block_format, block);
-  const ColourLine line = principal_line(rgba, pixels);
+  const ColourLine line = principal_line(pixels);
   // DXT1 blocks with transparent pixels have only the three-colour mode;
   // opaque DXT1 blocks take the better mode; DXT3 and DXT5 colour always
   // decodes as four colours.
   ColourCandidate best;
-  if (!any_transparent) best = fit_colours(rgba, pixels, line, false);
+  if (!any_transparent) best = fit_colours(pixels, line, false);
   if (is_dxt1 && best.error > 0) {
-    ColourCandidate three = fit_colours(rgba, pixels, line, true);
+    ColourCandidate three = fit_colours(pixels, line, true);
     if (three.error < best.error) best = three;
   }
   pack_colour_block(best, transparent, block + colour_offset);
