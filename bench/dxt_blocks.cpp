@@ -31,6 +31,7 @@
 
 #include "softd3d/d3dx9.h"
 #include "softd3d/dxt.h"
+#include "texture_device.h"
 
 namespace {
 
@@ -38,17 +39,11 @@ using Pixels = std::array<std::uint8_t, 64>;  // 16 RGBA pixels
 using Block = std::array<std::uint8_t, 16>;
 
 bool load_blocks(const char* path, bool invnrm, std::size_t stride, std::vector<Pixels>& blocks) {
-  IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-  D3DPRESENT_PARAMETERS parameters{};
-  parameters.Windowed = 1;
-  IDirect3DDevice9* device = nullptr;
-  if (d3d == nullptr || d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
-                                          D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters, &device) != D3D_OK)
-    return false;
+  const TextureDevice device;
   D3DXIMAGE_INFO info{};
   IDirect3DTexture9* texture = nullptr;
-  bool loaded = D3DXGetImageInfoFromFileA(path, &info) == D3D_OK &&
-                D3DXCreateTextureFromFileExA(device, path, D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, info.MipLevels,
+  bool loaded = device.get() != nullptr && D3DXGetImageInfoFromFileA(path, &info) == D3D_OK &&
+                D3DXCreateTextureFromFileExA(device.get(), path, D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, info.MipLevels,
                                              0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_POINT, D3DX_FILTER_NONE,
                                              0, &info, nullptr, &texture) == D3D_OK;
   std::size_t n = 0;
@@ -73,8 +68,6 @@ bool load_blocks(const char* path, bool invnrm, std::size_t stride, std::vector<
     texture->UnlockRect(j);
   }
   if (texture != nullptr) texture->Release();
-  device->Release();
-  d3d->Release();
   return loaded;
 }
 

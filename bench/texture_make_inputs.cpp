@@ -24,6 +24,7 @@
 
 #include "softd3d/d3dx9.h"
 #include "softd3d/formats.h"
+#include "texture_device.h"
 
 namespace {
 
@@ -103,13 +104,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-  D3DPRESENT_PARAMETERS parameters{};
-  parameters.Windowed = 1;
-  parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  IDirect3DDevice9* device = nullptr;
-  if (d3d == nullptr || d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
-                                          D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters, &device) != D3D_OK) {
+  const TextureDevice device;
+  if (device.get() == nullptr) {
     std::printf("no device\n");
     return 1;
   }
@@ -119,14 +115,12 @@ int main(int argc, char** argv) {
   else jobs = {{rgba, D3DFMT_DXT5, dxt5}, {opaque, D3DFMT_DXT1, dxt1}};
   HRESULT hr = D3D_OK;
   for (const auto& [from, format, to] : jobs) {
-    hr = write_dds(device, from, format, to);
+    hr = write_dds(device.get(), from, format, to);
     if (hr != D3D_OK) {
       std::printf("cannot write %s: 0x%08X\n", to.c_str(), static_cast<unsigned>(hr));
       break;
     }
   }
-  device->Release();
-  d3d->Release();
   if (hr != D3D_OK) return 1;
   if (!one_dds) std::printf("%s\n%s\n%s\n%s\n", rgba.c_str(), opaque.c_str(), dxt5.c_str(), dxt1.c_str());
   return 0;

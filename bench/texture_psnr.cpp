@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "softd3d/d3dx9.h"
+#include "texture_device.h"
 
 namespace {
 
@@ -90,20 +91,15 @@ int main(int argc, char** argv) {
     std::printf("usage: texture_psnr REFERENCE RESULT [-invrgb | -invnrm]\n");
     return 1;
   }
-  IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-  D3DPRESENT_PARAMETERS parameters{};
-  parameters.Windowed = 1;
-  IDirect3DDevice9* device = nullptr;
-  if (d3d == nullptr || d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
-                                          D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters, &device) != D3D_OK)
-    return 1;
   std::vector<Level> reference, result;
-  if (!load_levels(device, argv[1], reference) || !load_levels(device, argv[2], result)) {
-    std::printf("cannot load %s or %s\n", argv[1], argv[2]);
-    return 1;
+  {
+    const TextureDevice device;
+    if (device.get() == nullptr) return 1;
+    if (!load_levels(device.get(), argv[1], reference) || !load_levels(device.get(), argv[2], result)) {
+      std::printf("cannot load %s or %s\n", argv[1], argv[2]);
+      return 1;
+    }
   }
-  device->Release();
-  d3d->Release();
   if (invrgb || invnrm) reorder_as_tinctor(reference, invnrm);
   std::size_t shared = 0;
   ErrorSum top, all;
