@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -21,16 +22,17 @@
 //   block that still does not decode exactly gets libsquish's iterative
 //   fit too; the better of the two stays. Pixels decoded from DXT blocks
 //   (the recompress pass) are always such blocks, and this finds their
-//   blocks again almost everywhere. Single-colour blocks get libsquish's
-//   best single-colour endpoints.
+//   blocks again almost everywhere; where it does not, a direct search of
+//   the palette does (below). Single-colour blocks get libsquish's best
+//   single-colour endpoints.
 // - Every other block, the everyday case of pixels that never were DXT:
 //   our own fit of the colours, below, and libsquish's DXT3 or DXT5 alpha.
-//   libsquish 1.15 as Debian builds it (no SIMD) spends 12 to 23 us a
+//   libsquish 1.15 as Debian builds it (no SIMD) spends 12 to 40 us a
 //   block in its cluster fit, too slow for a 2048x2048 texture on two
-//   cores; stb_dxt is fast but loses about 0.4 dB, and neither a mix of the
-//   two nor libsquish's range fit holds the error of every block near
-//   cluster fit's. Our fit takes about a fifth of cluster fit's time and
-//   ends a little more exact (bench/README.md has the figures).
+//   cores; stb_dxt is fast but loses 0.4 to 0.8 dB, and neither a mix of
+//   the two nor libsquish's range fit holds the error of every block near
+//   cluster fit's. Our fit takes a third to an eighth of cluster fit's time
+//   and ends 0.4 to 0.65 dB above it (bench/README.md has the figures).
 //
 // The block loops are ours rather than squish's CompressImage and
 // DecompressImage: those run under OpenMP, whose worker threads spin on a
@@ -152,12 +154,12 @@ void compress_alpha(const std::uint8_t* rgba, int mask, D3DFORMAT block_format, 
 // grid step are best served by palette entries that straddle them), the
 // means of the two groups that the axis best cuts the colours into (an
 // outlier and the rest), and a flat start whose middle palette entry is
-// the mean colour. Each start is
-// then refined as decoders see it: every pixel takes its nearest decoded
-// palette colour, and with the indices fixed the error is a sum over the
-// channels, each a function of its own two endpoints, so each channel's
-// pair is searched on the grid next to the current one. Every start gets
-// one such round; the best one is refined while its error falls.
+// the mean colour. Each start is then refined as decoders see it: every
+// pixel takes its nearest decoded palette colour, and with the indices
+// fixed the error is a sum over the channels, each a function of its own
+// two endpoints, so each channel's pair is searched on the grid next to
+// the current pair and to the least-squares pair. Every start gets one
+// such round; the best one is refined while its error falls.
 
 constexpr int CHANNEL_MAX[3] = {31, 63, 31};
 constexpr int REFINE_RADIUS = 1;
