@@ -13,6 +13,7 @@
 
 #include <squish.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -60,7 +61,7 @@ void check_fresh(const std::uint8_t* rgba, int mask, D3DFORMAT format) {
   const int flags = (format == D3DFMT_DXT1 ? squish::kDxt1 : format == D3DFMT_DXT3 ? squish::kDxt3 : squish::kDxt5) |
                     squish::kColourClusterFit;
   squish::CompressMasked(rgba, mask, reference, flags);
-  const std::uint32_t pixels = static_cast<std::uint32_t>(__builtin_popcount(static_cast<unsigned>(mask)));
+  const auto pixels = static_cast<std::uint32_t>(std::popcount(static_cast<unsigned>(mask)));
   if (squared_error(rgba, mask, block, format) > 2 * squared_error(rgba, mask, reference, format) + pixels)
     fail("far worse than cluster fit", format);
 }
