@@ -44,6 +44,19 @@ measure() {
   rm -rf "$scratch"
 }
 
+# run_once COMMAND...: runs the command once, its output discarded, and
+# prints its wall seconds, CPU (user + system) seconds and peak resident
+# memory in KiB, separated by blanks.
+run_once() {
+  local scratch start end
+  scratch=$(mktemp)
+  start=$(date +%s.%N)
+  /usr/bin/time -f "%U %S %M" -o "$scratch" "$@" >/dev/null 2>&1 || true
+  end=$(date +%s.%N)
+  tail -n 1 "$scratch" | awk -v s="$start" -v e="$end" '{ print e - s, $1 + $2, $3 }'
+  rm -f "$scratch"
+}
+
 # median_wall COMMAND...: one warm-up run, then $runs timed runs (default 7);
 # prints the median wall seconds to three decimals.
 median_wall() {

@@ -6,3 +6,11 @@ if(TARGET softd3d)
   add_executable(texture_psnr ${CMAKE_CURRENT_LIST_DIR}/texture_psnr.cpp)
   target_link_libraries(texture_psnr PRIVATE softd3d)
 endif()
+# The DXT block encoders side by side (bench/dxt_bench.sh); needs stb_dxt
+# from libstb-dev as well.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(STB IMPORTED_TARGET stb)
+if(TARGET softd3d AND STB_FOUND)
+  add_executable(dxt_blocks ${CMAKE_CURRENT_LIST_DIR}/dxt_blocks.cpp)
+  target_link_libraries(dxt_blocks PRIVATE softd3d PkgConfig::STB)
+endif()

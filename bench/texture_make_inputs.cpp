@@ -9,6 +9,10 @@
 // noise and an alpha ramp: what game textures look like, not flat colour
 // that any coder handles.
 //   texture_make_inputs FOLDER
+// The second form loads any picture the same way, with a full mip chain in
+// DXT1, DXT5 or A8R8G8B8 (the uncompressed chain, for comparisons), and
+// saves it as DDS: the fresh compression that the benchmarks time.
+//   texture_make_inputs --dds PICTURE DXT1|DXT5|A8R8G8B8 OUT.dds
 
 #include <cmath>
 #include <cstdint>
@@ -20,6 +24,7 @@
 
 #include "softd3d/d3dx9.h"
 #include "softd3d/formats.h"
+#include "texture_device.h"
 
 namespace {
 
@@ -64,51 +69,59 @@ HRESULT write_dds(IDirect3DDevice9* device, const std::string& from, D3DFORMAT f
   D3DXIMAGE_INFO info{};
   IDirect3DTexture9* texture = nullptr;
   HRESULT hr = D3DXCreateTextureFromFileExA(device, from.c_str(), D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2,
-                                            full_mip_count(SIDE, SIDE), 0, format, D3DPOOL_MANAGED,
+                                            D3DX_DEFAULT, 0, format, D3DPOOL_MANAGED,
                                             D3DX_FILTER_POINT, D3DX_FILTER_NONE, 0, &info, nullptr, &texture);
   if (hr == D3D_OK) hr = D3DXSaveTextureToFileA(to.c_str(), D3DXIFF_DDS, texture, nullptr);
   if (texture != nullptr) texture->Release();
   return hr;
 }
 
+bool format_named(const std::string& name, D3DFORMAT& format) {
+  const std::pair<const char*, D3DFORMAT> names[] = {
+      {"DXT1", D3DFMT_DXT1}, {"DXT5", D3DFMT_DXT5}, {"A8R8G8B8", D3DFMT_A8R8G8B8}};
+  for (const auto& [text, value] : names)
+    if (name == text) format = value;
+  return format != D3DFMT_UNKNOWN;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::printf("usage: texture_make_inputs FOLDER\n");
+  D3DFORMAT dds_format = D3DFMT_UNKNOWN;
+  const bool one_dds = argc == 5 && std::string(argv[1]) == "--dds" && format_named(argv[3], dds_format);
+  if (argc != 2 && !one_dds) {
+    std::printf("usage: texture_make_inputs FOLDER\n"
+                "       texture_make_inputs --dds PICTURE DXT1|DXT5|A8R8G8B8 OUT.dds\n");
     return 1;
   }
   std::string folder = argv[1];
   const std::string rgba = folder + "/rgba.png", opaque = folder + "/opaque.png";
   for (const auto& [path, with_alpha] : {std::pair{rgba, true}, std::pair{opaque, false}}) {
+    if (one_dds) break;
     if (!write_picture(path, with_alpha)) {
       std::printf("cannot write %s\n", path.c_str());
       return 1;
     }
   }
 
-  IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-  D3DPRESENT_PARAMETERS parameters{};
-  parameters.Windowed = 1;
-  parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  IDirect3DDevice9* device = nullptr;
-  if (d3d == nullptr || d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
-                                          D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters, &device) != D3D_OK) {
+  const TextureDevice device;
+  if (device.get() == nullptr) {
     std::printf("no device\n");
     return 1;
   }
   const std::string dxt5 = folder + "/dxt5.dds", dxt1 = folder + "/dxt1.dds";
+  std::vector<std::tuple<std::string, D3DFORMAT, std::string>> jobs;
+  if (one_dds) jobs.emplace_back(argv[2], dds_format, argv[4]);
+  else jobs = {{rgba, D3DFMT_DXT5, dxt5}, {opaque, D3DFMT_DXT1, dxt1}};
   HRESULT hr = D3D_OK;
-  for (const auto& [from, format, to] : {std::tuple{rgba, D3DFMT_DXT5, dxt5}, std::tuple{opaque, D3DFMT_DXT1, dxt1}}) {
-    hr = write_dds(device, from, format, to);
+  for (const auto& [from, format, to] : jobs) {
+    hr = write_dds(device.get(), from, format, to);
     if (hr != D3D_OK) {
       std::printf("cannot write %s: 0x%08X\n", to.c_str(), static_cast<unsigned>(hr));
       break;
     }
   }
-  device->Release();
-  d3d->Release();
   if (hr != D3D_OK) return 1;
-  std::printf("%s\n%s\n%s\n%s\n", rgba.c_str(), opaque.c_str(), dxt5.c_str(), dxt1.c_str());
+  if (!one_dds) std::printf("%s\n%s\n%s\n%s\n", rgba.c_str(), opaque.c_str(), dxt5.c_str(), dxt1.c_str());
   return 0;
 }

@@ -2,9 +2,10 @@
 // D3DX load as A8R8G8B8: colour (red, green, blue) and alpha apart, for the
 // top level and pooled over every level that both files hold, from the top
 // down while their sizes agree.
-//   texture_psnr REFERENCE RESULT [-invrgb]
-// With -invrgb the reference's red and blue are exchanged first, for results
-// that tinctor wrote with that flag.
+//   texture_psnr REFERENCE RESULT [-invrgb | -invnrm]
+// With -invrgb or -invnrm the reference's channels are first reordered as
+// tinctor reorders them with that flag (red and blue exchanged; red and
+// alpha, green and blue exchanged), for results that tinctor wrote with it.
 
 #include <cmath>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "softd3d/d3dx9.h"
+#include "texture_device.h"
 
 namespace {
 
@@ -47,9 +49,16 @@ bool load_levels(IDirect3DDevice9* device, const char* path, std::vector<Level>&
   return true;
 }
 
-void exchange_red_and_blue(std::vector<Level>& levels) {
+void reorder_as_tinctor(std::vector<Level>& levels, bool invnrm) {
   for (Level& level : levels)
-    for (std::size_t i = 0; i < level.bgra.size(); i += 4) std::swap(level.bgra[i], level.bgra[i + 2]);
+    for (std::size_t i = 0; i < level.bgra.size(); i += 4) {
+      if (invnrm) {
+        std::swap(level.bgra[i], level.bgra[i + 1]);
+        std::swap(level.bgra[i + 2], level.bgra[i + 3]);
+      } else {
+        std::swap(level.bgra[i], level.bgra[i + 2]);
+      }
+    }
 }
 
 struct ErrorSum {
@@ -76,26 +85,22 @@ double psnr(double squared_error, double samples) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool invrgb = argc == 4 && std::strcmp(argv[3], "-invrgb") == 0;
-  if (argc != 3 && !invrgb) {
-    std::printf("usage: texture_psnr REFERENCE RESULT [-invrgb]\n");
+  const bool invrgb = argc == 4 && std::strcmp(argv[3], "-invrgb") == 0;
+  const bool invnrm = argc == 4 && std::strcmp(argv[3], "-invnrm") == 0;
+  if (argc != 3 && !invrgb && !invnrm) {
+    std::printf("usage: texture_psnr REFERENCE RESULT [-invrgb | -invnrm]\n");
     return 1;
   }
-  IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-  D3DPRESENT_PARAMETERS parameters{};
-  parameters.Windowed = 1;
-  IDirect3DDevice9* device = nullptr;
-  if (d3d == nullptr || d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
-                                          D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters, &device) != D3D_OK)
-    return 1;
   std::vector<Level> reference, result;
-  if (!load_levels(device, argv[1], reference) || !load_levels(device, argv[2], result)) {
-    std::printf("cannot load %s or %s\n", argv[1], argv[2]);
-    return 1;
+  {
+    const TextureDevice device;
+    if (device.get() == nullptr) return 1;
+    if (!load_levels(device.get(), argv[1], reference) || !load_levels(device.get(), argv[2], result)) {
+      std::printf("cannot load %s or %s\n", argv[1], argv[2]);
+      return 1;
+    }
   }
-  device->Release();
-  d3d->Release();
-  if (invrgb) exchange_red_and_blue(reference);
+  if (invrgb || invnrm) reorder_as_tinctor(reference, invnrm);
   std::size_t shared = 0;
   ErrorSum top, all;
   for (; shared < reference.size() && shared < result.size(); ++shared) {

@@ -139,8 +139,8 @@ TEST(PixelConvertTest, RecompressingDecodedDxtGivesBackItsPixels) {
   // The recompress pass of tinctor encodes pixels that were decoded from
   // DXTn, often with red and blue exchanged: every such pixel is on a
   // block palette, and the encoder must find it again. Plain cluster fit
-  // gives 75.5 to 79.7 dB here; with the index refinement and the second,
-  // iterative fit 85.5 dB.
+  // gives 75.5 to 79.7 dB here, with the index refinement and the second,
+  // iterative fit 85.5 dB; the direct palette search finds the rest.
   for (D3DFORMAT format : {D3DFMT_DXT1, D3DFMT_DXT3, D3DFMT_DXT5}) {
     ImageLevel source = make_natural_level(128, 64, format != D3DFMT_DXT1);
     ImageLevel decoded = convert(format, convert(D3DFMT_A8R8G8B8, source, format), D3DFMT_A8R8G8B8);
@@ -148,7 +148,7 @@ TEST(PixelConvertTest, RecompressingDecodedDxtGivesBackItsPixels) {
     for (std::size_t i = 0; i < swapped.pixels.size(); i += 4) std::swap(swapped.pixels[i], swapped.pixels[i + 2]);
     for (const ImageLevel* pixels : {&decoded, &swapped}) {
       ImageLevel again = convert(format, convert(D3DFMT_A8R8G8B8, *pixels, format), D3DFMT_A8R8G8B8);
-      EXPECT_GT(psnr(pixels->pixels, again.pixels), 80.0) << "format " << format;
+      EXPECT_EQ(pixels->pixels, again.pixels) << "format " << format;
     }
   }
 }
