@@ -14,7 +14,8 @@
 #include <cstring>
 #include <vector>
 
-#include "softd3d/byte_cursor.h"
+#include "common/byte_cursor.h"
+#include "common/little_endian.h"
 #include "softd3d/formats.h"
 
 namespace {
@@ -78,7 +79,7 @@ std::size_t stride_of(std::uint32_t width, std::uint32_t bit_count) {
 }
 
 HRESULT parse_layout(FileBytes file, BmpLayout& bmp) {
-  ByteCursor cur(file);
+  common::ByteCursor cur(file);
   std::uint16_t magic;
   std::uint32_t file_size, reserved, data_offset, header_size;
   if (!cur.read_u16(&magic) || magic != 0x4D42) return D3DXERR_INVALIDDATA;  // "BM"
@@ -212,7 +213,7 @@ HRESULT parse_layout(FileBytes file, BmpLayout& bmp) {
 HRESULT decode_rle(const BmpLayout& bmp, std::vector<std::uint8_t>& indices) {
   bool four_bit = bmp.layout == PixelLayout::RLE4;
   indices.assign(std::size_t{bmp.width} * bmp.height, 0);
-  ByteCursor cur(bmp.data);
+  common::ByteCursor cur(bmp.data);
   std::uint32_t x = 0, y = 0;
   auto put = [&](std::uint8_t index) {
     // Runs that overshoot the row are cut at its end.
@@ -277,16 +278,6 @@ struct MaskChannel {
   }
 };
 
-void put_u16(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void put_u32(std::uint8_t* p, std::uint32_t v) {
-  put_u16(p, v);
-  put_u16(p + 2, v >> 16);
-}
-
 }  // namespace
 
 HRESULT read_bmp_info(FileBytes file, D3DXIMAGE_INFO& info) {
@@ -326,10 +317,7 @@ HRESULT read_bmp(FileBytes file, Image& image) {
         break;
       case PixelLayout::MASKED:
         for (std::uint32_t x = 0; x < bmp.width; ++x, out += 4) {
-          std::uint32_t word = bmp.bit_count == 16 ? static_cast<std::uint32_t>(in[2 * x] | in[2 * x + 1] << 8)
-                                                   : static_cast<std::uint32_t>(in[4 * x]) | in[4 * x + 1] << 8 |
-                                                         in[4 * x + 2] << 16 |
-                                                         static_cast<std::uint32_t>(in[4 * x + 3]) << 24;
+          std::uint32_t word = bmp.bit_count == 16 ? common::load_u16(in + 2 * x) : common::load_u32(in + 4 * x);
           out[0] = blue.extract(word, 0);
           out[1] = green.extract(word, 0);
           out[2] = red.extract(word, 0);
@@ -372,24 +360,24 @@ HRESULT write_bmp(const ImageLevel& level, std::FILE* file) {
   std::uint8_t header[FILE_HEADER_SIZE + V4_HEADER_SIZE] = {};
   header[0] = 'B';
   header[1] = 'M';
-  put_u32(header + 2, static_cast<std::uint32_t>(file_bytes));
-  put_u32(header + 10, FILE_HEADER_SIZE + header_size);
+  common::store_u32(header + 2, static_cast<std::uint32_t>(file_bytes));
+  common::store_u32(header + 10, FILE_HEADER_SIZE + header_size);
   std::uint8_t* info = header + FILE_HEADER_SIZE;
-  put_u32(info, header_size);
-  put_u32(info + 4, level.width);
-  put_u32(info + 8, level.height);  // positive: bottom-up, which every reader takes
-  put_u16(info + 12, 1);
-  put_u16(info + 14, bit_count);
-  put_u32(info + 16, opaque ? BI_RGB : BI_BITFIELDS);
-  put_u32(info + 20, static_cast<std::uint32_t>(image_bytes));
-  put_u32(info + 24, 2835);  // 72 dpi
-  put_u32(info + 28, 2835);
+  common::store_u32(info, header_size);
+  common::store_u32(info + 4, level.width);
+  common::store_u32(info + 8, level.height);  // positive: bottom-up, which every reader takes
+  common::store_u16(info + 12, 1);
+  common::store_u16(info + 14, bit_count);
+  common::store_u32(info + 16, opaque ? BI_RGB : BI_BITFIELDS);
+  common::store_u32(info + 20, static_cast<std::uint32_t>(image_bytes));
+  common::store_u32(info + 24, 2835);  // 72 dpi
+  common::store_u32(info + 28, 2835);
   if (!opaque) {
-    put_u32(info + 40, 0xFF0000);
-    put_u32(info + 44, 0xFF00);
-    put_u32(info + 48, 0xFF);
-    put_u32(info + 52, 0xFF000000);
-    put_u32(info + 56, make_fourcc('B', 'G', 'R', 's'));  // LCS_sRGB
+    common::store_u32(info + 40, 0xFF0000);
+    common::store_u32(info + 44, 0xFF00);
+    common::store_u32(info + 48, 0xFF);
+    common::store_u32(info + 52, 0xFF000000);
+    common::store_u32(info + 56, make_fourcc('B', 'G', 'R', 's'));  // LCS_sRGB
   }
   std::size_t header_bytes = FILE_HEADER_SIZE + header_size;
   if (std::fwrite(header, 1, header_bytes, file) != header_bytes) return E_FAIL;

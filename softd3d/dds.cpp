@@ -10,7 +10,8 @@
 #include <cstring>
 #include <vector>
 
-#include "softd3d/byte_cursor.h"
+#include "common/byte_cursor.h"
+#include "common/little_endian.h"
 #include "softd3d/formats.h"
 
 namespace {
@@ -73,7 +74,7 @@ struct DdsHeader {
 };
 
 HRESULT parse_header(FileBytes file, DdsHeader& header) {
-  ByteCursor cur(file);
+  common::ByteCursor cur(file);
   std::uint32_t magic, size, flags, height, width, pitch, depth, mip_count;
   if (!cur.read_u32(&magic) || magic != DDS_MAGIC) return D3DXERR_INVALIDDATA;
   if (!cur.read_u32(&size) || size != DDS_HEADER_SIZE) return D3DXERR_INVALIDDATA;
@@ -127,13 +128,6 @@ HRESULT parse_header(FileBytes file, DdsHeader& header) {
   return D3D_OK;
 }
 
-void put_u32(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-  p[2] = static_cast<std::uint8_t>(v >> 16);
-  p[3] = static_cast<std::uint8_t>(v >> 24);
-}
-
 }  // namespace
 
 HRESULT read_dds_info(FileBytes file, D3DXIMAGE_INFO& info) {
@@ -173,36 +167,36 @@ HRESULT write_dds(const Image& image, std::FILE* file) {
   bool compressed = is_block_compressed(image.format);
 
   std::uint8_t header[DDS_DATA_OFFSET] = {};
-  put_u32(header, DDS_MAGIC);
-  put_u32(header + 4, DDS_HEADER_SIZE);
+  common::store_u32(header, DDS_MAGIC);
+  common::store_u32(header + 4, DDS_HEADER_SIZE);
   std::uint32_t flags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT | DDSD_MIPMAPCOUNT |
                         (compressed ? DDSD_LINEARSIZE : DDSD_PITCH);
-  put_u32(header + 8, flags);
-  put_u32(header + 12, top.height);
-  put_u32(header + 16, top.width);
-  put_u32(header + 20, static_cast<std::uint32_t>(compressed ? level_size(image.format, top.width, top.height)
+  common::store_u32(header + 8, flags);
+  common::store_u32(header + 12, top.height);
+  common::store_u32(header + 16, top.width);
+  common::store_u32(header + 20, static_cast<std::uint32_t>(compressed ? level_size(image.format, top.width, top.height)
                                                              : row_pitch(image.format, top.width)));
-  put_u32(header + 28, level_count);
+  common::store_u32(header + 28, level_count);
 
   std::uint8_t* pf = header + 76;
-  put_u32(pf, DDS_PIXELFORMAT_SIZE);
+  common::store_u32(pf, DDS_PIXELFORMAT_SIZE);
   if (compressed || is_numeric_fourcc_format(image.format)) {
-    put_u32(pf + 4, DDPF_FOURCC);
-    put_u32(pf + 8, image.format);
+    common::store_u32(pf + 4, DDPF_FOURCC);
+    common::store_u32(pf + 8, image.format);
   } else {
     const MaskedFormat* masked = nullptr;
     for (const MaskedFormat& m : MASKED_FORMATS)
       if (m.format == image.format) masked = &m;
     if (masked == nullptr) return D3DERR_INVALIDCALL;
-    put_u32(pf + 4, masked->flags);
-    put_u32(pf + 12, masked->bit_count);
-    put_u32(pf + 16, masked->r_mask);
-    put_u32(pf + 20, masked->g_mask);
-    put_u32(pf + 24, masked->b_mask);
-    put_u32(pf + 28, masked->a_mask);
+    common::store_u32(pf + 4, masked->flags);
+    common::store_u32(pf + 12, masked->bit_count);
+    common::store_u32(pf + 16, masked->r_mask);
+    common::store_u32(pf + 20, masked->g_mask);
+    common::store_u32(pf + 24, masked->b_mask);
+    common::store_u32(pf + 28, masked->a_mask);
   }
   std::uint32_t caps = DDSCAPS_TEXTURE | (level_count > 1 ? DDSCAPS_COMPLEX | DDSCAPS_MIPMAP : 0);
-  put_u32(header + 108, caps);
+  common::store_u32(header + 108, caps);
 
   if (std::fwrite(header, 1, sizeof header, file) != sizeof header) return E_FAIL;
   for (const ImageLevel& level : image.levels) {

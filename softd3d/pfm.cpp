@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/little_endian.h"
 #include "softd3d/formats.h"
 
 namespace {
@@ -76,11 +77,9 @@ D3DFORMAT format_of(const PfmHeader& header) {
 }
 
 float read_float(const std::uint8_t* bytes, bool little_endian) {
-  std::uint32_t bits = little_endian
-                           ? std::uint32_t{bytes[0]} | (std::uint32_t{bytes[1]} << 8) |
-                                 (std::uint32_t{bytes[2]} << 16) | (std::uint32_t{bytes[3]} << 24)
-                           : std::uint32_t{bytes[3]} | (std::uint32_t{bytes[2]} << 8) |
-                                 (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[0]} << 24);
+  std::uint32_t bits = little_endian ? common::load_u32(bytes)
+                                     : std::uint32_t{bytes[3]} | (std::uint32_t{bytes[2]} << 8) |
+                                           (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[0]} << 24);
   float value;
   std::memcpy(&value, &bits, sizeof value);
   return value;
@@ -139,11 +138,7 @@ HRESULT write_pfm(const ImageLevel& level, std::FILE* file) {
       for (int c = 0; c < 3; ++c) {
         std::uint32_t bits;
         std::memcpy(&bits, in + std::size_t{x} * 16 + c * 4, sizeof bits);
-        std::uint8_t* out = &row[(std::size_t{x} * 3 + c) * 4];
-        out[0] = static_cast<std::uint8_t>(bits);
-        out[1] = static_cast<std::uint8_t>(bits >> 8);
-        out[2] = static_cast<std::uint8_t>(bits >> 16);
-        out[3] = static_cast<std::uint8_t>(bits >> 24);
+        common::store_u32(&row[(std::size_t{x} * 3 + c) * 4], bits);
       }
     }
     if (std::fwrite(row.data(), 1, row.size(), file) != row.size()) return E_FAIL;

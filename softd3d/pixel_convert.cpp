@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/little_endian.h"
 #include "softd3d/dxt.h"
 
 namespace {
@@ -22,15 +23,6 @@ inline std::uint32_t quantize(float v, float steps) {
 inline std::uint8_t to_u8(float v) { return static_cast<std::uint8_t>(quantize(v, 255.0f)); }
 
 inline float luminance(const WidePixel& p) { return LUMA_R * p.r + LUMA_G * p.g + LUMA_B * p.b; }
-
-inline std::uint16_t read_u16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-inline void write_u16(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
 
 constexpr float INV255 = 1.0f / 255.0f;
 
@@ -94,7 +86,7 @@ void load_row(D3DFORMAT format, const std::uint8_t* src, std::uint32_t pixel_cou
   switch (format) {
     case D3DFMT_R5G6B5:
       for (std::uint32_t i = 0; i < pixel_count; ++i, src += 2) {
-        std::uint32_t v = read_u16(src);
+        std::uint32_t v = common::load_u16(src);
         dst[i] = {((v >> 11) & 31) / 31.0f, ((v >> 5) & 63) / 63.0f, (v & 31) / 31.0f, 1.0f};
       }
       break;
@@ -102,7 +94,7 @@ void load_row(D3DFORMAT format, const std::uint8_t* src, std::uint32_t pixel_cou
     case D3DFMT_A1R5G5B5: {
       bool has_alpha = format == D3DFMT_A1R5G5B5;
       for (std::uint32_t i = 0; i < pixel_count; ++i, src += 2) {
-        std::uint32_t v = read_u16(src);
+        std::uint32_t v = common::load_u16(src);
         dst[i] = {((v >> 10) & 31) / 31.0f, ((v >> 5) & 31) / 31.0f, (v & 31) / 31.0f,
                   has_alpha ? static_cast<float>(v >> 15) : 1.0f};
       }
@@ -110,7 +102,7 @@ void load_row(D3DFORMAT format, const std::uint8_t* src, std::uint32_t pixel_cou
     }
     case D3DFMT_A4R4G4B4:
       for (std::uint32_t i = 0; i < pixel_count; ++i, src += 2) {
-        std::uint32_t v = read_u16(src);
+        std::uint32_t v = common::load_u16(src);
         dst[i] = {((v >> 8) & 15) / 15.0f, ((v >> 4) & 15) / 15.0f, (v & 15) / 15.0f, (v >> 12) / 15.0f};
       }
       break;
@@ -159,20 +151,20 @@ void store_row(D3DFORMAT format, const WidePixel* src, std::uint32_t pixel_count
   switch (format) {
     case D3DFMT_R5G6B5:
       for (std::uint32_t i = 0; i < pixel_count; ++i, dst += 2)
-        write_u16(dst, quantize(src[i].r, 31) << 11 | quantize(src[i].g, 63) << 5 | quantize(src[i].b, 31));
+        common::store_u16(dst, quantize(src[i].r, 31) << 11 | quantize(src[i].g, 63) << 5 | quantize(src[i].b, 31));
       break;
     case D3DFMT_X1R5G5B5:
     case D3DFMT_A1R5G5B5: {
       bool has_alpha = format == D3DFMT_A1R5G5B5;
       for (std::uint32_t i = 0; i < pixel_count; ++i, dst += 2) {
         std::uint32_t a = has_alpha ? quantize(src[i].a, 1) : 1;
-        write_u16(dst, a << 15 | quantize(src[i].r, 31) << 10 | quantize(src[i].g, 31) << 5 | quantize(src[i].b, 31));
+        common::store_u16(dst, a << 15 | quantize(src[i].r, 31) << 10 | quantize(src[i].g, 31) << 5 | quantize(src[i].b, 31));
       }
       break;
     }
     case D3DFMT_A4R4G4B4:
       for (std::uint32_t i = 0; i < pixel_count; ++i, dst += 2)
-        write_u16(dst, quantize(src[i].a, 15) << 12 | quantize(src[i].r, 15) << 8 | quantize(src[i].g, 15) << 4 |
+        common::store_u16(dst, quantize(src[i].a, 15) << 12 | quantize(src[i].r, 15) << 8 | quantize(src[i].g, 15) << 4 |
                            quantize(src[i].b, 15));
       break;
     case D3DFMT_A8:

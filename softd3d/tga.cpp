@@ -11,7 +11,8 @@
 #include <cstring>
 #include <vector>
 
-#include "softd3d/byte_cursor.h"
+#include "common/byte_cursor.h"
+#include "common/little_endian.h"
 #include "softd3d/formats.h"
 
 namespace {
@@ -50,7 +51,7 @@ D3DFORMAT colour_format(std::uint32_t bits, std::uint32_t alpha_bits) {
 }
 
 HRESULT parse_layout(FileBytes file, TgaLayout& tga) {
-  ByteCursor cur(file);
+  common::ByteCursor cur(file);
   std::uint8_t id_length, map_type, image_type, map_entry_bits, pixel_bits, descriptor;
   std::uint16_t map_first, map_length, x_origin, y_origin, width, height;
   if (!cur.read_u8(&id_length) || !cur.read_u8(&map_type) || !cur.read_u8(&image_type) || !cur.read_u16(&map_first) ||
@@ -116,7 +117,7 @@ HRESULT unpack_pixels(const TgaLayout& tga, std::vector<std::uint8_t>& stored) {
     return D3D_OK;
   }
   stored.resize(total);
-  ByteCursor cur(tga.data);
+  common::ByteCursor cur(tga.data);
   std::size_t filled = 0;
   while (filled < total) {
     std::uint8_t packet;
@@ -172,7 +173,7 @@ HRESULT read_tga(FileBytes file, Image& image) {
         std::memcpy(out, in, out_bytes);
         continue;
       }
-      std::uint32_t index = tga.pixel_bytes == 1 ? in[0] : static_cast<std::uint32_t>(in[0] | in[1] << 8);
+      std::uint32_t index = tga.pixel_bytes == 1 ? in[0] : common::load_u16(in);
       if (index < tga.map_first || index - tga.map_first >= tga.map_length) return D3DXERR_INVALIDDATA;
       std::memcpy(out, tga.colour_map.data() + std::size_t{index - tga.map_first} * tga.map_entry_bytes, out_bytes);
     }
@@ -187,10 +188,8 @@ HRESULT write_tga(const ImageLevel& level, std::FILE* file) {
     return D3DERR_INVALIDCALL;
   std::uint8_t header[TGA_HEADER_SIZE] = {};
   header[2] = 2;  // uncompressed true-colour
-  header[12] = static_cast<std::uint8_t>(level.width);
-  header[13] = static_cast<std::uint8_t>(level.width >> 8);
-  header[14] = static_cast<std::uint8_t>(level.height);
-  header[15] = static_cast<std::uint8_t>(level.height >> 8);
+  common::store_u16(header + 12, static_cast<std::uint16_t>(level.width));
+  common::store_u16(header + 14, static_cast<std::uint16_t>(level.height));
   header[16] = 32;
   header[17] = DESCRIPTOR_TOP_DOWN | 8;  // 8 alpha bits
   if (std::fwrite(header, 1, sizeof header, file) != sizeof header) return E_FAIL;

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "byte_builder.h"
+#include "common/little_endian.h"
 #include "format_test_support.h"
 #include "softd3d/formats.h"
 
@@ -181,7 +182,7 @@ TEST(DdsWriteTest, EveryFormatAndLevelComesBackAsWritten) {
 }
 
 std::uint32_t u32_at(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
-  return bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16 | std::uint32_t(bytes[offset + 3]) << 24;
+  return common::load_u32(&bytes[offset]);
 }
 
 TEST(DdsWriteTest, HeaderNamesCountsSizesAndMasks) {
