@@ -280,11 +280,11 @@ struct MaskChannel {
 
 }  // namespace
 
-HRESULT read_bmp_info(FileBytes file, D3DXIMAGE_INFO& info) {
+HRESULT read_bmp_info(FileBytes file, ImageInfo& info) {
   BmpLayout bmp;
   HRESULT hr = parse_layout(file, bmp);
   if (hr != D3D_OK) return hr;
-  info = describe_image(bmp.width, bmp.height, 1, bmp.format, D3DXIFF_BMP);
+  info = ImageInfo{bmp.width, bmp.height, 1, bmp.format, FileFormat::BMP};
   return D3D_OK;
 }
 

@@ -19,7 +19,7 @@
 namespace {
 
 struct FileReader {
-  HRESULT (*read_info)(FileBytes, D3DXIMAGE_INFO&);
+  HRESULT (*read_info)(FileBytes, ImageInfo&);
   HRESULT (*read)(FileBytes, Image&);
 };
 
@@ -50,7 +50,7 @@ bool choose_reader(FileBytes file, FileReader& reader) {
   } else if (file.size() >= 3 && file[0] == 'P' && (file[1] == 'F' || file[1] == 'f') && is_blank(file[2])) {
     reader = {read_pfm_info, read_pfm};
   } else {
-    D3DXIMAGE_INFO ignored;
+    ImageInfo ignored;
     if (read_tga_info(file, ignored) != D3D_OK) return false;
     reader = {read_tga_info, read_tga};
   }
@@ -73,8 +73,31 @@ HRESULT read_whole_file(const char* path, std::vector<std::uint8_t>& bytes) {
   return hr;
 }
 
+// The D3DX name of each file format; a DIB file is written as BMP.
+struct FileFormatName {
+  D3DXIMAGE_FILEFORMAT d3dx;
+  FileFormat format;
+};
+constexpr FileFormatName FILE_FORMAT_NAMES[] = {
+    {D3DXIFF_BMP, FileFormat::BMP}, {D3DXIFF_JPG, FileFormat::JPG}, {D3DXIFF_TGA, FileFormat::TGA},
+    {D3DXIFF_PNG, FileFormat::PNG}, {D3DXIFF_DDS, FileFormat::DDS}, {D3DXIFF_PPM, FileFormat::PPM},
+    {D3DXIFF_DIB, FileFormat::BMP}, {D3DXIFF_HDR, FileFormat::HDR}, {D3DXIFF_PFM, FileFormat::PFM},
+};
+
+D3DXIMAGE_FILEFORMAT d3dx_name_of(FileFormat format) {
+  for (const FileFormatName& name : FILE_FORMAT_NAMES)
+    if (name.format == format) return name.d3dx;
+  return D3DXIFF_BMP;
+}
+
+// A 2D texture file as the D3DX query describes it.
+D3DXIMAGE_INFO d3dx_info_of(const ImageInfo& info) {
+  return D3DXIMAGE_INFO{info.width,  info.height,      1, info.mip_levels,
+                        info.format, D3DRTYPE_TEXTURE, d3dx_name_of(info.file_format)};
+}
+
 // Reads and decodes a file; `info` describes it as stored.
-HRESULT load_file(const char* path, D3DXIMAGE_INFO& info, Image* image) {
+HRESULT load_file(const char* path, ImageInfo& info, Image* image) {
   std::vector<std::uint8_t> bytes;
   HRESULT hr = read_whole_file(path, bytes);
   if (hr != D3D_OK) return hr;
@@ -86,7 +109,7 @@ HRESULT load_file(const char* path, D3DXIMAGE_INFO& info, Image* image) {
   if (hr != D3D_OK) return hr;
   // A reader that disagrees with its own header is a fault of ours, not
   // of the file; refuse rather than hand out a malformed texture.
-  if (image->levels.empty() || image->format != info.Format) return D3DXERR_INVALIDDATA;
+  if (image->levels.empty() || image->format != info.format) return D3DXERR_INVALIDDATA;
   for (const ImageLevel& level : image->levels)
     if (level.pixels.size() != level_size(image->format, level.width, level.height)) return D3DXERR_INVALIDDATA;
   return D3D_OK;
@@ -158,9 +181,9 @@ HRESULT write_file(D3DXIMAGE_FILEFORMAT format, const Image& image, const ImageL
 HRESULT D3DXGetImageInfoFromFileA(const char* pSrcFile, D3DXIMAGE_INFO* pSrcInfo) {
   if (pSrcFile == nullptr || pSrcInfo == nullptr) return D3DERR_INVALIDCALL;
   try {
-    D3DXIMAGE_INFO info{};
+    ImageInfo info;
     HRESULT hr = load_file(pSrcFile, info, nullptr);
-    if (hr == D3D_OK) *pSrcInfo = info;
+    if (hr == D3D_OK) *pSrcInfo = d3dx_info_of(info);
     return hr;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
@@ -173,22 +196,22 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* pDevice, const char* pSrc
   if (ppTexture != nullptr) *ppTexture = nullptr;
   if (pDevice == nullptr || pSrcFile == nullptr || ppTexture == nullptr) return D3DERR_INVALIDCALL;
   try {
-    D3DXIMAGE_INFO info{};
+    ImageInfo info;
     Image source;
     HRESULT hr = load_file(pSrcFile, info, &source);
     if (hr != D3D_OK) return hr;
-    if (!is_size_as_file(Width, info.Width) || !is_size_as_file(Height, info.Height)) return D3DERR_INVALIDCALL;
+    if (!is_size_as_file(Width, info.width) || !is_size_as_file(Height, info.height)) return D3DERR_INVALIDCALL;
     D3DFORMAT format = Format;
     if (format == D3DFMT_UNKNOWN || format == static_cast<D3DFORMAT>(D3DX_DEFAULT)) format = source.format;
     if (!is_supported_format(format)) return D3DERR_INVALIDCALL;
-    std::uint32_t full = full_mip_count(info.Width, info.Height);
+    std::uint32_t full = full_mip_count(info.width, info.height);
     std::uint32_t level_count = (MipLevels == 0 || MipLevels == D3DX_DEFAULT || MipLevels > full) ? full : MipLevels;
 
     Image texture_image;
     hr = build_levels(source, level_count, format, texture_image);
     if (hr != D3D_OK) return hr;
     *ppTexture = new SoftTexture(std::move(texture_image));
-    if (pSrcInfo != nullptr) *pSrcInfo = info;
+    if (pSrcInfo != nullptr) *pSrcInfo = d3dx_info_of(info);
     return D3D_OK;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;

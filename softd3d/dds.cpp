@@ -130,11 +130,11 @@ HRESULT parse_header(FileBytes file, DdsHeader& header) {
 
 }  // namespace
 
-HRESULT read_dds_info(FileBytes file, D3DXIMAGE_INFO& info) {
+HRESULT read_dds_info(FileBytes file, ImageInfo& info) {
   DdsHeader header;
   HRESULT hr = parse_header(file, header);
   if (hr != D3D_OK) return hr;
-  info = describe_image(header.width, header.height, header.level_count, header.format, D3DXIFF_DDS);
+  info = ImageInfo{header.width, header.height, header.level_count, header.format, FileFormat::DDS};
   return D3D_OK;
 }
 

@@ -166,10 +166,10 @@ float rgbe_component(std::uint8_t mantissa, float scale) { return (mantissa + 0.
 
 }  // namespace
 
-HRESULT read_hdr_info(FileBytes file, D3DXIMAGE_INFO& info) {
+HRESULT read_hdr_info(FileBytes file, ImageInfo& info) {
   HdrHeader header;
   if (!read_header(file, header)) return D3DXERR_INVALIDDATA;
-  info = describe_image(header.width, header.height, 1, D3DFMT_A32B32G32R32F, D3DXIFF_HDR);
+  info = ImageInfo{header.width, header.height, 1, D3DFMT_A32B32G32R32F, FileFormat::HDR};
   return D3D_OK;
 }
 

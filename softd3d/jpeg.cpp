@@ -184,12 +184,12 @@ bool decode_rows_guarded(JpegReadSession& session, std::uint8_t* pixels, std::si
 
 }  // namespace
 
-HRESULT read_jpeg_info(FileBytes file, D3DXIMAGE_INFO& info) {
+HRESULT read_jpeg_info(FileBytes file, ImageInfo& info) {
   JpegReadSession session(file);
   D3DFORMAT format = D3DFMT_UNKNOWN;
   if (!read_header(session, file, &format)) return D3DXERR_INVALIDDATA;
   const jpeg_decompress_struct& cinfo = session.cinfo();
-  info = describe_image(cinfo.image_width, cinfo.image_height, 1, format, D3DXIFF_JPG);
+  info = ImageInfo{cinfo.image_width, cinfo.image_height, 1, format, FileFormat::JPG};
   return D3D_OK;
 }
 

@@ -87,10 +87,10 @@ float read_float(const std::uint8_t* bytes, bool little_endian) {
 
 }  // namespace
 
-HRESULT read_pfm_info(FileBytes file, D3DXIMAGE_INFO& info) {
+HRESULT read_pfm_info(FileBytes file, ImageInfo& info) {
   PfmHeader header;
   if (!read_header(file, header)) return D3DXERR_INVALIDDATA;
-  info = describe_image(header.width, header.height, 1, format_of(header), D3DXIFF_PFM);
+  info = ImageInfo{header.width, header.height, 1, format_of(header), FileFormat::PFM};
   return D3D_OK;
 }
 

@@ -175,14 +175,14 @@ bool expand_palette_rows(PngReadSession& session, png_bytepp rows, std::uint32_t
 
 }  // namespace
 
-HRESULT read_png_info(FileBytes file, D3DXIMAGE_INFO& info) {
+HRESULT read_png_info(FileBytes file, ImageInfo& info) {
   if (!has_signature(file)) return D3DXERR_INVALIDDATA;
   PngReadSession session(file);
   if (!session.ready()) return E_OUTOFMEMORY;
   std::uint32_t width = 0, height = 0;
   D3DFORMAT format = D3DFMT_UNKNOWN;
   if (!read_header_guarded(session, &width, &height, &format)) return D3DXERR_INVALIDDATA;
-  info = describe_image(width, height, 1, format, D3DXIFF_PNG);
+  info = ImageInfo{width, height, 1, format, FileFormat::PNG};
   return D3D_OK;
 }
 

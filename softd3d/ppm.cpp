@@ -140,10 +140,10 @@ bool read_plain_samples(FileBytes raster, const PnmHeader& header, std::size_t s
 
 }  // namespace
 
-HRESULT read_ppm_info(FileBytes file, D3DXIMAGE_INFO& info) {
+HRESULT read_ppm_info(FileBytes file, ImageInfo& info) {
   PnmHeader header;
   if (!read_header(file, header)) return D3DXERR_INVALIDDATA;
-  info = describe_image(header.width, header.height, 1, format_of(header), D3DXIFF_PPM);
+  info = ImageInfo{header.width, header.height, 1, format_of(header), FileFormat::PPM};
   return D3D_OK;
 }
 

@@ -141,11 +141,11 @@ HRESULT unpack_pixels(const TgaLayout& tga, std::vector<std::uint8_t>& stored) {
 
 }  // namespace
 
-HRESULT read_tga_info(FileBytes file, D3DXIMAGE_INFO& info) {
+HRESULT read_tga_info(FileBytes file, ImageInfo& info) {
   TgaLayout tga;
   HRESULT hr = parse_layout(file, tga);
   if (hr != D3D_OK) return hr;
-  info = describe_image(tga.width, tga.height, 1, tga.format, D3DXIFF_TGA);
+  info = ImageInfo{tga.width, tga.height, 1, tga.format, FileFormat::TGA};
   return D3D_OK;
 }
 

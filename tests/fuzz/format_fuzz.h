@@ -14,7 +14,7 @@
 #include "softd3d/pixel_convert.h"
 
 struct FuzzedFormat {
-  HRESULT (*read_info)(FileBytes file, D3DXIMAGE_INFO& info);
+  HRESULT (*read_info)(FileBytes file, ImageInfo& info);
   HRESULT (*read)(FileBytes file, Image& image);
   // False for the formats that hold one level only: their query must say 1.
   bool holds_mip_chain = false;
@@ -29,16 +29,16 @@ inline constexpr std::uint64_t MAX_FUZZ_PIXELS = std::uint64_t{1} << 22;
 
 inline int fuzz_format(const FuzzedFormat& format, const std::uint8_t* data, std::size_t size) {
   FileBytes file(data, size);
-  D3DXIMAGE_INFO info{};
+  ImageInfo info{};
   HRESULT info_result = format.read_info(file, info);
-  if (info_result == D3D_OK && std::uint64_t{info.Width} * info.Height > format.max_pixels) return 0;
+  if (info_result == D3D_OK && std::uint64_t{info.width} * info.height > format.max_pixels) return 0;
   Image image;
   if (format.read(file, image) != D3D_OK) return 0;
-  if (info_result != D3D_OK || image.levels.size() != info.MipLevels || image.format != info.Format) std::abort();
+  if (info_result != D3D_OK || image.levels.size() != info.mip_levels || image.format != info.format) std::abort();
   if (image.levels.empty() || (!format.holds_mip_chain && image.levels.size() != 1)) std::abort();
   for (std::uint32_t j = 0; j < image.levels.size(); ++j) {
     const ImageLevel& level = image.levels[j];
-    if (level.width != mip_side(info.Width, j) || level.height != mip_side(info.Height, j) ||
+    if (level.width != mip_side(info.width, j) || level.height != mip_side(info.height, j) ||
         level.pixels.size() != level_size(image.format, level.width, level.height))
       std::abort();
   }

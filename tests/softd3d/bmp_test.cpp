@@ -59,11 +59,11 @@ ByteBuilder make_bmp(const BmpFields& s) {
 }
 
 Image read_ok(const ByteBuilder& file, D3DFORMAT expected_format) {
-  D3DXIMAGE_INFO info{};
+  ImageInfo info{};
   EXPECT_EQ(read_bmp_info(file.span(), info), D3D_OK);
-  EXPECT_EQ(info.Format, expected_format);
-  EXPECT_EQ(info.MipLevels, 1u);
-  EXPECT_EQ(info.ImageFileFormat, D3DXIFF_BMP);
+  EXPECT_EQ(info.format, expected_format);
+  EXPECT_EQ(info.mip_levels, 1u);
+  EXPECT_EQ(info.file_format, FileFormat::BMP);
   Image image;
   EXPECT_EQ(read_bmp(file.span(), image), D3D_OK);
   EXPECT_EQ(image.format, expected_format);
@@ -202,7 +202,7 @@ TEST(BmpReadTest, DamagedAndHostileHeaders) {
   };
   for (const Case& c : cases) {
     ByteBuilder file = make_bmp(c.fields);
-    D3DXIMAGE_INFO info{};
+    ImageInfo info{};
     Image image;
     HRESULT info_result = read_bmp_info(file.span(), info);
     EXPECT_EQ(read_bmp(file.span(), image), D3DXERR_INVALIDDATA) << c.what;

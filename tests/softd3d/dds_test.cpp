@@ -67,15 +67,13 @@ TEST(DdsReadTest, FormatsAreRecognisedByFourCCAndMasks) {
   };
   for (const Case& c : cases) {
     ByteBuilder file = make_dds(8, 4, 4, c.pf, chain_bytes(c.expected, 8, 4, 4));
-    D3DXIMAGE_INFO info{};
+    ImageInfo info{};
     ASSERT_EQ(read_dds_info(file.span(), info), D3D_OK) << "format " << c.expected;
-    EXPECT_EQ(info.Format, c.expected);
-    EXPECT_EQ(info.Width, 8u);
-    EXPECT_EQ(info.Height, 4u);
-    EXPECT_EQ(info.Depth, 1u);
-    EXPECT_EQ(info.MipLevels, 4u);
-    EXPECT_EQ(info.ResourceType, D3DRTYPE_TEXTURE);
-    EXPECT_EQ(info.ImageFileFormat, D3DXIFF_DDS);
+    EXPECT_EQ(info.format, c.expected);
+    EXPECT_EQ(info.width, 8u);
+    EXPECT_EQ(info.height, 4u);
+    EXPECT_EQ(info.mip_levels, 4u);
+    EXPECT_EQ(info.file_format, FileFormat::DDS);
     Image image;
     ASSERT_EQ(read_dds(file.span(), image), D3D_OK);
     ASSERT_EQ(image.levels.size(), 4u);
@@ -95,9 +93,9 @@ TEST(DdsReadTest, MipCountIsReadSensibly) {
   // No count and a count of 0 mean one level; a count past 1x1 stops at 1x1.
   for (Case c : {Case{0, 1}, Case{1, 1}, Case{3, 3}, Case{12, 4}}) {
     ByteBuilder file = make_dds(8, 8, c.stored_count, argb, chain_bytes(D3DFMT_A8R8G8B8, 8, 8, c.expected));
-    D3DXIMAGE_INFO info{};
+    ImageInfo info{};
     ASSERT_EQ(read_dds_info(file.span(), info), D3D_OK) << c.stored_count;
-    EXPECT_EQ(info.MipLevels, c.expected);
+    EXPECT_EQ(info.mip_levels, c.expected);
   }
 }
 
@@ -121,7 +119,7 @@ TEST(DdsReadTest, RefusedAndDamagedFiles) {
       {"huge mip count without data", make_dds(16, 16, 0xFFFFFFFF, dxt1, 128)},
   };
   for (Case& c : cases) {
-    D3DXIMAGE_INFO info{};
+    ImageInfo info{};
     Image image;
     EXPECT_EQ(read_dds_info(c.file.span(), info), D3DXERR_INVALIDDATA) << c.what;
     EXPECT_EQ(read_dds(c.file.span(), image), D3DXERR_INVALIDDATA) << c.what;
@@ -222,12 +220,12 @@ TEST(DdsRealTextureTest, LoadWithTrueSizeFormatAndLevels) {
   for (const Case& c : cases) {
     std::vector<std::uint8_t> bytes = read_file((dir / c.name).string());
     ASSERT_FALSE(bytes.empty()) << c.name;
-    D3DXIMAGE_INFO info{};
+    ImageInfo info{};
     ASSERT_EQ(read_dds_info(FileBytes(bytes.data(), bytes.size()), info), D3D_OK) << c.name;
-    EXPECT_EQ(info.Width, c.width) << c.name;
-    EXPECT_EQ(info.Height, c.height) << c.name;
-    EXPECT_EQ(info.MipLevels, c.levels) << c.name;
-    EXPECT_EQ(info.Format, c.format) << c.name;
+    EXPECT_EQ(info.width, c.width) << c.name;
+    EXPECT_EQ(info.height, c.height) << c.name;
+    EXPECT_EQ(info.mip_levels, c.levels) << c.name;
+    EXPECT_EQ(info.format, c.format) << c.name;
     Image image;
     ASSERT_EQ(read_dds(FileBytes(bytes.data(), bytes.size()), image), D3D_OK) << c.name;
     EXPECT_EQ(image.levels.size(), c.levels) << c.name;
@@ -241,12 +239,12 @@ namespace {
 TEST(DdsSampleTest, BundledSampleIsADxt5WithAFullChain) {
   std::vector<std::uint8_t> bytes = read_file(SAMPLE_TEXTURE);
   ASSERT_FALSE(bytes.empty()) << SAMPLE_TEXTURE;
-  D3DXIMAGE_INFO info{};
+  ImageInfo info{};
   ASSERT_EQ(read_dds_info(FileBytes(bytes.data(), bytes.size()), info), D3D_OK);
-  EXPECT_EQ(info.Width, 64u);
-  EXPECT_EQ(info.Height, 64u);
-  EXPECT_EQ(info.MipLevels, 7u);
-  EXPECT_EQ(info.Format, D3DFMT_DXT5);
+  EXPECT_EQ(info.width, 64u);
+  EXPECT_EQ(info.height, 64u);
+  EXPECT_EQ(info.mip_levels, 7u);
+  EXPECT_EQ(info.format, D3DFMT_DXT5);
   EXPECT_EQ(bytes.size(), 128u + 4096u + 1024u + 256u + 64u + 16u + 16u + 16u);
 }
 

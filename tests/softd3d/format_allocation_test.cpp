@@ -203,7 +203,7 @@ TEST(FormatAllocation, SidesAboveTheLimitAreRefusedBeforeAllocating) {
     for (Size over : {Size{OVER, OTHER_SIDE}, Size{OTHER_SIDE, OVER}}) {
       SCOPED_TRACE(std::string(c.name) + " " + std::to_string(over.width) + " x " + std::to_string(over.height));
       Bytes file = c.make(over.width, over.height);
-      D3DXIMAGE_INFO info{};
+      ImageInfo info{};
       Image image;
       largest_allocation = 0;
       EXPECT_EQ(c.read_info(file, info), D3DXERR_INVALIDDATA);
@@ -212,12 +212,12 @@ TEST(FormatAllocation, SidesAboveTheLimitAreRefusedBeforeAllocating) {
     }
     // At the limit, the header query accepts the same file. Nothing is decoded.
     SCOPED_TRACE(std::string(c.name) + " at the limit");
-    D3DXIMAGE_INFO info{};
+    ImageInfo info{};
     ASSERT_EQ(c.read_info(c.make(16384, OTHER_SIDE), info), D3D_OK);
-    EXPECT_EQ(info.Width, 16384u);
-    EXPECT_EQ(info.Height, OTHER_SIDE);
+    EXPECT_EQ(info.width, 16384u);
+    EXPECT_EQ(info.height, OTHER_SIDE);
     ASSERT_EQ(c.read_info(c.make(OTHER_SIDE, 16384), info), D3D_OK);
-    EXPECT_EQ(info.Height, 16384u);
+    EXPECT_EQ(info.height, 16384u);
   }
 }
 

@@ -20,7 +20,7 @@ namespace format_test {
 using Bytes = std::vector<std::uint8_t>;
 using Writer = HRESULT (*)(const ImageLevel&, std::FILE*);
 using Reader = HRESULT (*)(FileBytes, Image&);
-using InfoReader = HRESULT (*)(FileBytes, D3DXIMAGE_INFO&);
+using InfoReader = HRESULT (*)(FileBytes, ImageInfo&);
 
 inline Bytes bytes_of(const std::string& text) { return Bytes(text.begin(), text.end()); }
 

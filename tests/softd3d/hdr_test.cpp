@@ -36,13 +36,13 @@ TEST(HdrRead, EveryOrientationLandsTopDownLeftToRight) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.resolution);
     Bytes file = hdr_file(c.resolution, data);
-    D3DXIMAGE_INFO info{};
+    ImageInfo info{};
     ASSERT_EQ(read_hdr_info(file, info), D3D_OK);
-    EXPECT_EQ(info.Width, 2u);
-    EXPECT_EQ(info.Height, 3u);
-    EXPECT_EQ(info.MipLevels, 1u);
-    EXPECT_EQ(info.Format, D3DFMT_A32B32G32R32F);
-    EXPECT_EQ(info.ImageFileFormat, D3DXIFF_HDR);
+    EXPECT_EQ(info.width, 2u);
+    EXPECT_EQ(info.height, 3u);
+    EXPECT_EQ(info.mip_levels, 1u);
+    EXPECT_EQ(info.format, D3DFMT_A32B32G32R32F);
+    EXPECT_EQ(info.file_format, FileFormat::HDR);
     Image image;
     ASSERT_EQ(read_hdr(file, image), D3D_OK);
     ASSERT_EQ(image.format, D3DFMT_A32B32G32R32F);
@@ -162,7 +162,7 @@ TEST(HdrRead, DamagedFilesAreInvalidData) {
     Image image;
     EXPECT_EQ(read_hdr(c.file, image), D3DXERR_INVALIDDATA);
   }
-  D3DXIMAGE_INFO info{};
+  ImageInfo info{};
   EXPECT_EQ(read_hdr_info(hdr_file("-Y 1 +X 1", pixel, "FORMAT=32-bit_rle_xyze\n"), info), D3DXERR_INVALIDDATA);
 }
 

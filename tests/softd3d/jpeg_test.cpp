@@ -103,13 +103,13 @@ TEST(JpegRead, ColourLandsAsBgrTopDownForBaselineAndProgressive) {
   for (bool progressive : {false, true}) {
     SCOPED_TRACE(progressive ? "progressive" : "baseline");
     Bytes file = encode(quadrant_fixture(progressive));
-    D3DXIMAGE_INFO info{};
+    ImageInfo info{};
     ASSERT_EQ(read_jpeg_info(file, info), D3D_OK);
-    EXPECT_EQ(info.Width, 32u);
-    EXPECT_EQ(info.Height, 32u);
-    EXPECT_EQ(info.MipLevels, 1u);
-    EXPECT_EQ(info.Format, D3DFMT_R8G8B8);
-    EXPECT_EQ(info.ImageFileFormat, D3DXIFF_JPG);
+    EXPECT_EQ(info.width, 32u);
+    EXPECT_EQ(info.height, 32u);
+    EXPECT_EQ(info.mip_levels, 1u);
+    EXPECT_EQ(info.format, D3DFMT_R8G8B8);
+    EXPECT_EQ(info.file_format, FileFormat::JPG);
     Image image;
     ASSERT_EQ(read_jpeg(file, image), D3D_OK);
     ASSERT_EQ(image.format, D3DFMT_R8G8B8);
@@ -127,9 +127,9 @@ TEST(JpegRead, GreyscaleIsL8) {
   for (std::uint32_t y = 0; y < 8; ++y)
     for (std::uint32_t x = 0; x < 16; ++x) f.samples.push_back(y < 4 ? 40 : 200);
   Bytes file = encode(f);
-  D3DXIMAGE_INFO info{};
+  ImageInfo info{};
   ASSERT_EQ(read_jpeg_info(file, info), D3D_OK);
-  EXPECT_EQ(info.Format, D3DFMT_L8);
+  EXPECT_EQ(info.format, D3DFMT_L8);
   Image image;
   ASSERT_EQ(read_jpeg(file, image), D3D_OK);
   ASSERT_EQ(image.format, D3DFMT_L8);
@@ -146,9 +146,9 @@ TEST(JpegRead, AdobeCmykAndYcckBecomeRgb) {
     JpegFixture f{16, 16, 4, JCS_CMYK, file_space, false, {}, {}};
     for (int i = 0; i < 16 * 16; ++i) f.samples.insert(f.samples.end(), {255, 0, 0, 255});
     Bytes file = encode(f);
-    D3DXIMAGE_INFO info{};
+    ImageInfo info{};
     ASSERT_EQ(read_jpeg_info(file, info), D3D_OK);
-    EXPECT_EQ(info.Format, D3DFMT_R8G8B8);
+    EXPECT_EQ(info.format, D3DFMT_R8G8B8);
     Image image;
     ASSERT_EQ(read_jpeg(file, image), D3D_OK);
     ASSERT_EQ(image.format, D3DFMT_R8G8B8);
@@ -235,7 +235,7 @@ TEST(JpegRead, DamagedFilesAreInvalidData) {
     Image image;
     EXPECT_EQ(read_jpeg(c.file, image), D3DXERR_INVALIDDATA);
   }
-  D3DXIMAGE_INFO info{};
+  ImageInfo info{};
   EXPECT_EQ(read_jpeg_info(with_frame_size(valid, 40000, 32), info), D3DXERR_INVALIDDATA);
   EXPECT_EQ(read_jpeg_info(bytes_of("definitely not a jpeg"), info), D3DXERR_INVALIDDATA);
 }

@@ -37,13 +37,13 @@ TEST(PfmRead, GreyInEitherByteOrderIsR32FTopDown) {
     SCOPED_TRACE(little_endian ? "little-endian" : "big-endian");
     Bytes file = pfm_file(little_endian ? "Pf\n2 2\n-1.0\n" : "Pf\n2 2\n1.0\n",
                           float_bytes({1.5f, -2.0f, 3.25f, 1e30f}, little_endian));
-    D3DXIMAGE_INFO info{};
+    ImageInfo info{};
     ASSERT_EQ(read_pfm_info(file, info), D3D_OK);
-    EXPECT_EQ(info.Width, 2u);
-    EXPECT_EQ(info.Height, 2u);
-    EXPECT_EQ(info.MipLevels, 1u);
-    EXPECT_EQ(info.Format, D3DFMT_R32F);
-    EXPECT_EQ(info.ImageFileFormat, D3DXIFF_PFM);
+    EXPECT_EQ(info.width, 2u);
+    EXPECT_EQ(info.height, 2u);
+    EXPECT_EQ(info.mip_levels, 1u);
+    EXPECT_EQ(info.format, D3DFMT_R32F);
+    EXPECT_EQ(info.file_format, FileFormat::PFM);
     Image image;
     ASSERT_EQ(read_pfm(file, image), D3D_OK);
     ASSERT_EQ(image.format, D3DFMT_R32F);
@@ -56,9 +56,9 @@ TEST(PfmRead, GreyInEitherByteOrderIsR32FTopDown) {
 
 TEST(PfmRead, ColourBigEndianGetsAlphaOne) {
   Bytes file = pfm_file("PF 1 2 +0.5 ", float_bytes({1, 2, 3, 4, 5, 6}, false));
-  D3DXIMAGE_INFO info{};
+  ImageInfo info{};
   ASSERT_EQ(read_pfm_info(file, info), D3D_OK);
-  EXPECT_EQ(info.Format, D3DFMT_A32B32G32R32F);
+  EXPECT_EQ(info.format, D3DFMT_A32B32G32R32F);
   Image image;
   ASSERT_EQ(read_pfm(file, image), D3D_OK);
   ASSERT_EQ(image.format, D3DFMT_A32B32G32R32F);

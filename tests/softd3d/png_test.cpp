@@ -137,15 +137,13 @@ TEST(PngRead, EveryColourTypeAndDepthLandsInItsFormat) {
   for (const ReadCase& c : read_cases()) {
     SCOPED_TRACE(c.name);
     Bytes file = encode(c.fixture);
-    D3DXIMAGE_INFO info{};
+    ImageInfo info{};
     ASSERT_EQ(read_png_info(file, info), D3D_OK);
-    EXPECT_EQ(info.Width, 3u);
-    EXPECT_EQ(info.Height, 2u);
-    EXPECT_EQ(info.Depth, 1u);
-    EXPECT_EQ(info.MipLevels, 1u);
-    EXPECT_EQ(info.Format, c.format);
-    EXPECT_EQ(info.ResourceType, D3DRTYPE_TEXTURE);
-    EXPECT_EQ(info.ImageFileFormat, D3DXIFF_PNG);
+    EXPECT_EQ(info.width, 3u);
+    EXPECT_EQ(info.height, 2u);
+    EXPECT_EQ(info.mip_levels, 1u);
+    EXPECT_EQ(info.format, c.format);
+    EXPECT_EQ(info.file_format, FileFormat::PNG);
     Image image;
     ASSERT_EQ(read_png(file, image), D3D_OK);
     EXPECT_EQ(image.format, c.format);
@@ -244,7 +242,7 @@ TEST(PngRead, DamagedFilesAreInvalidData) {
     Image image;
     EXPECT_EQ(read_png(c.file, image), D3DXERR_INVALIDDATA);
   }
-  D3DXIMAGE_INFO info{};
+  ImageInfo info{};
   EXPECT_EQ(read_png_info(png_file({ihdr(40000, 1, 8, 0), small_idat, iend}), info), D3DXERR_INVALIDDATA);
   EXPECT_EQ(read_png_info(png_file({bad_crc, small_idat, iend}), info), D3DXERR_INVALIDDATA);
 }

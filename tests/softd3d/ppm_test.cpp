@@ -40,15 +40,13 @@ TEST(PpmRead, EveryVariantLandsInItsFormat) {
   };
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.name);
-    D3DXIMAGE_INFO info{};
+    ImageInfo info{};
     ASSERT_EQ(read_ppm_info(c.file, info), D3D_OK);
-    EXPECT_EQ(info.Width, c.width);
-    EXPECT_EQ(info.Height, c.height);
-    EXPECT_EQ(info.Depth, 1u);
-    EXPECT_EQ(info.MipLevels, 1u);
-    EXPECT_EQ(info.Format, c.format);
-    EXPECT_EQ(info.ResourceType, D3DRTYPE_TEXTURE);
-    EXPECT_EQ(info.ImageFileFormat, D3DXIFF_PPM);
+    EXPECT_EQ(info.width, c.width);
+    EXPECT_EQ(info.height, c.height);
+    EXPECT_EQ(info.mip_levels, 1u);
+    EXPECT_EQ(info.format, c.format);
+    EXPECT_EQ(info.file_format, FileFormat::PPM);
     Image image;
     ASSERT_EQ(read_ppm(c.file, image), D3D_OK);
     EXPECT_EQ(image.format, c.format);

@@ -81,13 +81,13 @@ TEST(TgaReadTest, TypesDepthsAndOrientations) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ByteBuilder file = make_tga(c.fields);
-    D3DXIMAGE_INFO info{};
+    ImageInfo info{};
     ASSERT_EQ(read_tga_info(file.span(), info), D3D_OK);
-    EXPECT_EQ(info.Format, c.format);
-    EXPECT_EQ(info.Width, c.fields.width);
-    EXPECT_EQ(info.Height, c.fields.height);
-    EXPECT_EQ(info.MipLevels, 1u);
-    EXPECT_EQ(info.ImageFileFormat, D3DXIFF_TGA);
+    EXPECT_EQ(info.format, c.format);
+    EXPECT_EQ(info.width, c.fields.width);
+    EXPECT_EQ(info.height, c.fields.height);
+    EXPECT_EQ(info.mip_levels, 1u);
+    EXPECT_EQ(info.file_format, FileFormat::TGA);
     Image image;
     ASSERT_EQ(read_tga(file.span(), image), D3D_OK);
     EXPECT_EQ(image.format, c.format);
@@ -122,7 +122,7 @@ TEST(TgaReadTest, DamagedAndHostileHeaders) {
   }
   // A forged RLE header cannot claim more pixels than its bytes can hold.
   ByteBuilder forged = make_tga(tga(10, 16384, 16384, 32, 0, {0xFF, 1, 2, 3, 4}));
-  D3DXIMAGE_INFO info{};
+  ImageInfo info{};
   EXPECT_EQ(read_tga_info(forged.span(), info), D3DXERR_INVALIDDATA);
 }
 
