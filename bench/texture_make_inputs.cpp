@@ -55,7 +55,7 @@ ImageLevel make_picture(bool with_alpha) {
 bool write_picture(const std::string& path, bool with_alpha) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
-  bool written = write_png(make_picture(with_alpha), file) == D3D_OK;
+  bool written = write_png(make_picture(with_alpha), file) == WriteError::NONE;
   return std::fclose(file) == 0 && written;
 }
 

@@ -57,8 +57,8 @@ int main(int argc, char** argv) {
     std::printf("cannot create '%s'\n", argv[1]);
     return 1;
   }
-  HRESULT hr = write_dds(image, file);
-  if (std::fclose(file) != 0 || hr != D3D_OK) {
+  WriteError error = write_dds(image, file);
+  if (std::fclose(file) != 0 || error != WriteError::NONE) {
     std::printf("writing '%s' failed\n", argv[1]);
     return 1;
   }

@@ -3,9 +3,10 @@
 // RLE8), 16-bit (555 by default, any masks with BI_BITFIELDS), 24-bit and
 // 32-bit (alpha only when a mask names it), bottom-up and top-down.
 //
-// Does not support JPEG or PNG payloads, OS/2 Huffman or RLE24 data, or
-// colour profiles (they are read past). Pixels that RLE data skips take
-// palette entry 0.
+// Does not support JPEG or PNG payloads, OS/2 Huffman or RLE24 data, the
+// variable-length OS/2 2.x info headers, 2-bit and 64-bit pixels, or colour
+// profiles (they are read past). Pixels that RLE data skips take palette
+// entry 0.
 //
 // The writer writes 24-bit BI_RGB when the image is opaque, and otherwise
 // 32-bit BI_BITFIELDS with a BITMAPV4HEADER whose alpha mask keeps alpha.
@@ -29,7 +30,15 @@ constexpr std::uint32_t BI_RGB = 0;
 constexpr std::uint32_t BI_RLE8 = 1;
 constexpr std::uint32_t BI_RLE4 = 2;
 constexpr std::uint32_t BI_BITFIELDS = 3;
+constexpr std::uint32_t BI_JPEG = 4;
+constexpr std::uint32_t BI_PNG = 5;
 constexpr std::uint32_t BI_ALPHABITFIELDS = 6;
+constexpr std::uint32_t BI_CMYK = 11;
+constexpr std::uint32_t BI_CMYKRLE4 = 13;
+
+// OS/2 2.x info headers may stop after any field from 16 bytes on.
+constexpr std::uint32_t OS2_HEADER_MIN_SIZE = 16;
+constexpr std::uint32_t OS2_HEADER_MAX_SIZE = 64;
 
 enum class PixelLayout {
   PALETTE,  // 1, 4 or 8-bit indices, uncompressed
@@ -78,14 +87,27 @@ std::size_t stride_of(std::uint32_t width, std::uint32_t bit_count) {
   return (std::size_t{width} * bit_count + 31) / 32 * 4;
 }
 
-HRESULT parse_layout(FileBytes file, BmpLayout& bmp) {
+// The reason for a header size that is none of the Windows ones.
+ReadError refusal_of_header_size(std::uint32_t header_size) {
+  if (header_size >= OS2_HEADER_MIN_SIZE && header_size <= OS2_HEADER_MAX_SIZE) return ReadError::UNSUPPORTED_HEADER;
+  return ReadError::BAD_HEADER;
+}
+
+// The reason for a compression that is not read here.
+ReadError refusal_of_compression(std::uint32_t compression) {
+  if (compression == BI_JPEG || compression == BI_PNG || (compression >= BI_CMYK && compression <= BI_CMYKRLE4))
+    return ReadError::UNSUPPORTED_ENCODING;
+  return ReadError::BAD_HEADER;
+}
+
+ReadError parse_layout(FileBytes file, BmpLayout& bmp) {
   common::ByteCursor cur(file);
   std::uint16_t magic;
   std::uint32_t file_size, reserved, data_offset, header_size;
-  if (!cur.read_u16(&magic) || magic != 0x4D42) return D3DXERR_INVALIDDATA;  // "BM"
+  if (!cur.read_u16(&magic) || magic != 0x4D42) return ReadError::BAD_SIGNATURE;  // "BM"
   if (!cur.read_u32(&file_size) || !cur.read_u32(&reserved) || !cur.read_u32(&data_offset) ||
       !cur.read_u32(&header_size))
-    return D3DXERR_INVALIDDATA;
+    return ReadError::TRUNCATED;
 
   std::int64_t width = 0, height = 0;
   std::uint16_t planes = 0, bit_count = 0;
@@ -94,19 +116,19 @@ HRESULT parse_layout(FileBytes file, BmpLayout& bmp) {
   if (core) {
     std::uint16_t w, h;
     if (!cur.read_u16(&w) || !cur.read_u16(&h) || !cur.read_u16(&planes) || !cur.read_u16(&bit_count))
-      return D3DXERR_INVALIDDATA;
+      return ReadError::TRUNCATED;
     width = w;
     height = h;
   } else {
     if (header_size != 40 && header_size != 52 && header_size != 56 && header_size != 64 && header_size != 108 &&
         header_size != 124)
-      return D3DXERR_INVALIDDATA;
+      return refusal_of_header_size(header_size);
     std::int32_t w, h;
     std::uint32_t image_size, x_ppm, y_ppm, important;
     if (!cur.read_i32(&w) || !cur.read_i32(&h) || !cur.read_u16(&planes) || !cur.read_u16(&bit_count) ||
         !cur.read_u32(&compression) || !cur.read_u32(&image_size) || !cur.read_u32(&x_ppm) || !cur.read_u32(&y_ppm) ||
         !cur.read_u32(&colours_used) || !cur.read_u32(&important))
-      return D3DXERR_INVALIDDATA;
+      return ReadError::TRUNCATED;
     width = w;
     height = h;
   }
@@ -114,9 +136,10 @@ HRESULT parse_layout(FileBytes file, BmpLayout& bmp) {
     bmp.top_down = true;
     height = -height;
   }
-  // Both fit 32 bits: the width is positive and the height at most 2^31.
-  if (width <= 0 || !dimensions_acceptable(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)))
-    return D3DXERR_INVALIDDATA;
+  if (width < 0) return ReadError::BAD_HEADER;
+  // Both fit 32 bits: the width is not negative and the height at most 2^31.
+  ReadError size_error = check_dimensions(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+  if (size_error != ReadError::NONE) return size_error;
   bmp.width = static_cast<std::uint32_t>(width);
   bmp.height = static_cast<std::uint32_t>(height);
   bmp.bit_count = bit_count;
@@ -126,14 +149,14 @@ HRESULT parse_layout(FileBytes file, BmpLayout& bmp) {
   bool masks_given = compression == BI_BITFIELDS || compression == BI_ALPHABITFIELDS;
   if (!core && header_size >= 52) {
     if (!cur.read_u32(&bmp.masks.r) || !cur.read_u32(&bmp.masks.g) || !cur.read_u32(&bmp.masks.b))
-      return D3DXERR_INVALIDDATA;
-    if (header_size >= 56 && !cur.read_u32(&bmp.masks.a)) return D3DXERR_INVALIDDATA;
+      return ReadError::TRUNCATED;
+    if (header_size >= 56 && !cur.read_u32(&bmp.masks.a)) return ReadError::TRUNCATED;
   }
-  if (!cur.seek(FILE_HEADER_SIZE + header_size)) return D3DXERR_INVALIDDATA;
+  if (!cur.seek(FILE_HEADER_SIZE + header_size)) return ReadError::TRUNCATED;
   if (header_size == INFO_HEADER_SIZE && masks_given) {
     if (!cur.read_u32(&bmp.masks.r) || !cur.read_u32(&bmp.masks.g) || !cur.read_u32(&bmp.masks.b))
-      return D3DXERR_INVALIDDATA;
-    if (compression == BI_ALPHABITFIELDS && !cur.read_u32(&bmp.masks.a)) return D3DXERR_INVALIDDATA;
+      return ReadError::TRUNCATED;
+    if (compression == BI_ALPHABITFIELDS && !cur.read_u32(&bmp.masks.a)) return ReadError::TRUNCATED;
   }
 
   switch (compression) {
@@ -150,24 +173,25 @@ HRESULT parse_layout(FileBytes file, BmpLayout& bmp) {
         // BI_BITFIELDS: that is how such files mark their alpha.
         bmp.masks = {0xFF0000, 0xFF00, 0xFF, bmp.masks.a == 0xFF000000 ? 0xFF000000 : 0};
       } else {
-        return D3DXERR_INVALIDDATA;
+        // 2 bits (Windows CE) and 64 bits are real, if rare.
+        return bit_count == 2 || bit_count == 64 ? ReadError::UNSUPPORTED_PIXEL_FORMAT : ReadError::BAD_HEADER;
       }
       break;
     case BI_RLE8:
-      if (bit_count != 8 || bmp.top_down) return D3DXERR_INVALIDDATA;
+      if (bit_count != 8 || bmp.top_down) return ReadError::BAD_HEADER;
       bmp.layout = PixelLayout::RLE8;
       break;
     case BI_RLE4:
-      if (bit_count != 4 || bmp.top_down) return D3DXERR_INVALIDDATA;
+      if (bit_count != 4 || bmp.top_down) return ReadError::BAD_HEADER;
       bmp.layout = PixelLayout::RLE4;
       break;
     case BI_BITFIELDS:
     case BI_ALPHABITFIELDS:
-      if (bit_count != 16 && bit_count != 32) return D3DXERR_INVALIDDATA;
-      if (bmp.masks.r == 0 && bmp.masks.g == 0 && bmp.masks.b == 0) return D3DXERR_INVALIDDATA;
+      if (bit_count != 16 && bit_count != 32) return ReadError::BAD_HEADER;
+      if (bmp.masks.r == 0 && bmp.masks.g == 0 && bmp.masks.b == 0) return ReadError::BAD_HEADER;
       break;
     default:
-      return D3DXERR_INVALIDDATA;
+      return refusal_of_compression(compression);
   }
 
   bool palettized = bmp.layout == PixelLayout::PALETTE || bmp.layout == PixelLayout::RLE8 ||
@@ -182,7 +206,7 @@ HRESULT parse_layout(FileBytes file, BmpLayout& bmp) {
       if (gap_entries < bmp.palette_count) bmp.palette_count = static_cast<std::uint32_t>(gap_entries);
     }
     std::size_t palette_bytes = std::size_t{bmp.palette_count} * bmp.palette_entry_size;
-    if (!cur.read_bytes(palette_bytes, &bmp.palette)) return D3DXERR_INVALIDDATA;
+    if (!cur.read_bytes(palette_bytes, &bmp.palette)) return ReadError::TRUNCATED;
     bmp.format = D3DFMT_R8G8B8;
   } else if (bit_count == 16 || bit_count == 32) {
     bmp.layout = PixelLayout::MASKED;
@@ -198,19 +222,20 @@ HRESULT parse_layout(FileBytes file, BmpLayout& bmp) {
 
   // Some writers leave the offset at 0; the pixels then follow the palette.
   std::size_t pixel_offset = data_offset != 0 ? data_offset : cur.position();
-  if (pixel_offset < FILE_HEADER_SIZE + header_size || pixel_offset >= file.size()) return D3DXERR_INVALIDDATA;
+  if (pixel_offset < FILE_HEADER_SIZE + header_size) return ReadError::BAD_HEADER;
+  if (pixel_offset >= file.size()) return ReadError::TRUNCATED;
   bmp.data = file.subspan(pixel_offset);
   if (bmp.layout != PixelLayout::RLE8 && bmp.layout != PixelLayout::RLE4) {
     // The last row may lack its padding.
     std::size_t needed = stride_of(bmp.width, bit_count) * (bmp.height - 1) +
                          (std::size_t{bmp.width} * bit_count + 7) / 8;
-    if (needed > bmp.data.size()) return D3DXERR_INVALIDDATA;
+    if (needed > bmp.data.size()) return ReadError::TRUNCATED;
   }
-  return D3D_OK;
+  return ReadError::NONE;
 }
 
 // RLE8 and RLE4 data to one index per pixel, rows bottom-up as stored.
-HRESULT decode_rle(const BmpLayout& bmp, std::vector<std::uint8_t>& indices) {
+ReadError decode_rle(const BmpLayout& bmp, std::vector<std::uint8_t>& indices) {
   bool four_bit = bmp.layout == PixelLayout::RLE4;
   indices.assign(std::size_t{bmp.width} * bmp.height, 0);
   common::ByteCursor cur(bmp.data);
@@ -222,7 +247,7 @@ HRESULT decode_rle(const BmpLayout& bmp, std::vector<std::uint8_t>& indices) {
   };
   while (y < bmp.height) {
     std::uint8_t count, value;
-    if (!cur.read_u8(&count) || !cur.read_u8(&value)) return D3DXERR_INVALIDDATA;
+    if (!cur.read_u8(&count) || !cur.read_u8(&value)) return ReadError::TRUNCATED;
     if (count > 0) {
       for (std::uint32_t i = 0; i < count; ++i)
         put(four_bit ? static_cast<std::uint8_t>(i % 2 == 0 ? value >> 4 : value & 0xF) : value);
@@ -232,21 +257,21 @@ HRESULT decode_rle(const BmpLayout& bmp, std::vector<std::uint8_t>& indices) {
       x = 0;
       ++y;
     } else if (value == 1) {  // end of bitmap
-      return D3D_OK;
+      return ReadError::NONE;
     } else if (value == 2) {  // delta
       std::uint8_t dx, dy;
-      if (!cur.read_u8(&dx) || !cur.read_u8(&dy)) return D3DXERR_INVALIDDATA;
+      if (!cur.read_u8(&dx) || !cur.read_u8(&dy)) return ReadError::TRUNCATED;
       x += dx;
       y += dy;
     } else {  // absolute run of `value` indices, padded to a 16-bit boundary
       std::size_t bytes = four_bit ? (value + 1u) / 2 : value;
       FileBytes run;
-      if (!cur.read_bytes(bytes, &run) || !cur.skip(bytes % 2)) return D3DXERR_INVALIDDATA;
+      if (!cur.read_bytes(bytes, &run) || !cur.skip(bytes % 2)) return ReadError::TRUNCATED;
       for (std::uint32_t i = 0; i < value; ++i)
         put(four_bit ? static_cast<std::uint8_t>(i % 2 == 0 ? run[i / 2] >> 4 : run[i / 2] & 0xF) : run[i]);
     }
   }
-  return D3D_OK;
+  return ReadError::NONE;
 }
 
 std::uint8_t index_at(const std::uint8_t* row, std::uint32_t x, std::uint32_t bit_count) {
@@ -280,23 +305,23 @@ struct MaskChannel {
 
 }  // namespace
 
-HRESULT read_bmp_info(FileBytes file, ImageInfo& info) {
+ReadError read_bmp_info(FileBytes file, ImageInfo& info) {
   BmpLayout bmp;
-  HRESULT hr = parse_layout(file, bmp);
-  if (hr != D3D_OK) return hr;
+  ReadError error = parse_layout(file, bmp);
+  if (error != ReadError::NONE) return error;
   info = ImageInfo{bmp.width, bmp.height, 1, bmp.format, FileFormat::BMP};
-  return D3D_OK;
+  return ReadError::NONE;
 }
 
-HRESULT read_bmp(FileBytes file, Image& image) {
+ReadError read_bmp(FileBytes file, Image& image) {
   BmpLayout bmp;
-  HRESULT hr = parse_layout(file, bmp);
-  if (hr != D3D_OK) return hr;
+  ReadError error = parse_layout(file, bmp);
+  if (error != ReadError::NONE) return error;
 
   std::vector<std::uint8_t> rle_indices;
   if (bmp.layout == PixelLayout::RLE8 || bmp.layout == PixelLayout::RLE4) {
-    hr = decode_rle(bmp, rle_indices);
-    if (hr != D3D_OK) return hr;
+    error = decode_rle(bmp, rle_indices);
+    if (error != ReadError::NONE) return error;
   }
 
   ImageLevel level;
@@ -330,7 +355,7 @@ HRESULT read_bmp(FileBytes file, Image& image) {
         const std::uint8_t* indices = rle_indices.empty() ? nullptr : rle_indices.data() + std::size_t{file_row} * bmp.width;
         for (std::uint32_t x = 0; x < bmp.width; ++x, out += 3) {
           std::uint32_t index = indices != nullptr ? indices[x] : index_at(in, x, bmp.bit_count);
-          if (index >= bmp.palette_count) return D3DXERR_INVALIDDATA;
+          if (index >= bmp.palette_count) return ReadError::BAD_PIXEL_DATA;
           const std::uint8_t* entry = bmp.palette.data() + std::size_t{index} * bmp.palette_entry_size;
           out[0] = entry[0];
           out[1] = entry[1];
@@ -341,12 +366,12 @@ HRESULT read_bmp(FileBytes file, Image& image) {
     }
   }
   set_single_level(image, bmp.format, std::move(level));
-  return D3D_OK;
+  return ReadError::NONE;
 }
 
-HRESULT write_bmp(const ImageLevel& level, std::FILE* file) {
+WriteError write_bmp(const ImageLevel& level, std::FILE* file) {
   if (level.width == 0 || level.height == 0 || level.pixels.size() != level_size(D3DFMT_A8R8G8B8, level.width, level.height))
-    return D3DERR_INVALIDCALL;
+    return WriteError::INVALID_IMAGE;
   bool opaque = true;
   for (std::size_t i = 3; i < level.pixels.size() && opaque; i += 4) opaque = level.pixels[i] == 0xFF;
 
@@ -355,7 +380,7 @@ HRESULT write_bmp(const ImageLevel& level, std::FILE* file) {
   std::size_t stride = stride_of(level.width, bit_count);
   std::uint64_t image_bytes = std::uint64_t{stride} * level.height;
   std::uint64_t file_bytes = FILE_HEADER_SIZE + header_size + image_bytes;
-  if (file_bytes > 0xFFFFFFFFu) return D3DERR_INVALIDCALL;  // beyond what the header's sizes can say
+  if (file_bytes > 0xFFFFFFFFu) return WriteError::INVALID_IMAGE;  // beyond what the header's sizes can say
 
   std::uint8_t header[FILE_HEADER_SIZE + V4_HEADER_SIZE] = {};
   header[0] = 'B';
@@ -380,7 +405,7 @@ HRESULT write_bmp(const ImageLevel& level, std::FILE* file) {
     common::store_u32(info + 56, make_fourcc('B', 'G', 'R', 's'));  // LCS_sRGB
   }
   std::size_t header_bytes = FILE_HEADER_SIZE + header_size;
-  if (std::fwrite(header, 1, header_bytes, file) != header_bytes) return E_FAIL;
+  if (std::fwrite(header, 1, header_bytes, file) != header_bytes) return WriteError::WRITE_FAILED;
 
   // 32-bit rows need no padding and go out as they are in memory.
   std::vector<std::uint8_t> row(opaque ? stride : 0, 0);
@@ -395,7 +420,7 @@ HRESULT write_bmp(const ImageLevel& level, std::FILE* file) {
       }
     }
     const std::uint8_t* bytes = opaque ? row.data() : in;
-    if (std::fwrite(bytes, 1, stride, file) != stride) return E_FAIL;
+    if (std::fwrite(bytes, 1, stride, file) != stride) return WriteError::WRITE_FAILED;
   }
-  return D3D_OK;
+  return WriteError::NONE;
 }

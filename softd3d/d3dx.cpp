@@ -19,8 +19,8 @@
 namespace {
 
 struct FileReader {
-  HRESULT (*read_info)(FileBytes, ImageInfo&);
-  HRESULT (*read)(FileBytes, Image&);
+  ReadError (*read_info)(FileBytes, ImageInfo&);
+  ReadError (*read)(FileBytes, Image&);
 };
 
 bool starts_with(FileBytes file, const char* text) {
@@ -51,26 +51,57 @@ bool choose_reader(FileBytes file, FileReader& reader) {
     reader = {read_pfm_info, read_pfm};
   } else {
     ImageInfo ignored;
-    if (read_tga_info(file, ignored) != D3D_OK) return false;
+    if (read_tga_info(file, ignored) != ReadError::NONE) return false;
     reader = {read_tga_info, read_tga};
   }
   return true;
 }
 
-HRESULT read_whole_file(const char* path, std::vector<std::uint8_t>& bytes) {
+ReadError read_whole_file(const char* path, std::vector<std::uint8_t>& bytes) {
   std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return D3DERR_INVALIDCALL;
-  HRESULT hr = D3D_OK;
+  if (file == nullptr) return ReadError::CANNOT_OPEN_FILE;
+  ReadError error = ReadError::NONE;
   long size = -1;
   if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
   if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
-    hr = D3DXERR_INVALIDDATA;
+    error = ReadError::FILE_READ_FAILED;
   } else {
     bytes.resize(static_cast<std::size_t>(size));
-    if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) hr = D3DXERR_INVALIDDATA;
+    if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) error = ReadError::FILE_READ_FAILED;
   }
   std::fclose(file);
-  return hr;
+  return error;
+}
+
+// The D3DX result of a refused read: a file that cannot be opened is an
+// invalid call, every unreadable, unrecognised, damaged or unsupported file
+// is invalid data.
+HRESULT hresult_of(ReadError error) {
+  switch (error) {
+    case ReadError::NONE:
+      return D3D_OK;
+    case ReadError::CANNOT_OPEN_FILE:
+      return D3DERR_INVALIDCALL;
+    case ReadError::OUT_OF_MEMORY:
+      return E_OUTOFMEMORY;
+    default:
+      return D3DXERR_INVALIDDATA;
+  }
+}
+
+HRESULT hresult_of(WriteError error) {
+  switch (error) {
+    case WriteError::NONE:
+      return D3D_OK;
+    case WriteError::INVALID_IMAGE:
+    case WriteError::CANNOT_CREATE_FILE:
+      return D3DERR_INVALIDCALL;
+    case WriteError::OUT_OF_MEMORY:
+      return E_OUTOFMEMORY;
+    case WriteError::WRITE_FAILED:
+      break;
+  }
+  return E_FAIL;
 }
 
 // The D3DX name of each file format; a DIB file is written as BMP.
@@ -97,22 +128,23 @@ D3DXIMAGE_INFO d3dx_info_of(const ImageInfo& info) {
 }
 
 // Reads and decodes a file; `info` describes it as stored.
-HRESULT load_file(const char* path, ImageInfo& info, Image* image) {
+ReadError load_file(const char* path, ImageInfo& info, Image* image) {
   std::vector<std::uint8_t> bytes;
-  HRESULT hr = read_whole_file(path, bytes);
-  if (hr != D3D_OK) return hr;
+  ReadError error = read_whole_file(path, bytes);
+  if (error != ReadError::NONE) return error;
   FileReader reader;
-  if (!choose_reader(bytes, reader)) return D3DXERR_INVALIDDATA;
-  hr = reader.read_info(bytes, info);
-  if (hr != D3D_OK || image == nullptr) return hr;
-  hr = reader.read(bytes, *image);
-  if (hr != D3D_OK) return hr;
+  if (!choose_reader(bytes, reader)) return ReadError::UNKNOWN_FORMAT;
+  error = reader.read_info(bytes, info);
+  if (error != ReadError::NONE || image == nullptr) return error;
+  error = reader.read(bytes, *image);
+  if (error != ReadError::NONE) return error;
   // A reader that disagrees with its own header is a fault of ours, not
   // of the file; refuse rather than hand out a malformed texture.
-  if (image->levels.empty() || image->format != info.format) return D3DXERR_INVALIDDATA;
+  if (image->levels.empty() || image->format != info.format) return ReadError::READER_DISAGREES;
   for (const ImageLevel& level : image->levels)
-    if (level.pixels.size() != level_size(image->format, level.width, level.height)) return D3DXERR_INVALIDDATA;
-  return D3D_OK;
+    if (level.pixels.size() != level_size(image->format, level.width, level.height))
+      return ReadError::READER_DISAGREES;
+  return ReadError::NONE;
 }
 
 bool is_float_format(D3DFORMAT format) { return format == D3DFMT_R32F || format == D3DFMT_A32B32G32R32F; }
@@ -153,7 +185,7 @@ bool is_size_as_file(UINT requested, UINT file_side) {
   return requested == D3DX_DEFAULT_NONPOW2 || requested == D3DX_DEFAULT || requested == 0 || requested == file_side;
 }
 
-HRESULT write_file(D3DXIMAGE_FILEFORMAT format, const Image& image, const ImageLevel& top, std::FILE* file) {
+WriteError write_file(D3DXIMAGE_FILEFORMAT format, const Image& image, const ImageLevel& top, std::FILE* file) {
   switch (format) {
     case D3DXIFF_BMP:
     case D3DXIFF_DIB:
@@ -173,7 +205,7 @@ HRESULT write_file(D3DXIMAGE_FILEFORMAT format, const Image& image, const ImageL
     case D3DXIFF_PFM:
       return write_pfm(top, file);
   }
-  return D3DERR_INVALIDCALL;
+  return WriteError::INVALID_IMAGE;
 }
 
 }  // namespace
@@ -182,7 +214,7 @@ HRESULT D3DXGetImageInfoFromFileA(const char* pSrcFile, D3DXIMAGE_INFO* pSrcInfo
   if (pSrcFile == nullptr || pSrcInfo == nullptr) return D3DERR_INVALIDCALL;
   try {
     ImageInfo info;
-    HRESULT hr = load_file(pSrcFile, info, nullptr);
+    HRESULT hr = hresult_of(load_file(pSrcFile, info, nullptr));
     if (hr == D3D_OK) *pSrcInfo = d3dx_info_of(info);
     return hr;
   } catch (const std::bad_alloc&) {
@@ -198,7 +230,7 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* pDevice, const char* pSrc
   try {
     ImageInfo info;
     Image source;
-    HRESULT hr = load_file(pSrcFile, info, &source);
+    HRESULT hr = hresult_of(load_file(pSrcFile, info, &source));
     if (hr != D3D_OK) return hr;
     if (!is_size_as_file(Width, info.width) || !is_size_as_file(Height, info.height)) return D3DERR_INVALIDCALL;
     D3DFORMAT format = Format;
@@ -241,7 +273,7 @@ HRESULT D3DXSaveTextureToFileA(const char* pDestFile, D3DXIMAGE_FILEFORMAT DestF
     if (file == nullptr) return D3DERR_INVALIDCALL;
     HRESULT hr = E_FAIL;
     try {
-      hr = write_file(DestFormat, image, *top, file);
+      hr = hresult_of(write_file(DestFormat, image, *top, file));
     } catch (const std::bad_alloc&) {
       hr = E_OUTOFMEMORY;
     }

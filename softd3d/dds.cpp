@@ -4,7 +4,7 @@
 // with an optional mip chain.
 //
 // Does not support cube maps, volume textures or the "DX10" extended
-// header: such files are refused as invalid data. Rows are taken as
+// header: such files are refused as unsupported. Rows are taken as
 // tightly packed whatever the pitch field says, as D3DX writes them.
 
 #include <cstring>
@@ -17,6 +17,7 @@
 namespace {
 
 constexpr std::uint32_t DDS_MAGIC = make_fourcc('D', 'D', 'S', ' ');
+constexpr std::uint32_t DX10_FOURCC = make_fourcc('D', 'X', '1', '0');
 constexpr std::uint32_t DDS_HEADER_SIZE = 124;
 constexpr std::uint32_t DDS_PIXELFORMAT_SIZE = 32;
 constexpr std::size_t DDS_DATA_OFFSET = 4 + DDS_HEADER_SIZE;
@@ -73,26 +74,28 @@ struct DdsHeader {
   D3DFORMAT format = D3DFMT_UNKNOWN;
 };
 
-HRESULT parse_header(FileBytes file, DdsHeader& header) {
+ReadError parse_header(FileBytes file, DdsHeader& header) {
   common::ByteCursor cur(file);
   std::uint32_t magic, size, flags, height, width, pitch, depth, mip_count;
-  if (!cur.read_u32(&magic) || magic != DDS_MAGIC) return D3DXERR_INVALIDDATA;
-  if (!cur.read_u32(&size) || size != DDS_HEADER_SIZE) return D3DXERR_INVALIDDATA;
+  if (!cur.read_u32(&magic) || magic != DDS_MAGIC) return ReadError::BAD_SIGNATURE;
+  if (!cur.read_u32(&size)) return ReadError::TRUNCATED;
+  if (size != DDS_HEADER_SIZE) return ReadError::BAD_HEADER;
   if (!cur.read_u32(&flags) || !cur.read_u32(&height) || !cur.read_u32(&width) || !cur.read_u32(&pitch) ||
       !cur.read_u32(&depth) || !cur.read_u32(&mip_count) || !cur.skip(11 * 4))
-    return D3DXERR_INVALIDDATA;
+    return ReadError::TRUNCATED;
   std::uint32_t pf_size, pf_flags, fourcc, bit_count, r_mask, g_mask, b_mask, a_mask;
   if (!cur.read_u32(&pf_size) || !cur.read_u32(&pf_flags) || !cur.read_u32(&fourcc) || !cur.read_u32(&bit_count) ||
       !cur.read_u32(&r_mask) || !cur.read_u32(&g_mask) || !cur.read_u32(&b_mask) || !cur.read_u32(&a_mask))
-    return D3DXERR_INVALIDDATA;
+    return ReadError::TRUNCATED;
   std::uint32_t caps, caps2;
-  if (!cur.read_u32(&caps) || !cur.read_u32(&caps2) || !cur.skip(3 * 4)) return D3DXERR_INVALIDDATA;
+  if (!cur.read_u32(&caps) || !cur.read_u32(&caps2) || !cur.skip(3 * 4)) return ReadError::TRUNCATED;
   // Some writers leave the pixel-format size at zero; any other wrong
   // value means the header is not what we think it is.
-  if (pf_size != DDS_PIXELFORMAT_SIZE && pf_size != 0) return D3DXERR_INVALIDDATA;
-  if ((caps2 & (DDSCAPS2_CUBEMAP | DDSCAPS2_VOLUME)) != 0) return D3DXERR_INVALIDDATA;
-  if ((flags & DDSD_DEPTH) != 0 && depth > 1) return D3DXERR_INVALIDDATA;
-  if (!dimensions_acceptable(width, height)) return D3DXERR_INVALIDDATA;
+  if (pf_size != DDS_PIXELFORMAT_SIZE && pf_size != 0) return ReadError::BAD_HEADER;
+  if ((caps2 & (DDSCAPS2_CUBEMAP | DDSCAPS2_VOLUME)) != 0) return ReadError::UNSUPPORTED_TEXTURE_KIND;
+  if ((flags & DDSD_DEPTH) != 0 && depth > 1) return ReadError::UNSUPPORTED_TEXTURE_KIND;
+  ReadError size_error = check_dimensions(width, height);
+  if (size_error != ReadError::NONE) return size_error;
 
   D3DFORMAT format = D3DFMT_UNKNOWN;
   if ((pf_flags & DDPF_FOURCC) != 0) {
@@ -108,7 +111,10 @@ HRESULT parse_header(FileBytes file, DdsHeader& header) {
       }
     }
   }
-  if (format == D3DFMT_UNKNOWN) return D3DXERR_INVALIDDATA;
+  if (format == D3DFMT_UNKNOWN) {
+    bool extended_header = (pf_flags & DDPF_FOURCC) != 0 && fourcc == DX10_FOURCC;
+    return extended_header ? ReadError::UNSUPPORTED_HEADER : ReadError::UNSUPPORTED_PIXEL_FORMAT;
+  }
 
   std::uint32_t level_count = 1;
   if (((flags & DDSD_MIPMAPCOUNT) != 0 || (caps & DDSCAPS_MIPMAP) != 0) && mip_count > 1) level_count = mip_count;
@@ -119,29 +125,29 @@ HRESULT parse_header(FileBytes file, DdsHeader& header) {
   std::size_t needed = 0;
   for (std::uint32_t j = 0; j < level_count; ++j)
     needed += level_size(format, mip_side(width, j), mip_side(height, j));
-  if (needed > file.size() - DDS_DATA_OFFSET) return D3DXERR_INVALIDDATA;
+  if (needed > file.size() - DDS_DATA_OFFSET) return ReadError::TRUNCATED;
 
   header.width = width;
   header.height = height;
   header.level_count = level_count;
   header.format = format;
-  return D3D_OK;
+  return ReadError::NONE;
 }
 
 }  // namespace
 
-HRESULT read_dds_info(FileBytes file, ImageInfo& info) {
+ReadError read_dds_info(FileBytes file, ImageInfo& info) {
   DdsHeader header;
-  HRESULT hr = parse_header(file, header);
-  if (hr != D3D_OK) return hr;
+  ReadError error = parse_header(file, header);
+  if (error != ReadError::NONE) return error;
   info = ImageInfo{header.width, header.height, header.level_count, header.format, FileFormat::DDS};
-  return D3D_OK;
+  return ReadError::NONE;
 }
 
-HRESULT read_dds(FileBytes file, Image& image) {
+ReadError read_dds(FileBytes file, Image& image) {
   DdsHeader header;
-  HRESULT hr = parse_header(file, header);
-  if (hr != D3D_OK) return hr;
+  ReadError error = parse_header(file, header);
+  if (error != ReadError::NONE) return error;
   Image result;
   result.format = header.format;
   result.levels.resize(header.level_count);
@@ -157,11 +163,11 @@ HRESULT read_dds(FileBytes file, Image& image) {
     offset += size;
   }
   image = std::move(result);
-  return D3D_OK;
+  return ReadError::NONE;
 }
 
-HRESULT write_dds(const Image& image, std::FILE* file) {
-  if (image.levels.empty() || !is_supported_format(image.format)) return D3DERR_INVALIDCALL;
+WriteError write_dds(const Image& image, std::FILE* file) {
+  if (image.levels.empty() || !is_supported_format(image.format)) return WriteError::INVALID_IMAGE;
   const ImageLevel& top = image.levels[0];
   auto level_count = static_cast<std::uint32_t>(image.levels.size());
   bool compressed = is_block_compressed(image.format);
@@ -187,7 +193,7 @@ HRESULT write_dds(const Image& image, std::FILE* file) {
     const MaskedFormat* masked = nullptr;
     for (const MaskedFormat& m : MASKED_FORMATS)
       if (m.format == image.format) masked = &m;
-    if (masked == nullptr) return D3DERR_INVALIDCALL;
+    if (masked == nullptr) return WriteError::INVALID_IMAGE;
     common::store_u32(pf + 4, masked->flags);
     common::store_u32(pf + 12, masked->bit_count);
     common::store_u32(pf + 16, masked->r_mask);
@@ -198,10 +204,11 @@ HRESULT write_dds(const Image& image, std::FILE* file) {
   std::uint32_t caps = DDSCAPS_TEXTURE | (level_count > 1 ? DDSCAPS_COMPLEX | DDSCAPS_MIPMAP : 0);
   common::store_u32(header + 108, caps);
 
-  if (std::fwrite(header, 1, sizeof header, file) != sizeof header) return E_FAIL;
+  if (std::fwrite(header, 1, sizeof header, file) != sizeof header) return WriteError::WRITE_FAILED;
   for (const ImageLevel& level : image.levels) {
-    if (level.pixels.size() != level_size(image.format, level.width, level.height)) return D3DERR_INVALIDCALL;
-    if (std::fwrite(level.pixels.data(), 1, level.pixels.size(), file) != level.pixels.size()) return E_FAIL;
+    if (level.pixels.size() != level_size(image.format, level.width, level.height)) return WriteError::INVALID_IMAGE;
+    if (std::fwrite(level.pixels.data(), 1, level.pixels.size(), file) != level.pixels.size())
+      return WriteError::WRITE_FAILED;
   }
-  return D3D_OK;
+  return WriteError::NONE;
 }

@@ -7,8 +7,8 @@
 // the level count (1 where the format has none), the D3DFORMAT that holds
 // the file's pixels without loss, and the file format. The full readers
 // deliver the pixels in exactly the format that *_info reports.
-// Every failure of a hostile or damaged file is D3DXERR_INVALIDDATA (or
-// E_OUTOFMEMORY when an allocation within the limits fails).
+// Each refusal names its reason (refusal.h): OUT_OF_MEMORY when an
+// allocation within the limits fails.
 //
 // Writers other than DDS write the top level only. They get it in
 // D3DFMT_A8R8G8B8, except write_hdr and write_pfm, which get it in
@@ -17,8 +17,8 @@
 #include <cstdio>
 #include <span>
 
-#include "softd3d/d3dx9.h"
 #include "softd3d/image.h"
+#include "softd3d/refusal.h"
 
 using FileBytes = std::span<const std::uint8_t>;
 
@@ -34,36 +34,36 @@ struct ImageInfo {
   FileFormat file_format = FileFormat::BMP;
 };
 
-HRESULT read_bmp_info(FileBytes file, ImageInfo& info);
-HRESULT read_bmp(FileBytes file, Image& image);
-HRESULT write_bmp(const ImageLevel& level, std::FILE* file);
+ReadError read_bmp_info(FileBytes file, ImageInfo& info);
+ReadError read_bmp(FileBytes file, Image& image);
+WriteError write_bmp(const ImageLevel& level, std::FILE* file);
 
-HRESULT read_tga_info(FileBytes file, ImageInfo& info);
-HRESULT read_tga(FileBytes file, Image& image);
+ReadError read_tga_info(FileBytes file, ImageInfo& info);
+ReadError read_tga(FileBytes file, Image& image);
 // 32-bit uncompressed true-colour with 8 alpha bits, top row first.
-HRESULT write_tga(const ImageLevel& level, std::FILE* file);
+WriteError write_tga(const ImageLevel& level, std::FILE* file);
 
-HRESULT read_png_info(FileBytes file, ImageInfo& info);
-HRESULT read_png(FileBytes file, Image& image);
-HRESULT write_png(const ImageLevel& level, std::FILE* file);
+ReadError read_png_info(FileBytes file, ImageInfo& info);
+ReadError read_png(FileBytes file, Image& image);
+WriteError write_png(const ImageLevel& level, std::FILE* file);
 
-HRESULT read_jpeg_info(FileBytes file, ImageInfo& info);
-HRESULT read_jpeg(FileBytes file, Image& image);
-HRESULT write_jpeg(const ImageLevel& level, std::FILE* file);
+ReadError read_jpeg_info(FileBytes file, ImageInfo& info);
+ReadError read_jpeg(FileBytes file, Image& image);
+WriteError write_jpeg(const ImageLevel& level, std::FILE* file);
 
 // DDS keeps every level in the image's own format.
-HRESULT read_dds_info(FileBytes file, ImageInfo& info);
-HRESULT read_dds(FileBytes file, Image& image);
-HRESULT write_dds(const Image& image, std::FILE* file);
+ReadError read_dds_info(FileBytes file, ImageInfo& info);
+ReadError read_dds(FileBytes file, Image& image);
+WriteError write_dds(const Image& image, std::FILE* file);
 
-HRESULT read_ppm_info(FileBytes file, ImageInfo& info);
-HRESULT read_ppm(FileBytes file, Image& image);
-HRESULT write_ppm(const ImageLevel& level, std::FILE* file);
+ReadError read_ppm_info(FileBytes file, ImageInfo& info);
+ReadError read_ppm(FileBytes file, Image& image);
+WriteError write_ppm(const ImageLevel& level, std::FILE* file);
 
-HRESULT read_hdr_info(FileBytes file, ImageInfo& info);
-HRESULT read_hdr(FileBytes file, Image& image);
-HRESULT write_hdr(const ImageLevel& level, std::FILE* file);
+ReadError read_hdr_info(FileBytes file, ImageInfo& info);
+ReadError read_hdr(FileBytes file, Image& image);
+WriteError write_hdr(const ImageLevel& level, std::FILE* file);
 
-HRESULT read_pfm_info(FileBytes file, ImageInfo& info);
-HRESULT read_pfm(FileBytes file, Image& image);
-HRESULT write_pfm(const ImageLevel& level, std::FILE* file);
+ReadError read_pfm_info(FileBytes file, ImageInfo& info);
+ReadError read_pfm(FileBytes file, Image& image);
+WriteError write_pfm(const ImageLevel& level, std::FILE* file);

@@ -5,9 +5,10 @@
 // to bottom as A32B32G32R32F with alpha 1.
 //
 // Not supported: the XYZE format (refused), the old-style run-length
-// encoding of very early writers (its repeat markers read as pixels), and
-// the EXPOSURE, COLORCORR and PIXASPECT header lines (the values are
-// delivered as stored).
+// encoding of very early writers (a file that its repeat markers make
+// shorter than its pixels is refused; otherwise the markers read as
+// pixels), and the EXPOSURE, COLORCORR and PIXASPECT header lines (the
+// values are delivered as stored).
 //
 // The writer writes "-Y h +X w" files, run-length encoded where the format
 // allows (widths 8 to 32767) and flat otherwise; alpha cannot be kept and
@@ -59,35 +60,37 @@ bool next_line(FileBytes file, std::size_t limit, std::size_t& pos, std::string_
 }
 
 // Parses "[+-][XY] number" at the front of text.
-bool parse_axis(std::string_view& text, char& sign, char& axis, std::uint32_t& size) {
+ReadError parse_axis(std::string_view& text, char& sign, char& axis, std::uint32_t& size) {
   if (text.size() < 2 || (text[0] != '+' && text[0] != '-') || (text[1] != 'X' && text[1] != 'Y'))
-    return false;
+    return ReadError::BAD_HEADER;
   sign = text[0];
   axis = text[1];
   text.remove_prefix(2);
-  if (text.empty() || text[0] != ' ') return false;
+  if (text.empty() || text[0] != ' ') return ReadError::BAD_HEADER;
   while (!text.empty() && text[0] == ' ') text.remove_prefix(1);
   std::uint64_t value = 0;
   std::size_t digits = 0;
   while (!text.empty() && text[0] >= '0' && text[0] <= '9') {
     value = value * 10 + (text[0] - '0');
-    if (value > MAX_IMAGE_SIDE) return false;
+    if (value > MAX_IMAGE_SIDE) return ReadError::SIDE_TOO_LARGE;
     text.remove_prefix(1);
     ++digits;
   }
-  if (digits == 0) return false;
+  if (digits == 0) return ReadError::BAD_HEADER;
   size = static_cast<std::uint32_t>(value);
-  return true;
+  return ReadError::NONE;
 }
 
-bool parse_resolution(std::string_view line, HdrHeader& header) {
+ReadError parse_resolution(std::string_view line, HdrHeader& header) {
   char sign1, axis1, sign2, axis2;
   std::uint32_t size1, size2;
-  if (!parse_axis(line, sign1, axis1, size1)) return false;
+  ReadError error = parse_axis(line, sign1, axis1, size1);
+  if (error != ReadError::NONE) return error;
   while (!line.empty() && line[0] == ' ') line.remove_prefix(1);
-  if (!parse_axis(line, sign2, axis2, size2)) return false;
+  error = parse_axis(line, sign2, axis2, size2);
+  if (error != ReadError::NONE) return error;
   while (!line.empty() && (line[0] == ' ' || line[0] == '\r')) line.remove_prefix(1);
-  if (!line.empty() || axis1 == axis2) return false;
+  if (!line.empty() || axis1 == axis2) return ReadError::BAD_HEADER;
   header.scanlines_are_rows = axis1 == 'Y';
   char y_sign = axis1 == 'Y' ? sign1 : sign2;
   char x_sign = axis1 == 'X' ? sign1 : sign2;
@@ -95,28 +98,36 @@ bool parse_resolution(std::string_view line, HdrHeader& header) {
   header.width = axis1 == 'X' ? size1 : size2;
   header.rows_top_down = y_sign == '-';
   header.columns_left_right = x_sign == '+';
-  return dimensions_acceptable(header.width, header.height);
+  return check_dimensions(header.width, header.height);
 }
 
-bool read_header(FileBytes file, HdrHeader& header) {
+ReadError read_header(FileBytes file, HdrHeader& header) {
+  std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
+  if (!text.starts_with("#?RADIANCE") && !text.starts_with("#?RGBE")) return ReadError::BAD_SIGNATURE;
   std::size_t limit = std::min(file.size(), MAX_HEADER_BYTES);
+  // No line end before the limit: a file cut short, or too long a header.
+  ReadError no_line_end = limit == file.size() ? ReadError::TRUNCATED : ReadError::BAD_HEADER;
   std::size_t pos = 0;
   std::string_view line;
-  if (!next_line(file, limit, pos, line)) return false;
+  if (!next_line(file, limit, pos, line)) return no_line_end;
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  if (line != "#?RADIANCE" && line != "#?RGBE") return false;
+  if (line != "#?RADIANCE" && line != "#?RGBE") return ReadError::BAD_SIGNATURE;
   // Header lines run up to an empty line.
   for (;;) {
-    if (!next_line(file, limit, pos, line)) return false;
+    if (!next_line(file, limit, pos, line)) return no_line_end;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty()) break;
     constexpr std::string_view FORMAT_KEY = "FORMAT=";
-    if (line.starts_with(FORMAT_KEY) && line.substr(FORMAT_KEY.size()) != "32-bit_rle_rgbe") return false;
+    if (!line.starts_with(FORMAT_KEY)) continue;
+    std::string_view format = line.substr(FORMAT_KEY.size());
+    if (format == "32-bit_rle_xyze") return ReadError::UNSUPPORTED_PIXEL_FORMAT;
+    if (format != "32-bit_rle_rgbe") return ReadError::BAD_HEADER;
   }
-  if (!next_line(file, limit, pos, line)) return false;
-  if (!parse_resolution(line, header)) return false;
+  if (!next_line(file, limit, pos, line)) return no_line_end;
+  ReadError error = parse_resolution(line, header);
+  if (error != ReadError::NONE) return error;
   header.data_offset = pos;
-  return true;
+  return ReadError::NONE;
 }
 
 // The fewest bytes that one scanline of this length can take.
@@ -125,61 +136,77 @@ std::size_t least_scanline_bytes(std::uint32_t length) {
   return 4 + 4 * 2 * ((std::size_t{length} + MAX_RUN - 1) / MAX_RUN);
 }
 
+// Why pixel data is too short. Very early writers marked a run by a pixel
+// whose three mantissas are 1 (the exponent counts the repeats), which
+// makes a file shorter than its flat pixels; such a file is valid, but that
+// encoding is not read here.
+ReadError refusal_of_short_data(FileBytes data) {
+  bool new_style_runs = data.size() >= 4 && data[0] == 2 && data[1] == 2 && (data[2] & 0x80) == 0;
+  if (new_style_runs) return ReadError::TRUNCATED;
+  for (std::size_t pos = 0; pos + 4 <= data.size(); pos += 4)
+    if (data[pos] == 1 && data[pos + 1] == 1 && data[pos + 2] == 1) return ReadError::UNSUPPORTED_ENCODING;
+  return ReadError::TRUNCATED;
+}
+
 // Decodes one scanline of `length` RGBE pixels from data at pos.
-bool decode_scanline(FileBytes data, std::size_t& pos, std::uint32_t length, std::uint8_t* rgbe) {
+ReadError decode_scanline(FileBytes data, std::size_t& pos, std::uint32_t length, std::uint8_t* rgbe) {
   std::size_t remaining = data.size() - pos;
   bool rle = length >= MIN_RLE_LENGTH && length <= MAX_RLE_LENGTH && remaining >= 4 &&
              data[pos] == 2 && data[pos + 1] == 2 && (data[pos + 2] & 0x80) == 0;
   if (!rle) {
     std::size_t bytes = std::size_t{length} * 4;
-    if (remaining < bytes) return false;
+    if (remaining < bytes) return refusal_of_short_data(data);
     std::memcpy(rgbe, data.data() + pos, bytes);
     pos += bytes;
-    return true;
+    return ReadError::NONE;
   }
-  if (((std::uint32_t{data[pos + 2]} << 8) | data[pos + 3]) != length) return false;
+  if (((std::uint32_t{data[pos + 2]} << 8) | data[pos + 3]) != length) return ReadError::BAD_PIXEL_DATA;
   pos += 4;
   // Each of the four components comes as its own run of runs.
   for (int component = 0; component < 4; ++component) {
     std::uint32_t x = 0;
     while (x < length) {
-      if (pos >= data.size()) return false;
+      if (pos >= data.size()) return ReadError::TRUNCATED;
       std::uint32_t code = data[pos++];
       if (code > 128) {
         std::uint32_t run = code - 128;
-        if (run > length - x || pos >= data.size()) return false;
+        if (run > length - x) return ReadError::BAD_PIXEL_DATA;
+        if (pos >= data.size()) return ReadError::TRUNCATED;
         std::uint8_t value = data[pos++];
         for (std::uint32_t i = 0; i < run; ++i) rgbe[(x + i) * 4 + component] = value;
         x += run;
       } else {
-        if (code == 0 || code > length - x || code > data.size() - pos) return false;
+        if (code == 0 || code > length - x) return ReadError::BAD_PIXEL_DATA;
+        if (code > data.size() - pos) return ReadError::TRUNCATED;
         for (std::uint32_t i = 0; i < code; ++i) rgbe[(x + i) * 4 + component] = data[pos + i];
         pos += code;
         x += code;
       }
     }
   }
-  return true;
+  return ReadError::NONE;
 }
 
 float rgbe_component(std::uint8_t mantissa, float scale) { return (mantissa + 0.5f) * scale; }
 
 }  // namespace
 
-HRESULT read_hdr_info(FileBytes file, ImageInfo& info) {
+ReadError read_hdr_info(FileBytes file, ImageInfo& info) {
   HdrHeader header;
-  if (!read_header(file, header)) return D3DXERR_INVALIDDATA;
+  ReadError error = read_header(file, header);
+  if (error != ReadError::NONE) return error;
   info = ImageInfo{header.width, header.height, 1, D3DFMT_A32B32G32R32F, FileFormat::HDR};
-  return D3D_OK;
+  return ReadError::NONE;
 }
 
-HRESULT read_hdr(FileBytes file, Image& image) {
+ReadError read_hdr(FileBytes file, Image& image) {
   HdrHeader header;
-  if (!read_header(file, header)) return D3DXERR_INVALIDDATA;
+  ReadError error = read_header(file, header);
+  if (error != ReadError::NONE) return error;
   std::uint32_t scanlines = header.scanline_count();
   std::uint32_t length = header.scanline_length();
   FileBytes data = file.subspan(header.data_offset);
-  if (data.size() / least_scanline_bytes(length) < scanlines) return D3DXERR_INVALIDDATA;
+  if (data.size() / least_scanline_bytes(length) < scanlines) return refusal_of_short_data(data);
 
   ImageLevel level;
   std::vector<std::uint8_t> rgbe;
@@ -187,12 +214,13 @@ HRESULT read_hdr(FileBytes file, Image& image) {
     level.pixels.resize(level_size(D3DFMT_A32B32G32R32F, header.width, header.height));
     rgbe.resize(std::size_t{length} * 4);
   } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
+    return ReadError::OUT_OF_MEMORY;
   }
   std::uint8_t* out = level.pixels.data();
   std::size_t pos = 0;
   for (std::uint32_t s = 0; s < scanlines; ++s) {
-    if (!decode_scanline(data, pos, length, rgbe.data())) return D3DXERR_INVALIDDATA;
+    error = decode_scanline(data, pos, length, rgbe.data());
+    if (error != ReadError::NONE) return error;
     for (std::uint32_t i = 0; i < length; ++i) {
       std::uint32_t row = header.scanlines_are_rows ? s : i;
       std::uint32_t column = header.scanlines_are_rows ? i : s;
@@ -212,7 +240,7 @@ HRESULT read_hdr(FileBytes file, Image& image) {
   level.width = header.width;
   level.height = header.height;
   set_single_level(image, D3DFMT_A32B32G32R32F, std::move(level));
-  return D3D_OK;
+  return ReadError::NONE;
 }
 
 namespace {
@@ -276,8 +304,9 @@ void encode_component(const std::uint8_t* rgbe, std::uint32_t length, int compon
 
 }  // namespace
 
-HRESULT write_hdr(const ImageLevel& level, std::FILE* file) {
-  if (file == nullptr || !is_whole_level(level, D3DFMT_A32B32G32R32F)) return D3DERR_INVALIDCALL;
+WriteError write_hdr(const ImageLevel& level, std::FILE* file) {
+  if (file == nullptr) return WriteError::CANNOT_CREATE_FILE;
+  if (!is_whole_level(level, D3DFMT_A32B32G32R32F)) return WriteError::INVALID_IMAGE;
   std::string out = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " + std::to_string(level.height) + " +X " +
                     std::to_string(level.width) + "\n";
   std::uint32_t width = level.width;
@@ -298,10 +327,10 @@ HRESULT write_hdr(const ImageLevel& level, std::FILE* file) {
     }
     // Written in slices so that a large image never needs its whole file in memory.
     if (out.size() >= (1u << 20) || y + 1 == level.height) {
-      if (std::fwrite(out.data(), 1, out.size(), file) != out.size()) return E_FAIL;
+      if (std::fwrite(out.data(), 1, out.size(), file) != out.size()) return WriteError::WRITE_FAILED;
       out.clear();
     }
   }
-  if (std::fflush(file) != 0) return E_FAIL;
-  return D3D_OK;
+  if (std::fflush(file) != 0) return WriteError::WRITE_FAILED;
+  return WriteError::NONE;
 }

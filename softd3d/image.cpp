@@ -61,8 +61,10 @@ std::size_t level_size(D3DFORMAT format, std::uint32_t width, std::uint32_t heig
   return row_pitch(format, width) * rows;
 }
 
-bool dimensions_acceptable(std::uint32_t width, std::uint32_t height) {
-  return width != 0 && height != 0 && width <= MAX_IMAGE_SIDE && height <= MAX_IMAGE_SIDE;
+ReadError check_dimensions(std::uint32_t width, std::uint32_t height) {
+  if (width == 0 || height == 0) return ReadError::ZERO_SIZE;
+  if (width > MAX_IMAGE_SIDE || height > MAX_IMAGE_SIDE) return ReadError::SIDE_TOO_LARGE;
+  return ReadError::NONE;
 }
 
 std::uint32_t full_mip_count(std::uint32_t width, std::uint32_t height) {

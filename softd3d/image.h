@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "softd3d/d3d9.h"
+#include "softd3d/refusal.h"
 
 // The largest side of an image, in pixels: a Direct3D 9 device's
 // MaxTextureWidth and MaxTextureHeight are at most 16384, so no larger
@@ -38,8 +39,12 @@ bool is_supported_format(D3DFORMAT format);
 // Bytes of one row (one row of blocks for DXTn) and of a whole level.
 std::size_t row_pitch(D3DFORMAT format, std::uint32_t width);
 std::size_t level_size(D3DFORMAT format, std::uint32_t width, std::uint32_t height);
+// ZERO_SIZE or SIDE_TOO_LARGE for sides that no image here may have.
+ReadError check_dimensions(std::uint32_t width, std::uint32_t height);
 // False for a zero side or a side above MAX_IMAGE_SIDE.
-bool dimensions_acceptable(std::uint32_t width, std::uint32_t height);
+inline bool dimensions_acceptable(std::uint32_t width, std::uint32_t height) {
+  return check_dimensions(width, height) == ReadError::NONE;
+}
 // Size of level j of a width x height image: max(1, side >> j).
 inline std::uint32_t mip_side(std::uint32_t side, std::uint32_t level) {
   std::uint32_t s = level < 32 ? side >> level : 0;

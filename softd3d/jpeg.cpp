@@ -4,8 +4,8 @@
 // write them, inverted) are turned into R8G8B8 here, as libjpeg has no such
 // conversion.
 //
-// Not supported: 12-bit and lossless JPEG (refused) and colour profiles
-// (the samples are delivered as stored).
+// Not supported: 12-bit and lossless JPEG (refused as unsupported) and
+// colour profiles (the samples are delivered as stored).
 //
 // A file whose entropy-coded data ends early is refused rather than
 // delivered with grey rows; other recoverable damage that libjpeg warns
@@ -45,11 +45,43 @@ constexpr std::uint64_t MAX_PIXELS_PER_FILE_BYTE = 1024;
 struct QuietErrorManager {
   jpeg_error_mgr base;  // first, so that a pointer to it is a pointer to this
   std::jmp_buf jump;
+  // Why the last jump was made, when its message tells; NONE otherwise.
+  ReadError refusal = ReadError::NONE;
 };
 
-[[noreturn]] void jump_on_error(j_common_ptr cinfo) {
+[[noreturn]] void jump_with(j_common_ptr cinfo, ReadError refusal) {
   auto* manager = reinterpret_cast<QuietErrorManager*>(cinfo->err);
+  manager->refusal = refusal;
   std::longjmp(manager->jump, 1);
+}
+
+// The refusal that a libjpeg error or fatal warning stands for, where its
+// message code says; NONE leaves the choice to the step that failed.
+ReadError refusal_of_message(int msg_code) {
+  switch (msg_code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+      return ReadError::TRUNCATED;
+    case JERR_EMPTY_IMAGE:
+      return ReadError::ZERO_SIZE;
+    case JERR_IMAGE_TOO_BIG:
+      return ReadError::SIDE_TOO_LARGE;
+    case JERR_BAD_PRECISION:
+      return ReadError::UNSUPPORTED_PIXEL_FORMAT;  // 12-bit samples
+    case JERR_SOF_UNSUPPORTED:
+    case JERR_ARITH_NOTIMPL:
+    case JERR_NOT_COMPILED:
+      return ReadError::UNSUPPORTED_ENCODING;  // lossless and other processes
+    default:
+      return ReadError::NONE;
+  }
+}
+
+[[noreturn]] void jump_on_error(j_common_ptr cinfo) { jump_with(cinfo, refusal_of_message(cinfo->err->msg_code)); }
+
+// The refusal after a failed step: the message's, or `otherwise`.
+ReadError refusal_after(const QuietErrorManager& manager, ReadError otherwise) {
+  return manager.refusal != ReadError::NONE ? manager.refusal : otherwise;
 }
 
 void emit_quietly(j_common_ptr cinfo, int msg_level) {
@@ -66,7 +98,7 @@ void output_nothing(j_common_ptr) {}
 void limit_scans(j_common_ptr cinfo) {
   if (!cinfo->is_decompressor) return;
   auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
-  if (decompress->input_scan_number > MAX_SCANS) jump_on_error(cinfo);
+  if (decompress->input_scan_number > MAX_SCANS) jump_with(cinfo, ReadError::TOO_MANY_SCANS);
 }
 
 void install_quiet_errors(QuietErrorManager& manager) {
@@ -133,11 +165,14 @@ bool read_header_guarded(JpegReadSession& session, FileBytes file) {
 
 // The header query and the reader both take the header through here, so
 // they cannot disagree about which files they accept.
-bool read_header(JpegReadSession& session, FileBytes file, D3DFORMAT* format) {
-  if (!read_header_guarded(session, file)) return false;
+ReadError read_header(JpegReadSession& session, FileBytes file, D3DFORMAT* format) {
+  // The start-of-image marker and the first byte of the next marker.
+  if (file.size() < 3 || file[0] != 0xFF || file[1] != 0xD8 || file[2] != 0xFF) return ReadError::BAD_SIGNATURE;
+  if (!read_header_guarded(session, file)) return refusal_after(session.errors(), ReadError::BAD_HEADER);
   const jpeg_decompress_struct& cinfo = session.cinfo();
   *format = format_for(cinfo);
-  return *format != D3DFMT_UNKNOWN && dimensions_acceptable(cinfo.image_width, cinfo.image_height);
+  if (*format == D3DFMT_UNKNOWN) return ReadError::UNSUPPORTED_PIXEL_FORMAT;
+  return check_dimensions(cinfo.image_width, cinfo.image_height);
 }
 
 // Converts a row of inverted CMYK (as Adobe writes it) to B,G,R in place;
@@ -184,23 +219,25 @@ bool decode_rows_guarded(JpegReadSession& session, std::uint8_t* pixels, std::si
 
 }  // namespace
 
-HRESULT read_jpeg_info(FileBytes file, ImageInfo& info) {
+ReadError read_jpeg_info(FileBytes file, ImageInfo& info) {
   JpegReadSession session(file);
   D3DFORMAT format = D3DFMT_UNKNOWN;
-  if (!read_header(session, file, &format)) return D3DXERR_INVALIDDATA;
+  ReadError error = read_header(session, file, &format);
+  if (error != ReadError::NONE) return error;
   const jpeg_decompress_struct& cinfo = session.cinfo();
   info = ImageInfo{cinfo.image_width, cinfo.image_height, 1, format, FileFormat::JPG};
-  return D3D_OK;
+  return ReadError::NONE;
 }
 
-HRESULT read_jpeg(FileBytes file, Image& image) {
+ReadError read_jpeg(FileBytes file, Image& image) {
   JpegReadSession session(file);
   D3DFORMAT format = D3DFMT_UNKNOWN;
-  if (!read_header(session, file, &format)) return D3DXERR_INVALIDDATA;
+  ReadError error = read_header(session, file, &format);
+  if (error != ReadError::NONE) return error;
   const jpeg_decompress_struct& cinfo = session.cinfo();
   std::uint32_t width = cinfo.image_width;
   std::uint32_t height = cinfo.image_height;
-  if (std::uint64_t{width} * height / MAX_PIXELS_PER_FILE_BYTE > file.size()) return D3DXERR_INVALIDDATA;
+  if (std::uint64_t{width} * height / MAX_PIXELS_PER_FILE_BYTE > file.size()) return ReadError::TRUNCATED;
   bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
 
   ImageLevel level;
@@ -209,15 +246,15 @@ HRESULT read_jpeg(FileBytes file, Image& image) {
     level.pixels.resize(level_size(format, width, height));
     if (cmyk) cmyk_row.resize(std::size_t{width} * 4);
   } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
+    return ReadError::OUT_OF_MEMORY;
   }
   if (!decode_rows_guarded(session, level.pixels.data(), row_pitch(format, width),
                            cmyk ? cmyk_row.data() : nullptr))
-    return D3DXERR_INVALIDDATA;
+    return refusal_after(session.errors(), ReadError::BAD_PIXEL_DATA);
   level.width = width;
   level.height = height;
   set_single_level(image, format, std::move(level));
-  return D3D_OK;
+  return ReadError::NONE;
 }
 
 namespace {
@@ -272,11 +309,12 @@ bool write_guarded(JpegWriteSession& session, const ImageLevel& level, std::FILE
 
 }  // namespace
 
-HRESULT write_jpeg(const ImageLevel& level, std::FILE* file) {
+WriteError write_jpeg(const ImageLevel& level, std::FILE* file) {
+  if (file == nullptr) return WriteError::CANNOT_CREATE_FILE;
   // JPEG's own limit is 65500 a side, above every size accepted here.
-  if (file == nullptr || !is_whole_level(level, D3DFMT_A8R8G8B8)) return D3DERR_INVALIDCALL;
+  if (!is_whole_level(level, D3DFMT_A8R8G8B8)) return WriteError::INVALID_IMAGE;
   JpegWriteSession session;
-  if (!write_guarded(session, level, file)) return E_FAIL;
-  if (std::fflush(file) != 0 || std::ferror(file)) return E_FAIL;
-  return D3D_OK;
+  if (!write_guarded(session, level, file)) return WriteError::WRITE_FAILED;
+  if (std::fflush(file) != 0 || std::ferror(file)) return WriteError::WRITE_FAILED;
+  return WriteError::NONE;
 }

@@ -3,7 +3,7 @@
 // byte order (negative: little-endian); its size is not applied. Rows are
 // stored bottom to top and delivered top to bottom.
 //
-// Not supported: the four-channel "PF4" variant (refused).
+// Not supported: the four-channel "PF4" variant (refused as unsupported).
 //
 // The writer writes "PF" little-endian (scale -1.0), rows bottom to top;
 // alpha cannot be kept.
@@ -30,46 +30,55 @@ struct PfmHeader {
 
 bool is_space(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// A whitespace-separated token of the header, bounded by the file.
-std::string_view next_token(FileBytes file, std::size_t& pos) {
+// A whitespace-separated token of the header, bounded by the file. Every
+// token is followed by whitespace, so one that runs to the end of the file
+// may have been cut.
+bool next_token(FileBytes file, std::size_t& pos, std::string_view& token) {
   while (pos < file.size() && is_space(file[pos])) ++pos;
   std::size_t start = pos;
   while (pos < file.size() && !is_space(file[pos]) && pos - start < 64) ++pos;
-  return std::string_view(reinterpret_cast<const char*>(file.data()) + start, pos - start);
+  token = std::string_view(reinterpret_cast<const char*>(file.data()) + start, pos - start);
+  return pos < file.size();
 }
 
-bool parse_side(std::string_view token, std::uint32_t& side) {
-  if (token.empty()) return false;
+ReadError parse_side(std::string_view token, std::uint32_t& side) {
+  if (token.empty()) return ReadError::BAD_HEADER;
   std::uint64_t value = 0;
   for (char c : token) {
-    if (c < '0' || c > '9') return false;
+    if (c < '0' || c > '9') return ReadError::BAD_HEADER;
     value = value * 10 + (c - '0');
-    if (value > MAX_IMAGE_SIDE) return false;
+    if (value > MAX_IMAGE_SIDE) return ReadError::SIDE_TOO_LARGE;
   }
   side = static_cast<std::uint32_t>(value);
-  return true;
+  return ReadError::NONE;
 }
 
-bool read_header(FileBytes file, PfmHeader& header) {
-  std::size_t pos = 0;
-  if (file.size() < 3 || file[0] != 'P' || (file[1] != 'F' && file[1] != 'f') || !is_space(file[2]))
-    return false;
+ReadError read_header(FileBytes file, PfmHeader& header) {
+  if (file.size() < 3 || file[0] != 'P' || (file[1] != 'F' && file[1] != 'f')) return ReadError::BAD_SIGNATURE;
+  // "PF4" carries four channels a pixel.
+  if (file[1] == 'F' && file[2] == '4') return ReadError::UNSUPPORTED_PIXEL_FORMAT;
+  if (!is_space(file[2])) return ReadError::BAD_SIGNATURE;
   header.colour = file[1] == 'F';
-  pos = 2;
-  if (!parse_side(next_token(file, pos), header.width)) return false;
-  if (!parse_side(next_token(file, pos), header.height)) return false;
-  std::string_view scale_text = next_token(file, pos);
+  std::size_t pos = 2;
+  std::string_view token;
+  for (std::uint32_t* side : {&header.width, &header.height}) {
+    if (!next_token(file, pos, token)) return ReadError::TRUNCATED;
+    ReadError error = parse_side(token, *side);
+    if (error != ReadError::NONE) return error;
+  }
+  if (!next_token(file, pos, token)) return ReadError::TRUNCATED;
+  std::string_view scale_text = token;
   if (!scale_text.empty() && scale_text[0] == '+') scale_text.remove_prefix(1);
   double scale = 0.0;
   auto [end, ec] = std::from_chars(scale_text.data(), scale_text.data() + scale_text.size(), scale);
-  if (ec != std::errc() || end != scale_text.data() + scale_text.size()) return false;
+  if (ec != std::errc() || end != scale_text.data() + scale_text.size()) return ReadError::BAD_HEADER;
   // A zero or non-finite scale gives no byte order.
-  if (scale == 0.0 || !std::isfinite(scale)) return false;
+  if (scale == 0.0 || !std::isfinite(scale)) return ReadError::BAD_HEADER;
   header.little_endian = scale < 0.0;
   // Exactly one whitespace byte separates the header from the data.
-  if (pos >= file.size() || !is_space(file[pos])) return false;
+  if (!is_space(file[pos])) return ReadError::BAD_HEADER;
   header.data_offset = pos + 1;
-  return dimensions_acceptable(header.width, header.height);
+  return check_dimensions(header.width, header.height);
 }
 
 D3DFORMAT format_of(const PfmHeader& header) {
@@ -87,26 +96,28 @@ float read_float(const std::uint8_t* bytes, bool little_endian) {
 
 }  // namespace
 
-HRESULT read_pfm_info(FileBytes file, ImageInfo& info) {
+ReadError read_pfm_info(FileBytes file, ImageInfo& info) {
   PfmHeader header;
-  if (!read_header(file, header)) return D3DXERR_INVALIDDATA;
+  ReadError error = read_header(file, header);
+  if (error != ReadError::NONE) return error;
   info = ImageInfo{header.width, header.height, 1, format_of(header), FileFormat::PFM};
-  return D3D_OK;
+  return ReadError::NONE;
 }
 
-HRESULT read_pfm(FileBytes file, Image& image) {
+ReadError read_pfm(FileBytes file, Image& image) {
   PfmHeader header;
-  if (!read_header(file, header)) return D3DXERR_INVALIDDATA;
+  ReadError error = read_header(file, header);
+  if (error != ReadError::NONE) return error;
   std::size_t row_floats = std::size_t{header.width} * header.channels();
   FileBytes data = file.subspan(header.data_offset);
-  if (data.size() / (row_floats * 4) < header.height) return D3DXERR_INVALIDDATA;
+  if (data.size() / (row_floats * 4) < header.height) return ReadError::TRUNCATED;
 
   D3DFORMAT format = format_of(header);
   ImageLevel level;
   try {
     level.pixels.resize(level_size(format, header.width, header.height));
   } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
+    return ReadError::OUT_OF_MEMORY;
   }
   std::size_t out_pitch = row_pitch(format, header.width);
   for (std::uint32_t stored_row = 0; stored_row < header.height; ++stored_row) {
@@ -123,13 +134,14 @@ HRESULT read_pfm(FileBytes file, Image& image) {
   level.width = header.width;
   level.height = header.height;
   set_single_level(image, format, std::move(level));
-  return D3D_OK;
+  return ReadError::NONE;
 }
 
-HRESULT write_pfm(const ImageLevel& level, std::FILE* file) {
-  if (file == nullptr || !is_whole_level(level, D3DFMT_A32B32G32R32F)) return D3DERR_INVALIDCALL;
+WriteError write_pfm(const ImageLevel& level, std::FILE* file) {
+  if (file == nullptr) return WriteError::CANNOT_CREATE_FILE;
+  if (!is_whole_level(level, D3DFMT_A32B32G32R32F)) return WriteError::INVALID_IMAGE;
   std::string header = "PF\n" + std::to_string(level.width) + " " + std::to_string(level.height) + "\n-1.0\n";
-  if (std::fwrite(header.data(), 1, header.size(), file) != header.size()) return E_FAIL;
+  if (std::fwrite(header.data(), 1, header.size(), file) != header.size()) return WriteError::WRITE_FAILED;
   std::vector<std::uint8_t> row(std::size_t{level.width} * 12);
   std::size_t in_pitch = row_pitch(D3DFMT_A32B32G32R32F, level.width);
   for (std::uint32_t stored_row = 0; stored_row < level.height; ++stored_row) {
@@ -141,8 +153,8 @@ HRESULT write_pfm(const ImageLevel& level, std::FILE* file) {
         common::store_u32(&row[(std::size_t{x} * 3 + c) * 4], bits);
       }
     }
-    if (std::fwrite(row.data(), 1, row.size(), file) != row.size()) return E_FAIL;
+    if (std::fwrite(row.data(), 1, row.size(), file) != row.size()) return WriteError::WRITE_FAILED;
   }
-  if (std::fflush(file) != 0) return E_FAIL;
-  return D3D_OK;
+  if (std::fflush(file) != 0) return WriteError::WRITE_FAILED;
+  return WriteError::NONE;
 }

@@ -33,11 +33,15 @@ struct MemoryReader {
   const std::uint8_t* data;
   std::size_t size;
   std::size_t pos;
+  bool ran_out = false;  // libpng asked for bytes past the end
 };
 
 void read_from_memory(png_structp png, png_bytep out, png_size_t length) {
   auto* reader = static_cast<MemoryReader*>(png_get_io_ptr(png));
-  if (length > reader->size - reader->pos) png_error(png, "truncated");
+  if (length > reader->size - reader->pos) {
+    reader->ran_out = true;
+    png_error(png, "truncated");
+  }
   std::memcpy(out, reader->data + reader->pos, length);
   reader->pos += length;
 }
@@ -65,6 +69,7 @@ class PngReadSession {
   png_structp png() { return png_; }
   png_infop info() { return info_; }
   std::size_t file_size() const { return reader_.size; }
+  bool ran_out() const { return reader_.ran_out; }
 
  private:
   MemoryReader reader_;
@@ -108,7 +113,29 @@ bool read_header_guarded(PngReadSession& session, std::uint32_t* width, std::uin
   *width = png_get_image_width(png, info);
   *height = png_get_image_height(png, info);
   *format = format_after_expansion(png, info);
-  return *format != D3DFMT_UNKNOWN && dimensions_acceptable(*width, *height);
+  return true;
+}
+
+// Why libpng refused the header: the file ends inside it, the IHDR chunk
+// (which must come first) declares a size out of bounds (libpng checks the
+// sides against the user limits set above), or other damage.
+ReadError refusal_of_header(const PngReadSession& session, FileBytes file) {
+  if (session.ran_out()) return ReadError::TRUNCATED;
+  constexpr std::size_t IHDR_TYPE_OFFSET = 12, IHDR_WIDTH_OFFSET = 16, IHDR_HEIGHT_OFFSET = 20;
+  if (file.size() >= IHDR_HEIGHT_OFFSET + 4 && std::memcmp(file.data() + IHDR_TYPE_OFFSET, "IHDR", 4) == 0) {
+    ReadError size_error =
+        check_dimensions(png_get_uint_32(file.data() + IHDR_WIDTH_OFFSET), png_get_uint_32(file.data() + IHDR_HEIGHT_OFFSET));
+    if (size_error != ReadError::NONE) return size_error;
+  }
+  return ReadError::BAD_HEADER;
+}
+
+// Reads the header; the sides and the format of the delivered pixels.
+ReadError read_header(PngReadSession& session, FileBytes file, std::uint32_t* width, std::uint32_t* height,
+                      D3DFORMAT* format) {
+  if (!read_header_guarded(session, width, height, format)) return refusal_of_header(session, file);
+  if (*format == D3DFMT_UNKNOWN) return ReadError::BAD_HEADER;
+  return check_dimensions(*width, *height);
 }
 
 // Bytes of the filtered image data as stored, before any expansion.
@@ -175,32 +202,34 @@ bool expand_palette_rows(PngReadSession& session, png_bytepp rows, std::uint32_t
 
 }  // namespace
 
-HRESULT read_png_info(FileBytes file, ImageInfo& info) {
-  if (!has_signature(file)) return D3DXERR_INVALIDDATA;
+ReadError read_png_info(FileBytes file, ImageInfo& info) {
+  if (!has_signature(file)) return ReadError::BAD_SIGNATURE;
   PngReadSession session(file);
-  if (!session.ready()) return E_OUTOFMEMORY;
+  if (!session.ready()) return ReadError::OUT_OF_MEMORY;
   std::uint32_t width = 0, height = 0;
   D3DFORMAT format = D3DFMT_UNKNOWN;
-  if (!read_header_guarded(session, &width, &height, &format)) return D3DXERR_INVALIDDATA;
+  ReadError error = read_header(session, file, &width, &height, &format);
+  if (error != ReadError::NONE) return error;
   info = ImageInfo{width, height, 1, format, FileFormat::PNG};
-  return D3D_OK;
+  return ReadError::NONE;
 }
 
-HRESULT read_png(FileBytes file, Image& image) {
-  if (!has_signature(file)) return D3DXERR_INVALIDDATA;
+ReadError read_png(FileBytes file, Image& image) {
+  if (!has_signature(file)) return ReadError::BAD_SIGNATURE;
   PngReadSession session(file);
-  if (!session.ready()) return E_OUTOFMEMORY;
+  if (!session.ready()) return ReadError::OUT_OF_MEMORY;
   std::uint32_t width = 0, height = 0;
   D3DFORMAT format = D3DFMT_UNKNOWN;
-  if (!read_header_guarded(session, &width, &height, &format)) return D3DXERR_INVALIDDATA;
+  ReadError error = read_header(session, file, &width, &height, &format);
+  if (error != ReadError::NONE) return error;
   // Transforms change the colour type that libpng reports; keep the stored one.
   bool palettized = png_get_color_type(session.png(), session.info()) == PNG_COLOR_TYPE_PALETTE;
   if (stored_image_bytes(session.png(), session.info()) / MAX_DEFLATE_RATIO > session.file_size())
-    return D3DXERR_INVALIDDATA;
+    return ReadError::TRUNCATED;
   std::size_t delivered_row_bytes = 0;
-  if (!set_transforms_guarded(session, palettized, &delivered_row_bytes)) return D3DXERR_INVALIDDATA;
+  if (!set_transforms_guarded(session, palettized, &delivered_row_bytes)) return ReadError::BAD_HEADER;
   std::size_t pitch = row_pitch(format, width);
-  if (delivered_row_bytes != (palettized ? width : pitch)) return D3DXERR_INVALIDDATA;
+  if (delivered_row_bytes != (palettized ? width : pitch)) return ReadError::READER_DISAGREES;
 
   ImageLevel level;
   std::vector<png_bytep> rows;
@@ -208,18 +237,19 @@ HRESULT read_png(FileBytes file, Image& image) {
     level.pixels.resize(level_size(format, width, height));
     rows.resize(height);
   } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
+    return ReadError::OUT_OF_MEMORY;
   }
   for (std::uint32_t y = 0; y < height; ++y) rows[y] = level.pixels.data() + std::size_t{y} * pitch;
-  if (!read_rows_guarded(session, rows.data())) return D3DXERR_INVALIDDATA;
+  if (!read_rows_guarded(session, rows.data()))
+    return session.ran_out() ? ReadError::TRUNCATED : ReadError::BAD_PIXEL_DATA;
   if (palettized &&
       !expand_palette_rows(session, rows.data(), width, height, format == D3DFMT_A8R8G8B8))
-    return D3DXERR_INVALIDDATA;
+    return ReadError::BAD_PIXEL_DATA;
 
   level.width = width;
   level.height = height;
   set_single_level(image, format, std::move(level));
-  return D3D_OK;
+  return ReadError::NONE;
 }
 
 namespace {
@@ -278,22 +308,23 @@ bool write_guarded(PngWriteSession& session, const ImageLevel& level, bool opaqu
 
 }  // namespace
 
-HRESULT write_png(const ImageLevel& level, std::FILE* file) {
-  if (file == nullptr || !is_whole_level(level, D3DFMT_A8R8G8B8)) return D3DERR_INVALIDCALL;
+WriteError write_png(const ImageLevel& level, std::FILE* file) {
+  if (file == nullptr) return WriteError::CANNOT_CREATE_FILE;
+  if (!is_whole_level(level, D3DFMT_A8R8G8B8)) return WriteError::INVALID_IMAGE;
   PngWriteSession session;
-  if (!session.ready()) return E_OUTOFMEMORY;
+  if (!session.ready()) return WriteError::OUT_OF_MEMORY;
   bool opaque = alpha_all_opaque(level);
   std::vector<png_bytep> rows;
   try {
     rows.resize(level.height);
   } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
+    return WriteError::OUT_OF_MEMORY;
   }
   std::size_t pitch = row_pitch(D3DFMT_A8R8G8B8, level.width);
   for (std::uint32_t y = 0; y < level.height; ++y)
     rows[y] = const_cast<png_bytep>(level.pixels.data() + std::size_t{y} * pitch);
 
-  if (!write_guarded(session, level, opaque, rows.data(), file)) return E_FAIL;
-  if (std::fflush(file) != 0 || std::ferror(file)) return E_FAIL;
-  return D3D_OK;
+  if (!write_guarded(session, level, opaque, rows.data(), file)) return WriteError::WRITE_FAILED;
+  if (std::fflush(file) != 0 || std::ferror(file)) return WriteError::WRITE_FAILED;
+  return WriteError::NONE;
 }

@@ -14,8 +14,8 @@
 #include "softd3d/pixel_convert.h"
 
 struct FuzzedFormat {
-  HRESULT (*read_info)(FileBytes file, ImageInfo& info);
-  HRESULT (*read)(FileBytes file, Image& image);
+  ReadError (*read_info)(FileBytes file, ImageInfo& info);
+  ReadError (*read)(FileBytes file, Image& image);
   // False for the formats that hold one level only: their query must say 1.
   bool holds_mip_chain = false;
   // Images above this many pixels are not read. Run-length data can describe
@@ -30,11 +30,11 @@ inline constexpr std::uint64_t MAX_FUZZ_PIXELS = std::uint64_t{1} << 22;
 inline int fuzz_format(const FuzzedFormat& format, const std::uint8_t* data, std::size_t size) {
   FileBytes file(data, size);
   ImageInfo info{};
-  HRESULT info_result = format.read_info(file, info);
-  if (info_result == D3D_OK && std::uint64_t{info.width} * info.height > format.max_pixels) return 0;
+  ReadError info_result = format.read_info(file, info);
+  if (info_result == ReadError::NONE && std::uint64_t{info.width} * info.height > format.max_pixels) return 0;
   Image image;
-  if (format.read(file, image) != D3D_OK) return 0;
-  if (info_result != D3D_OK || image.levels.size() != info.mip_levels || image.format != info.format) std::abort();
+  if (format.read(file, image) != ReadError::NONE) return 0;
+  if (info_result != ReadError::NONE || image.levels.size() != info.mip_levels || image.format != info.format) std::abort();
   if (image.levels.empty() || (!format.holds_mip_chain && image.levels.size() != 1)) std::abort();
   for (std::uint32_t j = 0; j < image.levels.size(); ++j) {
     const ImageLevel& level = image.levels[j];

@@ -60,12 +60,12 @@ ByteBuilder make_bmp(const BmpFields& s) {
 
 Image read_ok(const ByteBuilder& file, D3DFORMAT expected_format) {
   ImageInfo info{};
-  EXPECT_EQ(read_bmp_info(file.span(), info), D3D_OK);
+  EXPECT_EQ(read_bmp_info(file.span(), info), ReadError::NONE);
   EXPECT_EQ(info.format, expected_format);
   EXPECT_EQ(info.mip_levels, 1u);
   EXPECT_EQ(info.file_format, FileFormat::BMP);
   Image image;
-  EXPECT_EQ(read_bmp(file.span(), image), D3D_OK);
+  EXPECT_EQ(read_bmp(file.span(), image), ReadError::NONE);
   EXPECT_EQ(image.format, expected_format);
   if (image.levels.size() != 1) {
     ADD_FAILURE() << "expected one level";
@@ -147,12 +147,12 @@ TEST(BmpReadTest, PalettesOfOneFourAndEightBits) {
   EXPECT_EQ(core.levels[0].pixels, expand(FOUR_COLOURS, {1, 3}));
 }
 
-TEST(BmpReadTest, IndexPastThePaletteIsInvalid) {
+TEST(BmpReadTest, IndexPastThePaletteIsDamagedPixelData) {
   Image image;
   EXPECT_EQ(read_bmp(make_bmp({2, 1, 8, 0, 40, {}, FOUR_COLOURS, 0, {1, 4, 0, 0}}).span(), image),
-            D3DXERR_INVALIDDATA);
+            ReadError::BAD_PIXEL_DATA);
   EXPECT_EQ(read_bmp(make_bmp({4, 1, 8, 1, 40, {}, FOUR_COLOURS, 0, {2, 9, 0, 1}}).span(), image),
-            D3DXERR_INVALIDDATA)
+            ReadError::BAD_PIXEL_DATA)
       << "RLE8";
 }
 
@@ -180,52 +180,61 @@ TEST(BmpReadTest, Rle4RunsAndAbsoluteNibbles) {
   EXPECT_EQ(image.levels[0].pixels, expand(palette, {4, 5, 4, 1, 2, 3, 4, 5}));
 }
 
-TEST(BmpReadTest, DamagedAndHostileHeaders) {
+TEST(BmpReadTest, DamagedHostileAndUnsupportedHeaders) {
   struct Case {
     const char* what;
     BmpFields fields;
+    ReadError refusal;
   };
   const Case cases[] = {
-      {"zero width", {0, 1, 24, 0, 40, {}, {}, 0, {0, 0, 0, 0}}},
-      {"zero height", {1, 0, 24, 0, 40, {}, {}, 0, {0, 0, 0, 0}}},
-      {"absurd width", {40000, 1, 24, 0, 40, {}, {}, 0, std::vector<std::uint8_t>(120000)}},
-      {"largest size over tiny data", {16384, 16384, 1, 0, 40, {}, {{0, 0, 0, 0}}, 0, std::vector<std::uint8_t>(64)}},
-      {"pixel data missing", {64, 64, 24, 0, 40, {}, {}, 0, std::vector<std::uint8_t>(100)}},
-      {"7 bits a pixel", {1, 1, 7, 0, 40, {}, {}, 0, {0, 0, 0, 0}}},
-      {"unknown compression", {1, 1, 24, 4, 40, {}, {}, 0, {0, 0, 0, 0}}},
-      {"RLE8 at 24 bits", {1, 1, 24, 1, 40, {}, {}, 0, {0, 1}}},
-      {"top-down RLE", {2, -1, 8, 1, 40, {}, FOUR_COLOURS, 0, {2, 1, 0, 1}}},
-      {"bitfields without masks", {1, 1, 32, 3, 40, {0, 0, 0}, {}, 0, {0, 0, 0, 0}}},
-      {"header of 20 bytes", {1, 1, 24, 0, 20, {}, {}, 0, {}}},
-      {"palette longer than the file", {1, 1, 8, 0, 40, {}, {{1, 2, 3, 0}}, 256, {}}},
-      {"RLE without its end", {4, 2, 8, 1, 40, {}, FOUR_COLOURS, 0, {4, 1, 0, 0}}},
+      {"zero width", {0, 1, 24, 0, 40, {}, {}, 0, {0, 0, 0, 0}}, ReadError::ZERO_SIZE},
+      {"zero height", {1, 0, 24, 0, 40, {}, {}, 0, {0, 0, 0, 0}}, ReadError::ZERO_SIZE},
+      {"negative width", {-1, 1, 24, 0, 40, {}, {}, 0, {0, 0, 0, 0}}, ReadError::BAD_HEADER},
+      {"absurd width", {40000, 1, 24, 0, 40, {}, {}, 0, std::vector<std::uint8_t>(120000)}, ReadError::SIDE_TOO_LARGE},
+      {"largest size over tiny data", {16384, 16384, 1, 0, 40, {}, {{0, 0, 0, 0}}, 0, std::vector<std::uint8_t>(64)},
+       ReadError::TRUNCATED},
+      {"pixel data missing", {64, 64, 24, 0, 40, {}, {}, 0, std::vector<std::uint8_t>(100)}, ReadError::TRUNCATED},
+      {"7 bits a pixel", {1, 1, 7, 0, 40, {}, {}, 0, {0, 0, 0, 0}}, ReadError::BAD_HEADER},
+      {"2 bits a pixel", {1, 1, 2, 0, 40, {}, {{0, 0, 0, 0}}, 0, {0, 0, 0, 0}}, ReadError::UNSUPPORTED_PIXEL_FORMAT},
+      {"unknown compression", {1, 1, 24, 9, 40, {}, {}, 0, {0, 0, 0, 0}}, ReadError::BAD_HEADER},
+      {"JPEG payload", {1, 1, 24, 4, 40, {}, {}, 0, {0, 0, 0, 0}}, ReadError::UNSUPPORTED_ENCODING},
+      {"RLE8 at 24 bits", {1, 1, 24, 1, 40, {}, {}, 0, {0, 1}}, ReadError::BAD_HEADER},
+      {"top-down RLE", {2, -1, 8, 1, 40, {}, FOUR_COLOURS, 0, {2, 1, 0, 1}}, ReadError::BAD_HEADER},
+      {"bitfields without masks", {1, 1, 32, 3, 40, {0, 0, 0}, {}, 0, {0, 0, 0, 0}}, ReadError::BAD_HEADER},
+      {"OS/2 2.x header of 20 bytes", {1, 1, 24, 0, 20, {}, {}, 0, {}}, ReadError::UNSUPPORTED_HEADER},
+      {"header of 200 bytes", {1, 1, 24, 0, 200, {}, {}, 0, {0, 0, 0, 0}}, ReadError::BAD_HEADER},
+      {"palette longer than the file", {1, 1, 8, 0, 40, {}, {{1, 2, 3, 0}}, 256, {}}, ReadError::TRUNCATED},
+      {"RLE without its end", {4, 2, 8, 1, 40, {}, FOUR_COLOURS, 0, {4, 1, 0, 0}}, ReadError::TRUNCATED},
   };
   for (const Case& c : cases) {
     ByteBuilder file = make_bmp(c.fields);
     ImageInfo info{};
     Image image;
-    HRESULT info_result = read_bmp_info(file.span(), info);
-    EXPECT_EQ(read_bmp(file.span(), image), D3DXERR_INVALIDDATA) << c.what;
+    ReadError info_result = read_bmp_info(file.span(), info);
+    EXPECT_EQ(read_bmp(file.span(), image), c.refusal) << c.what;
     // The header alone may look fine for RLE, whose length shows only as
     // it is decoded; every other case is caught by the header.
     if (c.fields.compression != 1) {
-      EXPECT_EQ(info_result, D3DXERR_INVALIDDATA) << c.what;
+      EXPECT_EQ(info_result, c.refusal) << c.what;
     }
   }
   ByteBuilder offset_past_end = make_bmp({1, 1, 24, 0, 40, {}, {}, 0, {1, 2, 3, 0}});
   offset_past_end.patch_u32(10, 1000);
   Image image;
-  EXPECT_EQ(read_bmp(offset_past_end.span(), image), D3DXERR_INVALIDDATA);
+  EXPECT_EQ(read_bmp(offset_past_end.span(), image), ReadError::TRUNCATED);
+  ByteBuilder offset_inside_header = make_bmp({1, 1, 24, 0, 40, {}, {}, 0, {1, 2, 3, 0}});
+  offset_inside_header.patch_u32(10, 20);
+  EXPECT_EQ(read_bmp(offset_inside_header.span(), image), ReadError::BAD_HEADER);
 }
 
 TEST(BmpReadTest, EveryTruncationIsRefused) {
   ByteBuilder plain = make_bmp({3, 2, 24, 0, 40, {}, {}, 0, std::vector<std::uint8_t>(24, 7)});
   // The last row may lack its padding: cuts from there on are accepted.
-  format_test::expect_every_truncation_refused(plain.data(), read_bmp, plain.size() - 3);
+  format_test::expect_every_truncation_refused(plain.data(), read_bmp, plain.size() - 3, 2);
   ByteBuilder palettized = make_bmp({4, 2, 4, 0, 124, {}, FOUR_COLOURS, 0, {0x12, 0x30, 0, 0, 0x01, 0x23, 0, 0}});
-  format_test::expect_every_truncation_refused(palettized.data(), read_bmp, palettized.size() - 2);
+  format_test::expect_every_truncation_refused(palettized.data(), read_bmp, palettized.size() - 2, 2);
   ByteBuilder rle = make_bmp({4, 2, 8, 1, 40, {}, FOUR_COLOURS, 0, {4, 1, 0, 0, 0, 4, 1, 2, 3, 0, 0, 1}});
-  format_test::expect_every_truncation_refused(rle.data(), read_bmp, rle.size() - 2);
+  format_test::expect_every_truncation_refused(rle.data(), read_bmp, rle.size() - 2, 2);
 }
 
 TEST(BmpWriteTest, OpaqueImagesGetTwentyFourBitsAndComeBackExactly) {
@@ -235,7 +244,7 @@ TEST(BmpWriteTest, OpaqueImagesGetTwentyFourBitsAndComeBackExactly) {
   EXPECT_EQ(bytes[28], 24) << "bits per pixel";
   EXPECT_EQ(bytes.size(), 54u + 3u * 16u) << "rows of 15 bytes padded to 16";
   Image image;
-  ASSERT_EQ(read_bmp(FileBytes(bytes.data(), bytes.size()), image), D3D_OK);
+  ASSERT_EQ(read_bmp(FileBytes(bytes.data(), bytes.size()), image), ReadError::NONE);
   ASSERT_EQ(image.format, D3DFMT_R8G8B8);
   for (std::size_t i = 0; i < 15; ++i)
     for (int c = 0; c < 3; ++c) ASSERT_EQ(image.levels[0].pixels[3 * i + c], level.pixels[4 * i + c]) << i;
@@ -247,7 +256,7 @@ TEST(BmpWriteTest, AlphaIsKeptInThirtyTwoBits) {
   ASSERT_GE(bytes.size(), 122u);
   EXPECT_EQ(bytes[28], 32);
   Image image;
-  ASSERT_EQ(read_bmp(FileBytes(bytes.data(), bytes.size()), image), D3D_OK);
+  ASSERT_EQ(read_bmp(FileBytes(bytes.data(), bytes.size()), image), ReadError::NONE);
   EXPECT_EQ(image.format, D3DFMT_A8R8G8B8);
   EXPECT_EQ(image.levels[0].pixels, level.pixels);
 }

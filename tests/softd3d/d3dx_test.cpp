@@ -41,7 +41,7 @@ class D3dxTest : public testing::Test {
   void write_dds_file(const std::string& path, const Image& image) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
-    ASSERT_EQ(write_dds(image, file), D3D_OK);
+    ASSERT_EQ(write_dds(image, file), WriteError::NONE);
     std::fclose(file);
   }
 

@@ -68,14 +68,14 @@ TEST(DdsReadTest, FormatsAreRecognisedByFourCCAndMasks) {
   for (const Case& c : cases) {
     ByteBuilder file = make_dds(8, 4, 4, c.pf, chain_bytes(c.expected, 8, 4, 4));
     ImageInfo info{};
-    ASSERT_EQ(read_dds_info(file.span(), info), D3D_OK) << "format " << c.expected;
+    ASSERT_EQ(read_dds_info(file.span(), info), ReadError::NONE) << "format " << c.expected;
     EXPECT_EQ(info.format, c.expected);
     EXPECT_EQ(info.width, 8u);
     EXPECT_EQ(info.height, 4u);
     EXPECT_EQ(info.mip_levels, 4u);
     EXPECT_EQ(info.file_format, FileFormat::DDS);
     Image image;
-    ASSERT_EQ(read_dds(file.span(), image), D3D_OK);
+    ASSERT_EQ(read_dds(file.span(), image), ReadError::NONE);
     ASSERT_EQ(image.levels.size(), 4u);
     EXPECT_EQ(image.levels[3].width, 1u);
     EXPECT_EQ(image.levels[3].height, 1u);
@@ -94,7 +94,7 @@ TEST(DdsReadTest, MipCountIsReadSensibly) {
   for (Case c : {Case{0, 1}, Case{1, 1}, Case{3, 3}, Case{12, 4}}) {
     ByteBuilder file = make_dds(8, 8, c.stored_count, argb, chain_bytes(D3DFMT_A8R8G8B8, 8, 8, c.expected));
     ImageInfo info{};
-    ASSERT_EQ(read_dds_info(file.span(), info), D3D_OK) << c.stored_count;
+    ASSERT_EQ(read_dds_info(file.span(), info), ReadError::NONE) << c.stored_count;
     EXPECT_EQ(info.mip_levels, c.expected);
   }
 }
@@ -105,35 +105,39 @@ TEST(DdsReadTest, RefusedAndDamagedFiles) {
   struct Case {
     const char* what;
     ByteBuilder file;
+    ReadError refusal;
   };
   Case cases[] = {
-      {"cube map", make_dds(16, 16, 5, dxt1, data * 6, 0x200 | 0xFE00)},
-      {"volume", make_dds(16, 16, 5, dxt1, data * 4, 0x200000)},
-      {"DX10 header", make_dds(16, 16, 5, {DDPF_FOURCC, make_fourcc('D', 'X', '1', '0'), 0, 0, 0, 0, 0}, data + 20)},
-      {"unknown FourCC", make_dds(16, 16, 5, {DDPF_FOURCC, make_fourcc('A', 'T', 'I', '2'), 0, 0, 0, 0, 0}, data * 2)},
-      {"unknown masks", make_dds(16, 16, 1, {DDPF_RGB, 0, 32, 0x3FF00000, 0xFFC00, 0x3FF, 0}, 1024)},
-      {"zero width", make_dds(0, 16, 1, dxt1, data)},
-      {"absurd width", make_dds(40000, 4, 1, dxt1, 80000)},
-      {"largest size over tiny data", make_dds(16384, 16384, 1, dxt1, 64)},
-      {"mip chain past the end", make_dds(16, 16, 5, dxt1, data - 1)},
-      {"huge mip count without data", make_dds(16, 16, 0xFFFFFFFF, dxt1, 128)},
+      {"cube map", make_dds(16, 16, 5, dxt1, data * 6, 0x200 | 0xFE00), ReadError::UNSUPPORTED_TEXTURE_KIND},
+      {"volume", make_dds(16, 16, 5, dxt1, data * 4, 0x200000), ReadError::UNSUPPORTED_TEXTURE_KIND},
+      {"DX10 header", make_dds(16, 16, 5, {DDPF_FOURCC, make_fourcc('D', 'X', '1', '0'), 0, 0, 0, 0, 0}, data + 20),
+       ReadError::UNSUPPORTED_HEADER},
+      {"unknown FourCC", make_dds(16, 16, 5, {DDPF_FOURCC, make_fourcc('A', 'T', 'I', '2'), 0, 0, 0, 0, 0}, data * 2),
+       ReadError::UNSUPPORTED_PIXEL_FORMAT},
+      {"unknown masks", make_dds(16, 16, 1, {DDPF_RGB, 0, 32, 0x3FF00000, 0xFFC00, 0x3FF, 0}, 1024),
+       ReadError::UNSUPPORTED_PIXEL_FORMAT},
+      {"zero width", make_dds(0, 16, 1, dxt1, data), ReadError::ZERO_SIZE},
+      {"absurd width", make_dds(40000, 4, 1, dxt1, 80000), ReadError::SIDE_TOO_LARGE},
+      {"largest size over tiny data", make_dds(16384, 16384, 1, dxt1, 64), ReadError::TRUNCATED},
+      {"mip chain past the end", make_dds(16, 16, 5, dxt1, data - 1), ReadError::TRUNCATED},
+      {"huge mip count without data", make_dds(16, 16, 0xFFFFFFFF, dxt1, 128), ReadError::TRUNCATED},
   };
   for (Case& c : cases) {
     ImageInfo info{};
     Image image;
-    EXPECT_EQ(read_dds_info(c.file.span(), info), D3DXERR_INVALIDDATA) << c.what;
-    EXPECT_EQ(read_dds(c.file.span(), image), D3DXERR_INVALIDDATA) << c.what;
+    EXPECT_EQ(read_dds_info(c.file.span(), info), c.refusal) << c.what;
+    EXPECT_EQ(read_dds(c.file.span(), image), c.refusal) << c.what;
   }
   ByteBuilder bad_size = make_dds(16, 16, 5, dxt1, data);
   bad_size.patch_u32(4, 100);
   Image image;
-  EXPECT_EQ(read_dds(bad_size.span(), image), D3DXERR_INVALIDDATA) << "header size";
+  EXPECT_EQ(read_dds(bad_size.span(), image), ReadError::BAD_HEADER) << "header size";
 }
 
 TEST(DdsReadTest, EveryTruncationIsRefused) {
   PixelFormat argb{DDPF_RGB | DDPF_ALPHAPIXELS, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000};
   ByteBuilder file = make_dds(4, 2, 3, argb, chain_bytes(D3DFMT_A8R8G8B8, 4, 2, 3));
-  format_test::expect_every_truncation_refused(file.data(), read_dds, file.size());
+  format_test::expect_every_truncation_refused(file.data(), read_dds, file.size(), 4);
 }
 
 Image make_chain(D3DFORMAT format, std::uint32_t width, std::uint32_t height) {
@@ -151,7 +155,7 @@ Image make_chain(D3DFORMAT format, std::uint32_t width, std::uint32_t height) {
 
 std::vector<std::uint8_t> write_to_memory(const Image& image) {
   std::FILE* file = std::tmpfile();
-  EXPECT_EQ(write_dds(image, file), D3D_OK);
+  EXPECT_EQ(write_dds(image, file), WriteError::NONE);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::ftell(file)));
   std::rewind(file);
   EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), file), bytes.size());
@@ -168,7 +172,7 @@ TEST(DdsWriteTest, EveryFormatAndLevelComesBackAsWritten) {
     Image image = make_chain(format, 12, 5);  // odd, non-square: 4 levels down to 1x1
     std::vector<std::uint8_t> bytes = write_to_memory(image);
     Image back;
-    ASSERT_EQ(read_dds(FileBytes(bytes.data(), bytes.size()), back), D3D_OK) << "format " << format;
+    ASSERT_EQ(read_dds(FileBytes(bytes.data(), bytes.size()), back), ReadError::NONE) << "format " << format;
     EXPECT_EQ(back.format, format);
     ASSERT_EQ(back.levels.size(), image.levels.size()) << "format " << format;
     for (std::size_t j = 0; j < image.levels.size(); ++j) {
@@ -221,13 +225,13 @@ TEST(DdsRealTextureTest, LoadWithTrueSizeFormatAndLevels) {
     std::vector<std::uint8_t> bytes = read_file((dir / c.name).string());
     ASSERT_FALSE(bytes.empty()) << c.name;
     ImageInfo info{};
-    ASSERT_EQ(read_dds_info(FileBytes(bytes.data(), bytes.size()), info), D3D_OK) << c.name;
+    ASSERT_EQ(read_dds_info(FileBytes(bytes.data(), bytes.size()), info), ReadError::NONE) << c.name;
     EXPECT_EQ(info.width, c.width) << c.name;
     EXPECT_EQ(info.height, c.height) << c.name;
     EXPECT_EQ(info.mip_levels, c.levels) << c.name;
     EXPECT_EQ(info.format, c.format) << c.name;
     Image image;
-    ASSERT_EQ(read_dds(FileBytes(bytes.data(), bytes.size()), image), D3D_OK) << c.name;
+    ASSERT_EQ(read_dds(FileBytes(bytes.data(), bytes.size()), image), ReadError::NONE) << c.name;
     EXPECT_EQ(image.levels.size(), c.levels) << c.name;
   }
 }
@@ -240,7 +244,7 @@ TEST(DdsSampleTest, BundledSampleIsADxt5WithAFullChain) {
   std::vector<std::uint8_t> bytes = read_file(SAMPLE_TEXTURE);
   ASSERT_FALSE(bytes.empty()) << SAMPLE_TEXTURE;
   ImageInfo info{};
-  ASSERT_EQ(read_dds_info(FileBytes(bytes.data(), bytes.size()), info), D3D_OK);
+  ASSERT_EQ(read_dds_info(FileBytes(bytes.data(), bytes.size()), info), ReadError::NONE);
   EXPECT_EQ(info.width, 64u);
   EXPECT_EQ(info.height, 64u);
   EXPECT_EQ(info.mip_levels, 7u);

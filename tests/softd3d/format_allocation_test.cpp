@@ -100,7 +100,7 @@ TEST(FormatAllocation, LargestSizeOverTinyDataIsRefusedBeforeAllocating) {
     SCOPED_TRACE(c.name);
     Image image;
     largest_allocation = 0;
-    EXPECT_EQ(c.reader(c.file, image), D3DXERR_INVALIDDATA);
+    EXPECT_EQ(c.reader(c.file, image), ReadError::TRUNCATED);
     EXPECT_LT(largest_allocation.load(), SMALL_ALLOCATION);
   }
 }
@@ -206,17 +206,17 @@ TEST(FormatAllocation, SidesAboveTheLimitAreRefusedBeforeAllocating) {
       ImageInfo info{};
       Image image;
       largest_allocation = 0;
-      EXPECT_EQ(c.read_info(file, info), D3DXERR_INVALIDDATA);
-      EXPECT_EQ(c.read(file, image), D3DXERR_INVALIDDATA);
+      EXPECT_EQ(c.read_info(file, info), ReadError::SIDE_TOO_LARGE);
+      EXPECT_EQ(c.read(file, image), ReadError::SIDE_TOO_LARGE);
       EXPECT_LT(largest_allocation.load(), SMALL_ALLOCATION);
     }
     // At the limit, the header query accepts the same file. Nothing is decoded.
     SCOPED_TRACE(std::string(c.name) + " at the limit");
     ImageInfo info{};
-    ASSERT_EQ(c.read_info(c.make(16384, OTHER_SIDE), info), D3D_OK);
+    ASSERT_EQ(c.read_info(c.make(16384, OTHER_SIDE), info), ReadError::NONE);
     EXPECT_EQ(info.width, 16384u);
     EXPECT_EQ(info.height, OTHER_SIDE);
-    ASSERT_EQ(c.read_info(c.make(OTHER_SIDE, 16384), info), D3D_OK);
+    ASSERT_EQ(c.read_info(c.make(OTHER_SIDE, 16384), info), ReadError::NONE);
     EXPECT_EQ(info.height, 16384u);
   }
 }

@@ -15,12 +15,16 @@
 
 #include "softd3d/formats.h"
 
+// Failed expectations name the reason rather than its number.
+inline void PrintTo(ReadError error, std::ostream* out) { *out << refusal_text(error); }
+inline void PrintTo(WriteError error, std::ostream* out) { *out << refusal_text(error); }
+
 namespace format_test {
 
 using Bytes = std::vector<std::uint8_t>;
-using Writer = HRESULT (*)(const ImageLevel&, std::FILE*);
-using Reader = HRESULT (*)(FileBytes, Image&);
-using InfoReader = HRESULT (*)(FileBytes, ImageInfo&);
+using Writer = WriteError (*)(const ImageLevel&, std::FILE*);
+using Reader = ReadError (*)(FileBytes, Image&);
+using InfoReader = ReadError (*)(FileBytes, ImageInfo&);
 
 inline Bytes bytes_of(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
@@ -67,13 +71,13 @@ inline std::array<float, 4> float_pixel(const ImageLevel& level, std::uint32_t x
 }
 
 // Runs a writer into a temporary file and gives back what it wrote.
-inline Bytes write_to_bytes(Writer writer, const ImageLevel& level, HRESULT* result = nullptr) {
+inline Bytes write_to_bytes(Writer writer, const ImageLevel& level, WriteError* result = nullptr) {
   std::FILE* file = std::tmpfile();
   EXPECT_NE(file, nullptr);
   if (file == nullptr) return {};
-  HRESULT hr = writer(level, file);
-  if (result != nullptr) *result = hr;
-  else EXPECT_EQ(hr, D3D_OK);
+  WriteError error = writer(level, file);
+  if (result != nullptr) *result = error;
+  else EXPECT_EQ(error, WriteError::NONE);
   Bytes out;
   std::rewind(file);
   std::uint8_t buffer[65536];
@@ -83,15 +87,19 @@ inline Bytes write_to_bytes(Writer writer, const ImageLevel& level, HRESULT* res
   return out;
 }
 
-// Every cut of a valid file shorter than cut_below bytes must be refused as
-// invalid data, without a crash or a read past the cut.
-inline void expect_every_truncation_refused(const Bytes& file, Reader reader, std::size_t cut_below) {
+// Every cut of a valid file shorter than cut_below bytes must be refused,
+// without a crash or a read past the cut: as cut short once it holds the
+// format's signature (its first signature_bytes), as not of the format
+// before.
+inline void expect_every_truncation_refused(const Bytes& file, Reader reader, std::size_t cut_below,
+                                            std::size_t signature_bytes) {
   ASSERT_LE(cut_below, file.size());
   for (std::size_t size = 0; size < cut_below; ++size) {
     // A copy of exactly the cut bytes, so that ASan sees any read past them.
     Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size));
     Image image;
-    EXPECT_EQ(reader(FileBytes(cut.data(), cut.size()), image), D3DXERR_INVALIDDATA)
+    ReadError expected = size < signature_bytes ? ReadError::BAD_SIGNATURE : ReadError::TRUNCATED;
+    EXPECT_EQ(reader(FileBytes(cut.data(), cut.size()), image), expected)
         << "cut at " << size << " of " << file.size();
   }
 }

@@ -27,23 +27,23 @@ TEST(FormatWriters, FullDeviceIsReportedAsFailure) {
     SCOPED_TRACE(c.name);
     std::FILE* full = std::fopen("/dev/full", "wb");
     if (full == nullptr) GTEST_SKIP() << "/dev/full is not available";
-    EXPECT_NE(c.writer(level_for(c, 64, 64), full), D3D_OK);
+    EXPECT_EQ(c.writer(level_for(c, 64, 64), full), WriteError::WRITE_FAILED);
     std::fclose(full);
   }
 }
 
-TEST(FormatWriters, MismatchedLevelIsInvalidCallAndWritesNothing) {
+TEST(FormatWriters, MismatchedLevelIsRefusedAndWritesNothing) {
   for (const WriterCase& c : WRITERS) {
     SCOPED_TRACE(c.name);
     ImageLevel short_level = level_for(c, 4, 4);
     short_level.pixels.pop_back();
     ImageLevel empty_level = level_for(c, 0, 0);
     for (const ImageLevel& level : {short_level, empty_level}) {
-      HRESULT result = D3D_OK;
+      WriteError result = WriteError::NONE;
       EXPECT_TRUE(write_to_bytes(c.writer, level, &result).empty());
-      EXPECT_EQ(result, D3DERR_INVALIDCALL);
+      EXPECT_EQ(result, WriteError::INVALID_IMAGE);
     }
-    EXPECT_EQ(c.writer(level_for(c, 1, 1), nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(c.writer(level_for(c, 1, 1), nullptr), WriteError::CANNOT_CREATE_FILE);
   }
 }
 

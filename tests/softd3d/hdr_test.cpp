@@ -37,14 +37,14 @@ TEST(HdrRead, EveryOrientationLandsTopDownLeftToRight) {
     SCOPED_TRACE(c.resolution);
     Bytes file = hdr_file(c.resolution, data);
     ImageInfo info{};
-    ASSERT_EQ(read_hdr_info(file, info), D3D_OK);
+    ASSERT_EQ(read_hdr_info(file, info), ReadError::NONE);
     EXPECT_EQ(info.width, 2u);
     EXPECT_EQ(info.height, 3u);
     EXPECT_EQ(info.mip_levels, 1u);
     EXPECT_EQ(info.format, D3DFMT_A32B32G32R32F);
     EXPECT_EQ(info.file_format, FileFormat::HDR);
     Image image;
-    ASSERT_EQ(read_hdr(file, image), D3D_OK);
+    ASSERT_EQ(read_hdr(file, image), ReadError::NONE);
     ASSERT_EQ(image.format, D3DFMT_A32B32G32R32F);
     for (std::uint32_t y = 0; y < 3; ++y)
       for (std::uint32_t x = 0; x < 2; ++x) {
@@ -69,7 +69,7 @@ TEST(HdrRead, HeaderVariantsOfOtherWritersAreAccepted) {
     Bytes file = bytes_of(header);
     file.insert(file.end(), pixel.begin(), pixel.end());
     Image image;
-    ASSERT_EQ(read_hdr(file, image), D3D_OK);
+    ASSERT_EQ(read_hdr(file, image), ReadError::NONE);
     EXPECT_EQ(float_pixel(image.levels[0], 0, 0), (std::array<float, 4>{rgbe_value(128, 129), rgbe_value(64, 129),
                                                                          rgbe_value(32, 129), 1.0f}));
   }
@@ -80,7 +80,7 @@ TEST(HdrRead, RunLengthScanlineWithRunsAndLiterals) {
   // of 4 then four literals, exponent one run.
   Bytes data = {2, 2, 0, 8, 136, 100, 8, 1, 2, 3, 4, 5, 6, 7, 8, 132, 50, 4, 1, 2, 3, 4, 136, 129};
   Image image;
-  ASSERT_EQ(read_hdr(hdr_file("-Y 1 +X 8", data), image), D3D_OK);
+  ASSERT_EQ(read_hdr(hdr_file("-Y 1 +X 8", data), image), ReadError::NONE);
   const std::uint8_t blue[8] = {50, 50, 50, 50, 1, 2, 3, 4};
   for (std::uint32_t x = 0; x < 8; ++x) {
     std::array<float, 4> pixel = float_pixel(image.levels[0], x, 0);
@@ -106,7 +106,7 @@ TEST(HdrWrite, RoundTripStaysWithinRgbePrecision) {
     ImageLevel level = hdr_content(width, 9);
     Bytes file = write_to_bytes(write_hdr, level);
     Image image;
-    ASSERT_EQ(read_hdr(file, image), D3D_OK);
+    ASSERT_EQ(read_hdr(file, image), ReadError::NONE);
     ASSERT_EQ(image.levels[0].width, width);
     ASSERT_EQ(image.levels[0].height, 9u);
     for (std::uint32_t y = 0; y < 9; ++y)
@@ -135,41 +135,50 @@ TEST(HdrWrite, HeaderAndUnstorableValues) {
   EXPECT_EQ(write_to_bytes(write_hdr, level), expected);
 }
 
-TEST(HdrRead, DamagedFilesAreInvalidData) {
+TEST(HdrRead, DamagedAndUnsupportedFilesAreRefused) {
   const Bytes pixel = {128, 128, 128, 129};
   struct Case {
     const char* name;
     Bytes file;
+    ReadError refusal;
   } cases[] = {
-      {"empty", {}},
-      {"wrong magic", bytes_of("#?OTHER\n\n-Y 1 +X 1\n\x80\x80\x80\x81")},
-      {"XYZE format", hdr_file("-Y 1 +X 1", pixel, "FORMAT=32-bit_rle_xyze\n")},
-      {"no empty line after header", bytes_of("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n")},
-      {"same axis twice", hdr_file("-Y 1 +Y 1", pixel)},
-      {"missing size", hdr_file("-Y +X 1", pixel)},
-      {"resolution with garbage", hdr_file("-Y 1 +X 1 junk", pixel)},
-      {"zero width", hdr_file("-Y 1 +X 0", pixel)},
-      {"wider than allowed", hdr_file("-Y 1 +X 40000", pixel)},
-      {"flat pixels missing", hdr_file("-Y 2 +X 1", pixel)},
-      {"scanline length differs", hdr_file("-Y 1 +X 8", {2, 2, 0, 9, 136, 1, 136, 1, 136, 1, 136, 1})},
-      {"run past the scanline", hdr_file("-Y 1 +X 8", {2, 2, 0, 8, 137, 1, 136, 1, 136, 1, 136, 1})},
-      {"literal past the scanline", hdr_file("-Y 1 +X 8", {2, 2, 0, 8, 9, 1, 2, 3, 4, 5, 6, 7, 8, 9})},
-      {"literal of zero bytes", hdr_file("-Y 1 +X 8", {2, 2, 0, 8, 0, 136, 1, 136, 1, 136, 1, 136, 1})},
-      {"huge header over tiny data", hdr_file("-Y 16384 +X 16384", pixel)},
+      {"empty", {}, ReadError::BAD_SIGNATURE},
+      {"wrong magic", bytes_of("#?OTHER\n\n-Y 1 +X 1\n\x80\x80\x80\x81"), ReadError::BAD_SIGNATURE},
+      {"XYZE format", hdr_file("-Y 1 +X 1", pixel, "FORMAT=32-bit_rle_xyze\n"), ReadError::UNSUPPORTED_PIXEL_FORMAT},
+      {"unknown format", hdr_file("-Y 1 +X 1", pixel, "FORMAT=16-bit_rgb\n"), ReadError::BAD_HEADER},
+      {"no empty line after header", bytes_of("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n"), ReadError::TRUNCATED},
+      {"same axis twice", hdr_file("-Y 1 +Y 1", pixel), ReadError::BAD_HEADER},
+      {"missing size", hdr_file("-Y +X 1", pixel), ReadError::BAD_HEADER},
+      {"resolution with garbage", hdr_file("-Y 1 +X 1 junk", pixel), ReadError::BAD_HEADER},
+      {"zero width", hdr_file("-Y 1 +X 0", pixel), ReadError::ZERO_SIZE},
+      {"wider than allowed", hdr_file("-Y 1 +X 40000", pixel), ReadError::SIDE_TOO_LARGE},
+      {"flat pixels missing", hdr_file("-Y 2 +X 1", pixel), ReadError::TRUNCATED},
+      {"scanline length differs", hdr_file("-Y 1 +X 8", {2, 2, 0, 9, 136, 1, 136, 1, 136, 1, 136, 1}),
+       ReadError::BAD_PIXEL_DATA},
+      {"run past the scanline", hdr_file("-Y 1 +X 8", {2, 2, 0, 8, 137, 1, 136, 1, 136, 1, 136, 1}),
+       ReadError::BAD_PIXEL_DATA},
+      {"literal past the scanline", hdr_file("-Y 1 +X 8", {2, 2, 0, 8, 9, 1, 2, 3, 4, 5, 6, 7, 8, 9}),
+       ReadError::BAD_PIXEL_DATA},
+      {"literal of zero bytes", hdr_file("-Y 1 +X 8", {2, 2, 0, 8, 0, 136, 1, 136, 1, 136, 1, 136, 1}),
+       ReadError::BAD_PIXEL_DATA},
+      {"huge header over tiny data", hdr_file("-Y 16384 +X 16384", pixel), ReadError::TRUNCATED},
+      // A pixel, then an old-style marker that repeats it four times.
+      {"old-style runs", hdr_file("-Y 1 +X 5", {128, 64, 32, 129, 1, 1, 1, 4}), ReadError::UNSUPPORTED_ENCODING},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Image image;
-    EXPECT_EQ(read_hdr(c.file, image), D3DXERR_INVALIDDATA);
+    EXPECT_EQ(read_hdr(c.file, image), c.refusal);
   }
   ImageInfo info{};
-  EXPECT_EQ(read_hdr_info(hdr_file("-Y 1 +X 1", pixel, "FORMAT=32-bit_rle_xyze\n"), info), D3DXERR_INVALIDDATA);
+  EXPECT_EQ(read_hdr_info(hdr_file("-Y 1 +X 1", pixel, "FORMAT=32-bit_rle_xyze\n"), info),
+            ReadError::UNSUPPORTED_PIXEL_FORMAT);
 }
 
 TEST(HdrRead, EveryTruncationIsRefused) {
   for (std::uint32_t width : {16u, 5u}) {
     Bytes file = write_to_bytes(write_hdr, hdr_content(width, 4));
-    expect_every_truncation_refused(file, read_hdr, file.size());
+    expect_every_truncation_refused(file, read_hdr, file.size(), std::string_view("#?RADIANCE").size());
   }
 }
 

@@ -104,14 +104,14 @@ TEST(JpegRead, ColourLandsAsBgrTopDownForBaselineAndProgressive) {
     SCOPED_TRACE(progressive ? "progressive" : "baseline");
     Bytes file = encode(quadrant_fixture(progressive));
     ImageInfo info{};
-    ASSERT_EQ(read_jpeg_info(file, info), D3D_OK);
+    ASSERT_EQ(read_jpeg_info(file, info), ReadError::NONE);
     EXPECT_EQ(info.width, 32u);
     EXPECT_EQ(info.height, 32u);
     EXPECT_EQ(info.mip_levels, 1u);
     EXPECT_EQ(info.format, D3DFMT_R8G8B8);
     EXPECT_EQ(info.file_format, FileFormat::JPG);
     Image image;
-    ASSERT_EQ(read_jpeg(file, image), D3D_OK);
+    ASSERT_EQ(read_jpeg(file, image), ReadError::NONE);
     ASSERT_EQ(image.format, D3DFMT_R8G8B8);
     const ImageLevel& level = image.levels[0];
     ASSERT_EQ(level.pixels.size(), 32u * 32u * 3u);
@@ -128,10 +128,10 @@ TEST(JpegRead, GreyscaleIsL8) {
     for (std::uint32_t x = 0; x < 16; ++x) f.samples.push_back(y < 4 ? 40 : 200);
   Bytes file = encode(f);
   ImageInfo info{};
-  ASSERT_EQ(read_jpeg_info(file, info), D3D_OK);
+  ASSERT_EQ(read_jpeg_info(file, info), ReadError::NONE);
   EXPECT_EQ(info.format, D3DFMT_L8);
   Image image;
-  ASSERT_EQ(read_jpeg(file, image), D3D_OK);
+  ASSERT_EQ(read_jpeg(file, image), ReadError::NONE);
   ASSERT_EQ(image.format, D3DFMT_L8);
   ASSERT_EQ(image.levels[0].pixels.size(), 16u * 8u);
   EXPECT_NEAR(image.levels[0].pixels[16 * 1 + 3], 40, 4);
@@ -147,10 +147,10 @@ TEST(JpegRead, AdobeCmykAndYcckBecomeRgb) {
     for (int i = 0; i < 16 * 16; ++i) f.samples.insert(f.samples.end(), {255, 0, 0, 255});
     Bytes file = encode(f);
     ImageInfo info{};
-    ASSERT_EQ(read_jpeg_info(file, info), D3D_OK);
+    ASSERT_EQ(read_jpeg_info(file, info), ReadError::NONE);
     EXPECT_EQ(info.format, D3DFMT_R8G8B8);
     Image image;
-    ASSERT_EQ(read_jpeg(file, image), D3D_OK);
+    ASSERT_EQ(read_jpeg(file, image), ReadError::NONE);
     ASSERT_EQ(image.format, D3DFMT_R8G8B8);
     expect_bgr_near(image.levels[0], 7, 7, {255, 0, 0});
   }
@@ -159,7 +159,7 @@ TEST(JpegRead, AdobeCmykAndYcckBecomeRgb) {
 TEST(JpegWrite, NaturalImageStaysAboveStatedPsnrAndDropsAlpha) {
   ImageLevel level = make_natural_level(96, 64, true);
   Image image;
-  ASSERT_EQ(read_jpeg(write_to_bytes(write_jpeg, level), image), D3D_OK);
+  ASSERT_EQ(read_jpeg(write_to_bytes(write_jpeg, level), image), ReadError::NONE);
   ASSERT_EQ(image.format, D3DFMT_R8G8B8);
   ASSERT_EQ(image.levels[0].width, 96u);
   ASSERT_EQ(image.levels[0].height, 64u);
@@ -194,7 +194,7 @@ TEST(JpegRead, ProgressiveFilesAreReadUpToTheScanLimit) {
     JpegFixture f{8, 8, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, false, Bytes(64, 90), refining_scans(bands)};
     Bytes file = encode(f);
     Image image;
-    EXPECT_EQ(read_jpeg(file, image), bands == 9 ? D3D_OK : D3DXERR_INVALIDDATA);
+    EXPECT_EQ(read_jpeg(file, image), bands == 9 ? ReadError::NONE : ReadError::TOO_MANY_SCANS);
   }
 }
 
@@ -212,39 +212,44 @@ Bytes with_frame_size(Bytes file, std::uint16_t width, std::uint16_t height) {
   return file;
 }
 
-TEST(JpegRead, DamagedFilesAreInvalidData) {
+TEST(JpegRead, DamagedFilesAreRefused) {
   Bytes valid = encode(quadrant_fixture(false));
+  // Everything after the start-of-image marker and the next marker's first
+  // byte, up to byte 40, overwritten.
   Bytes garbled_markers = valid;
-  for (std::size_t i = 2; i < 40 && i < garbled_markers.size(); ++i) garbled_markers[i] = 0x5A;
+  for (std::size_t i = 3; i < 40 && i < garbled_markers.size(); ++i) garbled_markers[i] = 0x5A;
   struct Case {
     const char* name;
     Bytes file;
+    ReadError refusal;
   } cases[] = {
-      {"empty", {}},
-      {"text", bytes_of("definitely not a jpeg")},
-      {"start marker only", {0xFF, 0xD8}},
-      {"garbled markers", garbled_markers},
-      {"zero width", with_frame_size(valid, 0, 32)},
-      {"wider than allowed", with_frame_size(valid, 40000, 32)},
+      {"empty", {}, ReadError::BAD_SIGNATURE},
+      {"text", bytes_of("definitely not a jpeg"), ReadError::BAD_SIGNATURE},
+      {"start marker only", {0xFF, 0xD8}, ReadError::BAD_SIGNATURE},
+      {"start marker and a marker's first byte", {0xFF, 0xD8, 0xFF}, ReadError::TRUNCATED},
+      {"garbled markers", garbled_markers, ReadError::BAD_HEADER},
+      {"zero width", with_frame_size(valid, 0, 32), ReadError::ZERO_SIZE},
+      {"wider than allowed", with_frame_size(valid, 40000, 32), ReadError::SIDE_TOO_LARGE},
+      {"wider than JPEG allows", with_frame_size(valid, 65535, 32), ReadError::SIDE_TOO_LARGE},
       // 16384 x 16384 pixels, the largest size, claimed by a 1 KB file:
       // refused before the 768 MiB of pixels would be allocated.
-      {"huge header over tiny data", with_frame_size(valid, 16384, 16384)},
+      {"huge header over tiny data", with_frame_size(valid, 16384, 16384), ReadError::TRUNCATED},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Image image;
-    EXPECT_EQ(read_jpeg(c.file, image), D3DXERR_INVALIDDATA);
+    EXPECT_EQ(read_jpeg(c.file, image), c.refusal);
   }
   ImageInfo info{};
-  EXPECT_EQ(read_jpeg_info(with_frame_size(valid, 40000, 32), info), D3DXERR_INVALIDDATA);
-  EXPECT_EQ(read_jpeg_info(bytes_of("definitely not a jpeg"), info), D3DXERR_INVALIDDATA);
+  EXPECT_EQ(read_jpeg_info(with_frame_size(valid, 40000, 32), info), ReadError::SIDE_TOO_LARGE);
+  EXPECT_EQ(read_jpeg_info(bytes_of("definitely not a jpeg"), info), ReadError::BAD_SIGNATURE);
 }
 
 TEST(JpegRead, EveryTruncationIsRefused) {
   for (bool progressive : {false, true}) {
     SCOPED_TRACE(progressive ? "progressive" : "baseline");
     Bytes file = encode(quadrant_fixture(progressive));
-    expect_every_truncation_refused(file, read_jpeg, file.size());
+    expect_every_truncation_refused(file, read_jpeg, file.size(), 3);
   }
 }
 

@@ -138,14 +138,14 @@ TEST(PngRead, EveryColourTypeAndDepthLandsInItsFormat) {
     SCOPED_TRACE(c.name);
     Bytes file = encode(c.fixture);
     ImageInfo info{};
-    ASSERT_EQ(read_png_info(file, info), D3D_OK);
+    ASSERT_EQ(read_png_info(file, info), ReadError::NONE);
     EXPECT_EQ(info.width, 3u);
     EXPECT_EQ(info.height, 2u);
     EXPECT_EQ(info.mip_levels, 1u);
     EXPECT_EQ(info.format, c.format);
     EXPECT_EQ(info.file_format, FileFormat::PNG);
     Image image;
-    ASSERT_EQ(read_png(file, image), D3D_OK);
+    ASSERT_EQ(read_png(file, image), ReadError::NONE);
     EXPECT_EQ(image.format, c.format);
     ASSERT_EQ(image.levels.size(), 1u);
     EXPECT_EQ(image.levels[0].width, 3u);
@@ -157,7 +157,7 @@ TEST(PngRead, EveryColourTypeAndDepthLandsInItsFormat) {
 TEST(PngWrite, TranslucentImageRoundTripsExactly) {
   ImageLevel level = make_natural_level(37, 21, true);
   Image image;
-  ASSERT_EQ(read_png(write_to_bytes(write_png, level), image), D3D_OK);
+  ASSERT_EQ(read_png(write_to_bytes(write_png, level), image), ReadError::NONE);
   EXPECT_EQ(image.format, D3DFMT_A8R8G8B8);
   EXPECT_EQ(image.levels[0].width, 37u);
   EXPECT_EQ(image.levels[0].height, 21u);
@@ -167,7 +167,7 @@ TEST(PngWrite, TranslucentImageRoundTripsExactly) {
 TEST(PngWrite, OpaqueImageIsWrittenAsRgb) {
   ImageLevel level = make_natural_level(19, 11, false);
   Image image;
-  ASSERT_EQ(read_png(write_to_bytes(write_png, level), image), D3D_OK);
+  ASSERT_EQ(read_png(write_to_bytes(write_png, level), image), ReadError::NONE);
   EXPECT_EQ(image.format, D3DFMT_R8G8B8);
   Bytes expected;
   for (std::size_t i = 0; i < level.pixels.size(); i += 4)
@@ -210,7 +210,7 @@ Bytes png_file(std::initializer_list<Bytes> chunks) {
   return out;
 }
 
-TEST(PngRead, DamagedFilesAreInvalidData) {
+TEST(PngRead, DamagedFilesAreRefused) {
   const Bytes iend = chunk("IEND", {});
   // One 2x1 grey row with filter byte 0.
   const Bytes small_idat = chunk("IDAT", compressed({0, 7, 9}));
@@ -219,38 +219,41 @@ TEST(PngRead, DamagedFilesAreInvalidData) {
   struct Case {
     const char* name;
     Bytes file;
+    ReadError refusal;
   } cases[] = {
-      {"empty", {}},
-      {"text", bytes_of("not a png at all")},
-      {"signature only", png_file({})},
-      {"IHDR crc damaged", png_file({bad_crc, small_idat, iend})},
-      {"zero width", png_file({ihdr(0, 1, 8, 0), small_idat, iend})},
-      {"wider than allowed", png_file({ihdr(40000, 1, 8, 0), small_idat, iend})},
-      {"RGB at 4 bits", png_file({ihdr(2, 1, 4, 2), small_idat, iend})},
-      {"image data not deflate", png_file({ihdr(2, 1, 8, 0), chunk("IDAT", {1, 2, 3, 4, 5}), iend})},
-      {"too little image data", png_file({ihdr(2, 3, 8, 0), small_idat, iend})},
-      {"palette image without palette", png_file({ihdr(2, 1, 8, 3), small_idat, iend})},
+      {"empty", {}, ReadError::BAD_SIGNATURE},
+      {"text", bytes_of("not a png at all"), ReadError::BAD_SIGNATURE},
+      {"signature only", png_file({}), ReadError::TRUNCATED},
+      {"IHDR crc damaged", png_file({bad_crc, small_idat, iend}), ReadError::BAD_HEADER},
+      {"zero width", png_file({ihdr(0, 1, 8, 0), small_idat, iend}), ReadError::ZERO_SIZE},
+      {"wider than allowed", png_file({ihdr(40000, 1, 8, 0), small_idat, iend}), ReadError::SIDE_TOO_LARGE},
+      {"RGB at 4 bits", png_file({ihdr(2, 1, 4, 2), small_idat, iend}), ReadError::BAD_HEADER},
+      {"image data not deflate", png_file({ihdr(2, 1, 8, 0), chunk("IDAT", {1, 2, 3, 4, 5}), iend}),
+       ReadError::BAD_PIXEL_DATA},
+      {"too little image data", png_file({ihdr(2, 3, 8, 0), small_idat, iend}), ReadError::BAD_PIXEL_DATA},
+      {"palette image without palette", png_file({ihdr(2, 1, 8, 3), small_idat, iend}), ReadError::BAD_HEADER},
       // Index 9 of a two-entry palette.
       {"index past the palette", png_file({ihdr(2, 1, 8, 3), chunk("PLTE", {1, 2, 3, 4, 5, 6}),
-                                           chunk("IDAT", compressed({0, 1, 9})), iend})},
+                                           chunk("IDAT", compressed({0, 1, 9})), iend}),
+       ReadError::BAD_PIXEL_DATA},
       // A forged RGBA header of the largest size, 16384 x 16384, over a few
       // bytes: refused before the 1 GiB of pixels would be allocated.
-      {"huge header over tiny data", png_file({ihdr(16384, 16384, 8, 6), small_idat, iend})},
+      {"huge header over tiny data", png_file({ihdr(16384, 16384, 8, 6), small_idat, iend}), ReadError::TRUNCATED},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Image image;
-    EXPECT_EQ(read_png(c.file, image), D3DXERR_INVALIDDATA);
+    EXPECT_EQ(read_png(c.file, image), c.refusal);
   }
   ImageInfo info{};
-  EXPECT_EQ(read_png_info(png_file({ihdr(40000, 1, 8, 0), small_idat, iend}), info), D3DXERR_INVALIDDATA);
-  EXPECT_EQ(read_png_info(png_file({bad_crc, small_idat, iend}), info), D3DXERR_INVALIDDATA);
+  EXPECT_EQ(read_png_info(png_file({ihdr(40000, 1, 8, 0), small_idat, iend}), info), ReadError::SIDE_TOO_LARGE);
+  EXPECT_EQ(read_png_info(png_file({bad_crc, small_idat, iend}), info), ReadError::BAD_HEADER);
 }
 
 TEST(PngRead, EveryTruncationBeforeTheLastRowIsRefused) {
   Bytes file = write_to_bytes(write_png, make_natural_level(16, 8, true));
   // The last 12 bytes are the IEND chunk, which the reader does not need.
-  expect_every_truncation_refused(file, read_png, file.size() - 12);
+  expect_every_truncation_refused(file, read_png, file.size() - 12, 8);
 }
 
 }  // namespace

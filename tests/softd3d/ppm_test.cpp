@@ -41,14 +41,14 @@ TEST(PpmRead, EveryVariantLandsInItsFormat) {
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.name);
     ImageInfo info{};
-    ASSERT_EQ(read_ppm_info(c.file, info), D3D_OK);
+    ASSERT_EQ(read_ppm_info(c.file, info), ReadError::NONE);
     EXPECT_EQ(info.width, c.width);
     EXPECT_EQ(info.height, c.height);
     EXPECT_EQ(info.mip_levels, 1u);
     EXPECT_EQ(info.format, c.format);
     EXPECT_EQ(info.file_format, FileFormat::PPM);
     Image image;
-    ASSERT_EQ(read_ppm(c.file, image), D3D_OK);
+    ASSERT_EQ(read_ppm(c.file, image), ReadError::NONE);
     EXPECT_EQ(image.format, c.format);
     ASSERT_EQ(image.levels.size(), 1u);
     EXPECT_EQ(image.levels[0].pixels, c.pixels);
@@ -64,7 +64,7 @@ TEST(PpmWrite, WritesP6AndRoundTripsExactly) {
 
   ImageLevel natural = make_natural_level(33, 17, false);
   Image image;
-  ASSERT_EQ(read_ppm(write_to_bytes(write_ppm, natural), image), D3D_OK);
+  ASSERT_EQ(read_ppm(write_to_bytes(write_ppm, natural), image), ReadError::NONE);
   ASSERT_EQ(image.format, D3DFMT_R8G8B8);
   Bytes expected;
   for (std::size_t i = 0; i < natural.pixels.size(); i += 4)
@@ -72,41 +72,42 @@ TEST(PpmWrite, WritesP6AndRoundTripsExactly) {
   EXPECT_EQ(image.levels[0].pixels, expected);
 }
 
-TEST(PpmRead, DamagedFilesAreInvalidData) {
+TEST(PpmRead, DamagedAndUnsupportedFilesAreRefused) {
   struct Case {
     const char* name;
     Bytes file;
+    ReadError refusal;
   } cases[] = {
-      {"empty", {}},
-      {"bitmap P1", bytes_of("P1\n1 1\n1\n")},
-      {"bitmap P4", with_binary("P4\n8 1\n", {0xFF})},
-      {"PAM P7", bytes_of("P7\nWIDTH 1\n")},
-      {"magic without separator", with_binary("P61 1 255\n", {1, 2, 3})},
-      {"maxval 0", with_binary("P5 1 1 0\n", {0})},
-      {"maxval above 65535", with_binary("P5 1 1 65536\n", {0, 0})},
-      {"zero width", with_binary("P5 0 1 255\n", {})},
-      {"wider than allowed", with_binary("P5 40000 1 255\n", Bytes(40000))},
-      {"number with garbage", with_binary("P5 2x 1 255\n", {1, 2})},
-      {"no separator after maxval", with_binary("P5 1 1 255", {})},
-      {"binary sample above maxval", with_binary("P5 2 1 100\n", {50, 101})},
-      {"plain sample above maxval", bytes_of("P2 2 1 100\n50 101\n")},
-      {"plain sample not a number", bytes_of("P2 2 1 100\n50 x\n")},
-      {"huge header over tiny data", with_binary("P6 16384 16384 255\n", {1, 2, 3})},
+      {"empty", {}, ReadError::BAD_SIGNATURE},
+      {"bitmap P1", bytes_of("P1\n1 1\n1\n"), ReadError::UNSUPPORTED_PIXEL_FORMAT},
+      {"bitmap P4", with_binary("P4\n8 1\n", {0xFF}), ReadError::UNSUPPORTED_PIXEL_FORMAT},
+      {"PAM P7", bytes_of("P7\nWIDTH 1\n"), ReadError::UNSUPPORTED_PIXEL_FORMAT},
+      {"magic without separator", with_binary("P61 1 255\n", {1, 2, 3}), ReadError::BAD_SIGNATURE},
+      {"maxval 0", with_binary("P5 1 1 0\n", {0}), ReadError::BAD_HEADER},
+      {"maxval above 65535", with_binary("P5 1 1 65536\n", {0, 0}), ReadError::BAD_HEADER},
+      {"zero width", with_binary("P5 0 1 255\n", {}), ReadError::ZERO_SIZE},
+      {"wider than allowed", with_binary("P5 40000 1 255\n", Bytes(40000)), ReadError::SIDE_TOO_LARGE},
+      {"number with garbage", with_binary("P5 2x 1 255\n", {1, 2}), ReadError::BAD_HEADER},
+      {"no separator after maxval", with_binary("P5 1 1 255", {}), ReadError::TRUNCATED},
+      {"binary sample above maxval", with_binary("P5 2 1 100\n", {50, 101}), ReadError::BAD_PIXEL_DATA},
+      {"plain sample above maxval", bytes_of("P2 2 1 100\n50 101\n"), ReadError::BAD_PIXEL_DATA},
+      {"plain sample not a number", bytes_of("P2 2 1 100\n50 x\n"), ReadError::BAD_PIXEL_DATA},
+      {"huge header over tiny data", with_binary("P6 16384 16384 255\n", {1, 2, 3}), ReadError::TRUNCATED},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Image image;
-    EXPECT_EQ(read_ppm(c.file, image), D3DXERR_INVALIDDATA);
+    EXPECT_EQ(read_ppm(c.file, image), c.refusal);
   }
 }
 
 TEST(PpmRead, EveryTruncationIsRefused) {
   expect_every_truncation_refused(write_to_bytes(write_ppm, make_natural_level(5, 3, false)), read_ppm,
-                                  5 * 3 * 3 + 11);
+                                  5 * 3 * 3 + 11, 3);
   Bytes plain = bytes_of("P3\n2 2\n255\n1 2 3\n4 5 6 7\n8 9 10 11 12");
-  expect_every_truncation_refused(plain, read_ppm, plain.size() - 1);
+  expect_every_truncation_refused(plain, read_ppm, plain.size() - 1, 3);
   Bytes wide = with_binary("P5 2 1 65535\n", {1, 2, 3, 4});
-  expect_every_truncation_refused(wide, read_ppm, wide.size());
+  expect_every_truncation_refused(wide, read_ppm, wide.size(), 3);
 }
 
 }  // namespace

@@ -82,55 +82,57 @@ TEST(TgaReadTest, TypesDepthsAndOrientations) {
     SCOPED_TRACE(c.what);
     ByteBuilder file = make_tga(c.fields);
     ImageInfo info{};
-    ASSERT_EQ(read_tga_info(file.span(), info), D3D_OK);
+    ASSERT_EQ(read_tga_info(file.span(), info), ReadError::NONE);
     EXPECT_EQ(info.format, c.format);
     EXPECT_EQ(info.width, c.fields.width);
     EXPECT_EQ(info.height, c.fields.height);
     EXPECT_EQ(info.mip_levels, 1u);
     EXPECT_EQ(info.file_format, FileFormat::TGA);
     Image image;
-    ASSERT_EQ(read_tga(file.span(), image), D3D_OK);
+    ASSERT_EQ(read_tga(file.span(), image), ReadError::NONE);
     EXPECT_EQ(image.format, c.format);
     ASSERT_EQ(image.levels.size(), 1u);
     EXPECT_EQ(image.levels[0].pixels, c.expected);
   }
 }
 
-TEST(TgaReadTest, DamagedAndHostileHeaders) {
+TEST(TgaReadTest, DamagedHostileAndUnsupportedHeaders) {
   struct Case {
     const char* what;
     TgaFields fields;
+    ReadError refusal;
   };
   const Case cases[] = {
-      {"index past the map", tga(1, 2, 1, 8, 0, {0, 2}, 0, 24, {1, 2, 3, 4, 5, 6})},
-      {"index below the map's first entry", tga(1, 1, 1, 8, 0, {1}, 2, 24, {1, 2, 3})},
-      {"RLE index past the map", tga(9, 2, 1, 8, 0, {0x81, 7}, 0, 24, {1, 2, 3})},
-      {"colour-mapped without a map", tga(1, 1, 1, 8, 0, {0})},
-      {"unknown image type", tga(4, 1, 1, 24, 0, {1, 2, 3})},
-      {"12-bit pixels", tga(2, 1, 1, 12, 0, {1, 2})},
-      {"grey at 24 bits", tga(3, 1, 1, 24, 0, {1, 2, 3})},
-      {"zero width", tga(2, 0, 1, 24, 0, {1, 2, 3})},
-      {"absurd width", tga(2, 40000, 1, 8, 0, std::vector<std::uint8_t>(40000))},
-      {"pixels missing", tga(2, 4, 4, 24, 0, std::vector<std::uint8_t>(47))},
-      {"RLE data ends early", tga(10, 4, 1, 24, 0, {0x82, 1, 2, 3})},
-      {"interleaved rows", tga(2, 1, 1, 24, 0x40, {1, 2, 3})},
+      {"index past the map", tga(1, 2, 1, 8, 0, {0, 2}, 0, 24, {1, 2, 3, 4, 5, 6}), ReadError::BAD_PIXEL_DATA},
+      {"index below the map's first entry", tga(1, 1, 1, 8, 0, {1}, 2, 24, {1, 2, 3}), ReadError::BAD_PIXEL_DATA},
+      {"RLE index past the map", tga(9, 2, 1, 8, 0, {0x81, 7}, 0, 24, {1, 2, 3}), ReadError::BAD_PIXEL_DATA},
+      {"colour-mapped without a map", tga(1, 1, 1, 8, 0, {0}), ReadError::BAD_HEADER},
+      {"unknown image type", tga(4, 1, 1, 24, 0, {1, 2, 3}), ReadError::BAD_HEADER},
+      {"Huffman-coded type", tga(32, 1, 1, 8, 0, {1}, 0, 24, {1, 2, 3}), ReadError::UNSUPPORTED_ENCODING},
+      {"12-bit pixels", tga(2, 1, 1, 12, 0, {1, 2}), ReadError::BAD_HEADER},
+      {"grey at 24 bits", tga(3, 1, 1, 24, 0, {1, 2, 3}), ReadError::BAD_HEADER},
+      {"zero width", tga(2, 0, 1, 24, 0, {1, 2, 3}), ReadError::ZERO_SIZE},
+      {"absurd width", tga(2, 40000, 1, 8, 0, std::vector<std::uint8_t>(40000)), ReadError::SIDE_TOO_LARGE},
+      {"pixels missing", tga(2, 4, 4, 24, 0, std::vector<std::uint8_t>(47)), ReadError::TRUNCATED},
+      {"RLE data ends early", tga(10, 4, 1, 24, 0, {0x82, 1, 2, 3}), ReadError::TRUNCATED},
+      {"interleaved rows", tga(2, 1, 1, 24, 0x40, {1, 2, 3}), ReadError::UNSUPPORTED_ENCODING},
   };
   for (const Case& c : cases) {
     ByteBuilder file = make_tga(c.fields);
     Image image;
-    EXPECT_EQ(read_tga(file.span(), image), D3DXERR_INVALIDDATA) << c.what;
+    EXPECT_EQ(read_tga(file.span(), image), c.refusal) << c.what;
   }
   // A forged RLE header cannot claim more pixels than its bytes can hold.
   ByteBuilder forged = make_tga(tga(10, 16384, 16384, 32, 0, {0xFF, 1, 2, 3, 4}));
   ImageInfo info{};
-  EXPECT_EQ(read_tga_info(forged.span(), info), D3DXERR_INVALIDDATA);
+  EXPECT_EQ(read_tga_info(forged.span(), info), ReadError::TRUNCATED);
 }
 
 TEST(TgaReadTest, EveryTruncationIsRefused) {
   ByteBuilder mapped = make_tga(tga(1, 2, 2, 8, 0, {0, 1, 1, 0}, 0, 24, {1, 2, 3, 4, 5, 6}, "id"));
-  format_test::expect_every_truncation_refused(mapped.data(), read_tga, mapped.size());
+  format_test::expect_every_truncation_refused(mapped.data(), read_tga, mapped.size(), 0);
   ByteBuilder rle = make_tga(tga(10, 3, 2, 32, 8, {0x81, 1, 2, 3, 4, 0x03, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
-  format_test::expect_every_truncation_refused(rle.data(), read_tga, rle.size());
+  format_test::expect_every_truncation_refused(rle.data(), read_tga, rle.size(), 0);
 }
 
 TEST(TgaWriteTest, ThirtyTwoBitsTopRowFirstComeBackExactly) {
@@ -142,7 +144,7 @@ TEST(TgaWriteTest, ThirtyTwoBitsTopRowFirstComeBackExactly) {
   EXPECT_EQ(bytes[17], 0x28) << "top-left origin, 8 alpha bits";
   EXPECT_TRUE(std::equal(level.pixels.begin(), level.pixels.end(), bytes.begin() + 18));
   Image image;
-  ASSERT_EQ(read_tga(FileBytes(bytes.data(), bytes.size()), image), D3D_OK);
+  ASSERT_EQ(read_tga(FileBytes(bytes.data(), bytes.size()), image), ReadError::NONE);
   EXPECT_EQ(image.format, D3DFMT_A8R8G8B8);
   EXPECT_EQ(image.levels[0].pixels, level.pixels);
 }
