@@ -2,7 +2,7 @@
 # bench/softd3d_bench.sh): the input generator and the PSNR meter.
 if(TARGET softd3d)
   add_executable(texture_make_inputs ${CMAKE_CURRENT_LIST_DIR}/texture_make_inputs.cpp)
-  target_link_libraries(texture_make_inputs PRIVATE softd3d)
+  target_link_libraries(texture_make_inputs PRIVATE softd3d imagecodec)
   add_executable(texture_psnr ${CMAKE_CURRENT_LIST_DIR}/texture_psnr.cpp)
   target_link_libraries(texture_psnr PRIVATE softd3d)
 endif()

@@ -18,10 +18,12 @@
 #include <utility>
 #include <vector>
 
+#include "imagecodec/formats.h"
 #include "softd3d/d3dx9.h"
-#include "softd3d/formats.h"
 
 namespace {
+
+using imagecodec::ImageLevel;
 
 constexpr std::uint32_t SIDE = 2048;
 
@@ -55,7 +57,7 @@ ImageLevel make_picture(bool with_alpha) {
 bool write_picture(const std::string& path, bool with_alpha) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
-  bool written = write_png(make_picture(with_alpha), file) == WriteError::NONE;
+  bool written = imagecodec::write_png(make_picture(with_alpha), file) == imagecodec::WriteError::NONE;
   return std::fclose(file) == 0 && written;
 }
 

@@ -9,10 +9,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "softd3d/formats.h"
-#include "softd3d/pixel_convert.h"
+#include "imagecodec/formats.h"
+#include "imagecodec/pixel_convert.h"
 
 namespace {
+
+using imagecodec::Image;
+using imagecodec::ImageLevel;
 
 constexpr std::uint32_t SAMPLE_SIDE = 64;
 
@@ -42,7 +45,7 @@ int main(int argc, char** argv) {
   Image image;
   image.format = D3DFMT_DXT5;
   ImageLevel argb = draw_top_level();
-  for (std::uint32_t j = 0; j < full_mip_count(SAMPLE_SIDE, SAMPLE_SIDE); ++j) {
+  for (std::uint32_t j = 0; j < imagecodec::full_mip_count(SAMPLE_SIDE, SAMPLE_SIDE); ++j) {
     if (j > 0) {
       ImageLevel next;
       make_next_mip(D3DFMT_A8R8G8B8, argb, next);
@@ -57,8 +60,8 @@ int main(int argc, char** argv) {
     std::printf("cannot create '%s'\n", argv[1]);
     return 1;
   }
-  WriteError error = write_dds(image, file);
-  if (std::fclose(file) != 0 || error != WriteError::NONE) {
+  imagecodec::WriteError error = imagecodec::write_dds(image, file);
+  if (std::fclose(file) != 0 || error != imagecodec::WriteError::NONE) {
     std::printf("writing '%s' failed\n", argv[1]);
     return 1;
   }

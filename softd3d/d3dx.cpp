@@ -11,12 +11,20 @@
 #include <new>
 #include <vector>
 
+#include "imagecodec/formats.h"
+#include "imagecodec/pixel_convert.h"
 #include "softd3d/d3dx9.h"
-#include "softd3d/formats.h"
-#include "softd3d/pixel_convert.h"
 #include "softd3d/texture.h"
 
 namespace {
+
+using imagecodec::FileBytes;
+using imagecodec::FileFormat;
+using imagecodec::Image;
+using imagecodec::ImageInfo;
+using imagecodec::ImageLevel;
+using imagecodec::ReadError;
+using imagecodec::WriteError;
 
 struct FileReader {
   ReadError (*read_info)(FileBytes, ImageInfo&);
@@ -35,24 +43,24 @@ bool is_blank(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c =
 bool choose_reader(FileBytes file, FileReader& reader) {
   static const std::uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (starts_with(file, "DDS ")) {
-    reader = {read_dds_info, read_dds};
+    reader = {imagecodec::read_dds_info, imagecodec::read_dds};
   } else if (file.size() >= 8 && std::memcmp(file.data(), PNG_SIGNATURE, 8) == 0) {
-    reader = {read_png_info, read_png};
+    reader = {imagecodec::read_png_info, imagecodec::read_png};
   } else if (file.size() >= 3 && file[0] == 0xFF && file[1] == 0xD8 && file[2] == 0xFF) {
-    reader = {read_jpeg_info, read_jpeg};
+    reader = {imagecodec::read_jpeg_info, imagecodec::read_jpeg};
   } else if (starts_with(file, "BM")) {
-    reader = {read_bmp_info, read_bmp};
+    reader = {imagecodec::read_bmp_info, imagecodec::read_bmp};
   } else if (file.size() >= 3 && file[0] == 'P' &&
              (file[1] == '2' || file[1] == '3' || file[1] == '5' || file[1] == '6') && is_blank(file[2])) {
-    reader = {read_ppm_info, read_ppm};
+    reader = {imagecodec::read_ppm_info, imagecodec::read_ppm};
   } else if (starts_with(file, "#?RADIANCE") || starts_with(file, "#?RGBE")) {
-    reader = {read_hdr_info, read_hdr};
+    reader = {imagecodec::read_hdr_info, imagecodec::read_hdr};
   } else if (file.size() >= 3 && file[0] == 'P' && (file[1] == 'F' || file[1] == 'f') && is_blank(file[2])) {
-    reader = {read_pfm_info, read_pfm};
+    reader = {imagecodec::read_pfm_info, imagecodec::read_pfm};
   } else {
     ImageInfo ignored;
-    if (read_tga_info(file, ignored) != ReadError::NONE) return false;
-    reader = {read_tga_info, read_tga};
+    if (imagecodec::read_tga_info(file, ignored) != ReadError::NONE) return false;
+    reader = {imagecodec::read_tga_info, imagecodec::read_tga};
   }
   return true;
 }
@@ -142,7 +150,7 @@ ReadError load_file(const char* path, ImageInfo& info, Image* image) {
   // of the file; refuse rather than hand out a malformed texture.
   if (image->levels.empty() || image->format != info.format) return ReadError::READER_DISAGREES;
   for (const ImageLevel& level : image->levels)
-    if (level.pixels.size() != level_size(image->format, level.width, level.height))
+    if (level.pixels.size() != imagecodec::level_size(image->format, level.width, level.height))
       return ReadError::READER_DISAGREES;
   return ReadError::NONE;
 }
@@ -235,8 +243,8 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* pDevice, const char* pSrc
     if (!is_size_as_file(Width, info.width) || !is_size_as_file(Height, info.height)) return D3DERR_INVALIDCALL;
     D3DFORMAT format = Format;
     if (format == D3DFMT_UNKNOWN || format == static_cast<D3DFORMAT>(D3DX_DEFAULT)) format = source.format;
-    if (!is_supported_format(format)) return D3DERR_INVALIDCALL;
-    std::uint32_t full = full_mip_count(info.width, info.height);
+    if (!imagecodec::is_supported_format(format)) return D3DERR_INVALIDCALL;
+    std::uint32_t full = imagecodec::full_mip_count(info.width, info.height);
     std::uint32_t level_count = (MipLevels == 0 || MipLevels == D3DX_DEFAULT || MipLevels > full) ? full : MipLevels;
 
     Image texture_image;

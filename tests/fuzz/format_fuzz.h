@@ -10,8 +10,11 @@
 #include <cstdlib>
 #include <limits>
 
-#include "softd3d/formats.h"
-#include "softd3d/pixel_convert.h"
+#include "imagecodec/formats.h"
+#include "imagecodec/pixel_convert.h"
+
+// Each fuzz target is one translation unit around this harness.
+using namespace imagecodec;
 
 struct FuzzedFormat {
   ReadError (*read_info)(FileBytes file, ImageInfo& info);

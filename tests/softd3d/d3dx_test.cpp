@@ -6,13 +6,18 @@
 
 #include <filesystem>
 
-#include "byte_builder.h"
-#include "format_test_support.h"
+#include "imagecodec/formats.h"
+#include "imagecodec/pixel_convert.h"
 #include "softd3d/d3dx9.h"
-#include "softd3d/pixel_convert.h"
 #include "softd3d/texture.h"
+#include "tests/imagecodec/byte_builder.h"
+#include "tests/imagecodec/format_test_support.h"
 
 namespace {
+
+using imagecodec::Image;
+using imagecodec::ImageLevel;
+using imagecodec::WriteError;
 
 class D3dxTest : public testing::Test {
  protected:
@@ -41,7 +46,7 @@ class D3dxTest : public testing::Test {
   void write_dds_file(const std::string& path, const Image& image) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
-    ASSERT_EQ(write_dds(image, file), WriteError::NONE);
+    ASSERT_EQ(imagecodec::write_dds(image, file), WriteError::NONE);
     std::fclose(file);
   }
 
@@ -143,8 +148,8 @@ TEST_F(D3dxTest, StoredLevelsComeFirstMissingOnesAreBoxFiltered) {
     }
     if (c.expected == 4) {
       ImageLevel level2, level3;
-      ASSERT_TRUE(make_next_mip(D3DFMT_A8R8G8B8, stored.levels[1], level2));
-      ASSERT_TRUE(make_next_mip(D3DFMT_A8R8G8B8, level2, level3));
+      ASSERT_TRUE(imagecodec::make_next_mip(D3DFMT_A8R8G8B8, stored.levels[1], level2));
+      ASSERT_TRUE(imagecodec::make_next_mip(D3DFMT_A8R8G8B8, level2, level3));
       EXPECT_EQ(image.levels[2].pixels, level2.pixels);
       EXPECT_EQ(image.levels[3].pixels, level3.pixels);
       EXPECT_EQ(image.levels[3].width, 1u);
@@ -166,7 +171,7 @@ TEST_F(D3dxTest, LoadsConvertIntoTheRequestedFormat) {
     EXPECT_EQ(image.format, format);
     ASSERT_EQ(image.levels.size(), 5u);
     for (const ImageLevel& level : image.levels)
-      EXPECT_EQ(level.pixels.size(), level_size(format, level.width, level.height)) << format;
+      EXPECT_EQ(level.pixels.size(), imagecodec::level_size(format, level.width, level.height)) << format;
     texture->Release();
   }
 }

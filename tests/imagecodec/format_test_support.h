@@ -1,0 +1,137 @@
+#pragma once
+// Helpers for the file-format tests: images built in code, writers run into
+// memory, and the checks that every format's hostile-input tests share.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "imagecodec/formats.h"
+
+namespace imagecodec {
+
+// Failed expectations name the reason rather than its number.
+inline void PrintTo(ReadError error, std::ostream* out) { *out << refusal_text(error); }
+inline void PrintTo(WriteError error, std::ostream* out) { *out << refusal_text(error); }
+
+}  // namespace imagecodec
+
+namespace format_test {
+
+using imagecodec::FileBytes;
+using imagecodec::Image;
+using imagecodec::ImageInfo;
+using imagecodec::ImageLevel;
+using imagecodec::ReadError;
+using imagecodec::WriteError;
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A Direct3D format that no image holds: the depth format D16.
+inline constexpr D3DFORMAT DEPTH_FORMAT = static_cast<D3DFORMAT>(80);
+using Writer = WriteError (*)(const ImageLevel&, std::FILE*);
+using Reader = ReadError (*)(FileBytes, Image&);
+using InfoReader = ReadError (*)(FileBytes, ImageInfo&);
+
+inline Bytes bytes_of(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// A width x height A8R8G8B8 level whose pixel (x, y) is bgra(x, y).
+inline ImageLevel make_bgra_level(std::uint32_t width, std::uint32_t height,
+                                  const std::function<std::array<std::uint8_t, 4>(std::uint32_t, std::uint32_t)>& bgra) {
+  ImageLevel level{width, height, {}};
+  for (std::uint32_t y = 0; y < height; ++y)
+    for (std::uint32_t x = 0; x < width; ++x)
+      for (std::uint8_t b : bgra(x, y)) level.pixels.push_back(b);
+  return level;
+}
+
+// Smooth gradients with a little deterministic noise: what textures look like.
+inline ImageLevel make_natural_level(std::uint32_t width, std::uint32_t height, bool with_alpha) {
+  std::uint32_t seed = 12345;
+  return make_bgra_level(width, height, [&](std::uint32_t x, std::uint32_t y) {
+    seed = seed * 1103515245u + 12345u;
+    int noise = static_cast<int>((seed >> 16) % 7) - 3;
+    auto channel = [&](int v) { return static_cast<std::uint8_t>(std::clamp(v + noise, 0, 255)); };
+    return std::array<std::uint8_t, 4>{channel(static_cast<int>(x * 255 / width)),
+                                       channel(static_cast<int>(y * 255 / height)),
+                                       channel(static_cast<int>((x + y) * 127 / (width + height)) + 60),
+                                       with_alpha ? channel(static_cast<int>(255 - y * 200 / height)) : std::uint8_t{255}};
+  });
+}
+
+// A width x height A32B32G32R32F level whose pixel (x, y) is rgba(x, y).
+inline ImageLevel make_float_level(std::uint32_t width, std::uint32_t height,
+                                   const std::function<std::array<float, 4>(std::uint32_t, std::uint32_t)>& rgba) {
+  ImageLevel level{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 16)};
+  for (std::uint32_t y = 0; y < height; ++y)
+    for (std::uint32_t x = 0; x < width; ++x) {
+      std::array<float, 4> pixel = rgba(x, y);
+      std::memcpy(&level.pixels[(std::size_t{y} * width + x) * 16], pixel.data(), 16);
+    }
+  return level;
+}
+
+inline std::array<float, 4> float_pixel(const ImageLevel& level, std::uint32_t x, std::uint32_t y) {
+  std::array<float, 4> pixel;
+  std::memcpy(pixel.data(), &level.pixels[(std::size_t{y} * level.width + x) * 16], 16);
+  return pixel;
+}
+
+// Runs a writer into a temporary file and gives back what it wrote.
+inline Bytes write_to_bytes(Writer writer, const ImageLevel& level, WriteError* result = nullptr) {
+  std::FILE* file = std::tmpfile();
+  EXPECT_NE(file, nullptr);
+  if (file == nullptr) return {};
+  WriteError error = writer(level, file);
+  if (result != nullptr) *result = error;
+  else EXPECT_EQ(error, WriteError::NONE);
+  Bytes out;
+  std::rewind(file);
+  std::uint8_t buffer[65536];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) out.insert(out.end(), buffer, buffer + n);
+  std::fclose(file);
+  return out;
+}
+
+// Every cut of a valid file shorter than cut_below bytes must be refused,
+// without a crash or a read past the cut: as cut short once it holds the
+// format's signature (its first signature_bytes), as not of the format
+// before.
+inline void expect_every_truncation_refused(const Bytes& file, Reader reader, std::size_t cut_below,
+                                            std::size_t signature_bytes) {
+  ASSERT_LE(cut_below, file.size());
+  for (std::size_t size = 0; size < cut_below; ++size) {
+    // A copy of exactly the cut bytes, so that ASan sees any read past them.
+    Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size));
+    Image image;
+    ReadError expected = size < signature_bytes ? ReadError::BAD_SIGNATURE : ReadError::TRUNCATED;
+    EXPECT_EQ(reader(FileBytes(cut.data(), cut.size()), image), expected)
+        << "cut at " << size << " of " << file.size();
+  }
+}
+
+// Peak signal-to-noise ratio of two equally sized byte runs, over the bytes
+// at positions where channel_mask(index) is true.
+inline double psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b,
+                   const std::function<bool(std::size_t)>& channel_mask = [](std::size_t) { return true; }) {
+  double squared = 0;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    if (!channel_mask(i)) continue;
+    double d = double(a[i]) - double(b[i]);
+    squared += d * d;
+    ++count;
+  }
+  if (squared == 0) return 99.0;
+  return 10.0 * std::log10(255.0 * 255.0 / (squared / double(count)));
+}
+
+}  // namespace format_test
