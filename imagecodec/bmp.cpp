@@ -103,11 +103,10 @@ ReadError refusal_of_compression(std::uint32_t compression) {
 }
 
 ReadError parse_layout(FileBytes file, BmpLayout& bmp) {
+  if (!has_bmp_signature(file)) return ReadError::BAD_SIGNATURE;
   common::ByteCursor cur(file);
-  std::uint16_t magic;
   std::uint32_t file_size, reserved, data_offset, header_size;
-  if (!cur.read_u16(&magic) || magic != 0x4D42) return ReadError::BAD_SIGNATURE;  // "BM"
-  if (!cur.read_u32(&file_size) || !cur.read_u32(&reserved) || !cur.read_u32(&data_offset) ||
+  if (!cur.skip(2) || !cur.read_u32(&file_size) || !cur.read_u32(&reserved) || !cur.read_u32(&data_offset) ||
       !cur.read_u32(&header_size))
     return ReadError::TRUNCATED;
 
@@ -306,6 +305,8 @@ struct MaskChannel {
 };
 
 }  // namespace
+
+bool has_bmp_signature(FileBytes file) { return file.size() >= 2 && file[0] == 'B' && file[1] == 'M'; }
 
 ReadError read_bmp_info(FileBytes file, ImageInfo& info) {
   BmpLayout bmp;

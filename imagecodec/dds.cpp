@@ -77,10 +77,10 @@ struct DdsHeader {
 };
 
 ReadError parse_header(FileBytes file, DdsHeader& header) {
+  if (!has_dds_signature(file)) return ReadError::BAD_SIGNATURE;
   common::ByteCursor cur(file);
-  std::uint32_t magic, size, flags, height, width, pitch, depth, mip_count;
-  if (!cur.read_u32(&magic) || magic != DDS_MAGIC) return ReadError::BAD_SIGNATURE;
-  if (!cur.read_u32(&size)) return ReadError::TRUNCATED;
+  std::uint32_t size, flags, height, width, pitch, depth, mip_count;
+  if (!cur.skip(4) || !cur.read_u32(&size)) return ReadError::TRUNCATED;
   if (size != DDS_HEADER_SIZE) return ReadError::BAD_HEADER;
   if (!cur.read_u32(&flags) || !cur.read_u32(&height) || !cur.read_u32(&width) || !cur.read_u32(&pitch) ||
       !cur.read_u32(&depth) || !cur.read_u32(&mip_count) || !cur.skip(11 * 4))
@@ -137,6 +137,8 @@ ReadError parse_header(FileBytes file, DdsHeader& header) {
 }
 
 }  // namespace
+
+bool has_dds_signature(FileBytes file) { return file.size() >= 4 && common::load_u32(file.data()) == DDS_MAGIC; }
 
 ReadError read_dds_info(FileBytes file, ImageInfo& info) {
   DdsHeader header;

@@ -104,8 +104,7 @@ ReadError parse_resolution(std::string_view line, HdrHeader& header) {
 }
 
 ReadError read_header(FileBytes file, HdrHeader& header) {
-  std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
-  if (!text.starts_with("#?RADIANCE") && !text.starts_with("#?RGBE")) return ReadError::BAD_SIGNATURE;
+  if (!has_hdr_signature(file)) return ReadError::BAD_SIGNATURE;
   std::size_t limit = std::min(file.size(), MAX_HEADER_BYTES);
   // No line end before the limit: a file cut short, or too long a header.
   ReadError no_line_end = limit == file.size() ? ReadError::TRUNCATED : ReadError::BAD_HEADER;
@@ -192,6 +191,11 @@ ReadError decode_scanline(FileBytes data, std::size_t& pos, std::uint32_t length
 float rgbe_component(std::uint8_t mantissa, float scale) { return (mantissa + 0.5f) * scale; }
 
 }  // namespace
+
+bool has_hdr_signature(FileBytes file) {
+  std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
+  return text.starts_with("#?RADIANCE") || text.starts_with("#?RGBE");
+}
 
 ReadError read_hdr_info(FileBytes file, ImageInfo& info) {
   HdrHeader header;

@@ -168,8 +168,7 @@ bool read_header_guarded(JpegReadSession& session, FileBytes file) {
 // The header query and the reader both take the header through here, so
 // they cannot disagree about which files they accept.
 ReadError read_header(JpegReadSession& session, FileBytes file, D3DFORMAT* format) {
-  // The start-of-image marker and the first byte of the next marker.
-  if (file.size() < 3 || file[0] != 0xFF || file[1] != 0xD8 || file[2] != 0xFF) return ReadError::BAD_SIGNATURE;
+  if (!has_jpeg_signature(file)) return ReadError::BAD_SIGNATURE;
   if (!read_header_guarded(session, file)) return refusal_after(session.errors(), ReadError::BAD_HEADER);
   const jpeg_decompress_struct& cinfo = session.cinfo();
   *format = format_for(cinfo);
@@ -220,6 +219,10 @@ bool decode_rows_guarded(JpegReadSession& session, std::uint8_t* pixels, std::si
 }
 
 }  // namespace
+
+bool has_jpeg_signature(FileBytes file) {
+  return file.size() >= 3 && file[0] == 0xFF && file[1] == 0xD8 && file[2] == 0xFF;
+}
 
 ReadError read_jpeg_info(FileBytes file, ImageInfo& info) {
   JpegReadSession session(file);

@@ -56,10 +56,9 @@ ReadError parse_side(std::string_view token, std::uint32_t& side) {
 }
 
 ReadError read_header(FileBytes file, PfmHeader& header) {
-  if (file.size() < 3 || file[0] != 'P' || (file[1] != 'F' && file[1] != 'f')) return ReadError::BAD_SIGNATURE;
+  if (!has_pfm_signature(file)) return ReadError::BAD_SIGNATURE;
   // "PF4" carries four channels a pixel.
-  if (file[1] == 'F' && file[2] == '4') return ReadError::UNSUPPORTED_PIXEL_FORMAT;
-  if (!is_space(file[2])) return ReadError::BAD_SIGNATURE;
+  if (file[2] == '4') return ReadError::UNSUPPORTED_PIXEL_FORMAT;
   header.colour = file[1] == 'F';
   std::size_t pos = 2;
   std::string_view token;
@@ -97,6 +96,12 @@ float read_float(const std::uint8_t* bytes, bool little_endian) {
 }
 
 }  // namespace
+
+bool has_pfm_signature(FileBytes file) {
+  if (file.size() < 3 || file[0] != 'P') return false;
+  if (file[1] == 'F' && file[2] == '4') return file.size() >= 4 && is_space(file[3]);
+  return (file[1] == 'F' || file[1] == 'f') && is_space(file[2]);
+}
 
 ReadError read_pfm_info(FileBytes file, ImageInfo& info) {
   PfmHeader header;

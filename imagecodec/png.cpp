@@ -79,10 +79,6 @@ class PngReadSession {
   png_infop info_ = nullptr;
 };
 
-bool has_signature(FileBytes file) {
-  return file.size() >= 8 && png_sig_cmp(file.data(), 0, 8) == 0;
-}
-
 // The format that holds the pixels after expansion, from the header read so far.
 D3DFORMAT format_after_expansion(png_structp png, png_infop info) {
   bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
@@ -204,8 +200,10 @@ bool expand_palette_rows(PngReadSession& session, png_bytepp rows, std::uint32_t
 
 }  // namespace
 
+bool has_png_signature(FileBytes file) { return file.size() >= 8 && png_sig_cmp(file.data(), 0, 8) == 0; }
+
 ReadError read_png_info(FileBytes file, ImageInfo& info) {
-  if (!has_signature(file)) return ReadError::BAD_SIGNATURE;
+  if (!has_png_signature(file)) return ReadError::BAD_SIGNATURE;
   PngReadSession session(file);
   if (!session.ready()) return ReadError::OUT_OF_MEMORY;
   std::uint32_t width = 0, height = 0;
@@ -217,7 +215,7 @@ ReadError read_png_info(FileBytes file, ImageInfo& info) {
 }
 
 ReadError read_png(FileBytes file, Image& image) {
-  if (!has_signature(file)) return ReadError::BAD_SIGNATURE;
+  if (!has_png_signature(file)) return ReadError::BAD_SIGNATURE;
   PngReadSession session(file);
   if (!session.ready()) return ReadError::OUT_OF_MEMORY;
   std::uint32_t width = 0, height = 0;

@@ -100,10 +100,7 @@ ReadError read_header_field(TextCursor& cursor, std::uint32_t limit, ReadError a
 }
 
 ReadError read_header(FileBytes file, PnmHeader& header) {
-  // The Netpbm magic: "P", a digit, and whitespace or a comment.
-  if (file.size() < 3 || file[0] != 'P' || file[1] < '1' || file[1] > '7' ||
-      !(TextCursor::is_space(file[2]) || file[2] == '#'))
-    return ReadError::BAD_SIGNATURE;
+  if (!has_ppm_signature(file)) return ReadError::BAD_SIGNATURE;
   switch (file[1]) {
     case '2': header = {false, true}; break;
     case '3': header = {true, true}; break;
@@ -162,6 +159,12 @@ ReadError read_plain_samples(FileBytes raster, const PnmHeader& header, std::siz
 }
 
 }  // namespace
+
+bool has_ppm_signature(FileBytes file) {
+  // A comment may follow the magic number at once: "P6#made by hand\n...".
+  return file.size() >= 3 && file[0] == 'P' && file[1] >= '1' && file[1] <= '7' &&
+         (TextCursor::is_space(file[2]) || file[2] == '#');
+}
 
 ReadError read_ppm_info(FileBytes file, ImageInfo& info) {
   PnmHeader header;

@@ -152,6 +152,11 @@ ReadError unpack_pixels(const TgaLayout& tga, std::vector<std::uint8_t>& stored)
 
 }  // namespace
 
+bool has_tga_header(FileBytes file) {
+  TgaLayout tga;
+  return parse_layout(file, tga) == ReadError::NONE;
+}
+
 ReadError read_tga_info(FileBytes file, ImageInfo& info) {
   TgaLayout tga;
   ReadError error = parse_layout(file, tga);

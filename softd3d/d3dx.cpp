@@ -1,16 +1,16 @@
-// The D3DX9 file operations: a file is read into memory once, recognised
-// by its content (never by its name), decoded by its format's reader,
-// then converted level by level into the texture's format.
+// The D3DX9 file operations: a file is read, recognised by its content
+// (never by its name) and decoded through the image codecs' table of
+// formats, then converted level by level into the texture's format. The
+// codecs' reasons for a refusal become HRESULTs here and nowhere else.
 //
 // Does not resize: an explicit Width or Height other than the file's is
 // refused. ColorKey and the filter arguments are ignored; missing mip
 // levels are always made with the 2x2 box filter.
 
 #include <cstdio>
-#include <cstring>
 #include <new>
-#include <vector>
 
+#include "imagecodec/codecs.h"
 #include "imagecodec/formats.h"
 #include "imagecodec/pixel_convert.h"
 #include "softd3d/d3dx9.h"
@@ -18,68 +18,12 @@
 
 namespace {
 
-using imagecodec::FileBytes;
 using imagecodec::FileFormat;
 using imagecodec::Image;
 using imagecodec::ImageInfo;
 using imagecodec::ImageLevel;
 using imagecodec::ReadError;
 using imagecodec::WriteError;
-
-struct FileReader {
-  ReadError (*read_info)(FileBytes, ImageInfo&);
-  ReadError (*read)(FileBytes, Image&);
-};
-
-bool starts_with(FileBytes file, const char* text) {
-  std::size_t length = std::strlen(text);
-  return file.size() >= length && std::memcmp(file.data(), text, length) == 0;
-}
-
-bool is_blank(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// The reader of the file's format, by its opening bytes; TGA has no
-// signature, so it comes last and is taken when its header is plausible.
-bool choose_reader(FileBytes file, FileReader& reader) {
-  static const std::uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (starts_with(file, "DDS ")) {
-    reader = {imagecodec::read_dds_info, imagecodec::read_dds};
-  } else if (file.size() >= 8 && std::memcmp(file.data(), PNG_SIGNATURE, 8) == 0) {
-    reader = {imagecodec::read_png_info, imagecodec::read_png};
-  } else if (file.size() >= 3 && file[0] == 0xFF && file[1] == 0xD8 && file[2] == 0xFF) {
-    reader = {imagecodec::read_jpeg_info, imagecodec::read_jpeg};
-  } else if (starts_with(file, "BM")) {
-    reader = {imagecodec::read_bmp_info, imagecodec::read_bmp};
-  } else if (file.size() >= 3 && file[0] == 'P' &&
-             (file[1] == '2' || file[1] == '3' || file[1] == '5' || file[1] == '6') && is_blank(file[2])) {
-    reader = {imagecodec::read_ppm_info, imagecodec::read_ppm};
-  } else if (starts_with(file, "#?RADIANCE") || starts_with(file, "#?RGBE")) {
-    reader = {imagecodec::read_hdr_info, imagecodec::read_hdr};
-  } else if (file.size() >= 3 && file[0] == 'P' && (file[1] == 'F' || file[1] == 'f') && is_blank(file[2])) {
-    reader = {imagecodec::read_pfm_info, imagecodec::read_pfm};
-  } else {
-    ImageInfo ignored;
-    if (imagecodec::read_tga_info(file, ignored) != ReadError::NONE) return false;
-    reader = {imagecodec::read_tga_info, imagecodec::read_tga};
-  }
-  return true;
-}
-
-ReadError read_whole_file(const char* path, std::vector<std::uint8_t>& bytes) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return ReadError::CANNOT_OPEN_FILE;
-  ReadError error = ReadError::NONE;
-  long size = -1;
-  if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-  if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
-    error = ReadError::FILE_READ_FAILED;
-  } else {
-    bytes.resize(static_cast<std::size_t>(size));
-    if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) error = ReadError::FILE_READ_FAILED;
-  }
-  std::fclose(file);
-  return error;
-}
 
 // The D3DX result of a refused read: a file that cannot be opened is an
 // invalid call, every unreadable, unrecognised, damaged or unsupported file
@@ -133,26 +77,6 @@ D3DXIMAGE_FILEFORMAT d3dx_name_of(FileFormat format) {
 D3DXIMAGE_INFO d3dx_info_of(const ImageInfo& info) {
   return D3DXIMAGE_INFO{info.width,  info.height,      1, info.mip_levels,
                         info.format, D3DRTYPE_TEXTURE, d3dx_name_of(info.file_format)};
-}
-
-// Reads and decodes a file; `info` describes it as stored.
-ReadError load_file(const char* path, ImageInfo& info, Image* image) {
-  std::vector<std::uint8_t> bytes;
-  ReadError error = read_whole_file(path, bytes);
-  if (error != ReadError::NONE) return error;
-  FileReader reader;
-  if (!choose_reader(bytes, reader)) return ReadError::UNKNOWN_FORMAT;
-  error = reader.read_info(bytes, info);
-  if (error != ReadError::NONE || image == nullptr) return error;
-  error = reader.read(bytes, *image);
-  if (error != ReadError::NONE) return error;
-  // A reader that disagrees with its own header is a fault of ours, not
-  // of the file; refuse rather than hand out a malformed texture.
-  if (image->levels.empty() || image->format != info.format) return ReadError::READER_DISAGREES;
-  for (const ImageLevel& level : image->levels)
-    if (level.pixels.size() != imagecodec::level_size(image->format, level.width, level.height))
-      return ReadError::READER_DISAGREES;
-  return ReadError::NONE;
 }
 
 bool is_float_format(D3DFORMAT format) { return format == D3DFMT_R32F || format == D3DFMT_A32B32G32R32F; }
@@ -222,7 +146,7 @@ HRESULT D3DXGetImageInfoFromFileA(const char* pSrcFile, D3DXIMAGE_INFO* pSrcInfo
   if (pSrcFile == nullptr || pSrcInfo == nullptr) return D3DERR_INVALIDCALL;
   try {
     ImageInfo info;
-    HRESULT hr = hresult_of(load_file(pSrcFile, info, nullptr));
+    HRESULT hr = hresult_of(imagecodec::read_image_file(pSrcFile, info, nullptr));
     if (hr == D3D_OK) *pSrcInfo = d3dx_info_of(info);
     return hr;
   } catch (const std::bad_alloc&) {
@@ -238,7 +162,7 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* pDevice, const char* pSrc
   try {
     ImageInfo info;
     Image source;
-    HRESULT hr = hresult_of(load_file(pSrcFile, info, &source));
+    HRESULT hr = hresult_of(imagecodec::read_image_file(pSrcFile, info, &source));
     if (hr != D3D_OK) return hr;
     if (!is_size_as_file(Width, info.width) || !is_size_as_file(Height, info.height)) return D3DERR_INVALIDCALL;
     D3DFORMAT format = Format;

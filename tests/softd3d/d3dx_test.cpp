@@ -86,6 +86,20 @@ TEST_F(D3dxTest, FormatIsFoundByContentNotByName) {
   texture->Release();
 }
 
+TEST_F(D3dxTest, PpmWithACommentAfterTheMagicNumberIsFoundAndLoaded) {
+  // Valid Netpbm: a comment may follow the magic number at once.
+  write_file(dir_.file("comment.ppm"), ByteBuilder().text("P6#made by hand\n1 1\n255\n").bytes({10, 20, 30}).data());
+  D3DXIMAGE_INFO info{};
+  ASSERT_EQ(D3DXGetImageInfoFromFileA(dir_.file("comment.ppm").c_str(), &info), D3D_OK);
+  EXPECT_EQ(info.ImageFileFormat, D3DXIFF_PPM);
+  EXPECT_EQ(info.Format, D3DFMT_R8G8B8);
+  EXPECT_EQ(info.Width, 1u);
+  IDirect3DTexture9* texture = nullptr;
+  ASSERT_EQ(load(dir_.file("comment.ppm"), 1, D3DFMT_A8R8G8B8, &texture), D3D_OK);
+  EXPECT_EQ(image_of(texture).levels[0].pixels, (std::vector<std::uint8_t>{30, 20, 10, 255}));
+  texture->Release();
+}
+
 TEST_F(D3dxTest, QueriesOfWhatIsNoImage) {
   write_file(dir_.file("text.txt"), ByteBuilder().text("just some text, not an image\n").data());
   write_file(dir_.file("empty"), {});
