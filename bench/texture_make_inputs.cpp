@@ -55,10 +55,7 @@ ImageLevel make_picture(bool with_alpha) {
 }
 
 bool write_picture(const std::string& path, bool with_alpha) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  bool written = imagecodec::write_png(make_picture(with_alpha), file) == imagecodec::WriteError::NONE;
-  return std::fclose(file) == 0 && written;
+  return imagecodec::write_png(make_picture(with_alpha), path.c_str()) == imagecodec::WriteError::NONE;
 }
 
 // Loads `from` with a full mip chain in `format` and saves it as DDS.

@@ -18,6 +18,7 @@
 #include "common/byte_cursor.h"
 #include "common/little_endian.h"
 #include "imagecodec/formats.h"
+#include "imagecodec/output_file.h"
 
 namespace imagecodec {
 
@@ -372,9 +373,8 @@ ReadError read_bmp(FileBytes file, Image& image) {
   return ReadError::NONE;
 }
 
-WriteError write_bmp(const ImageLevel& level, std::FILE* file) {
-  if (level.width == 0 || level.height == 0 || level.pixels.size() != level_size(D3DFMT_A8R8G8B8, level.width, level.height))
-    return WriteError::INVALID_IMAGE;
+WriteError write_bmp(const ImageLevel& level, const char* path) {
+  if (!is_whole_level(level, D3DFMT_A8R8G8B8)) return WriteError::INVALID_IMAGE;
   bool opaque = true;
   for (std::size_t i = 3; i < level.pixels.size() && opaque; i += 4) opaque = level.pixels[i] == 0xFF;
 
@@ -408,10 +408,14 @@ WriteError write_bmp(const ImageLevel& level, std::FILE* file) {
     common::store_u32(info + 56, make_fourcc('B', 'G', 'R', 's'));  // LCS_sRGB
   }
   std::size_t header_bytes = FILE_HEADER_SIZE + header_size;
-  if (std::fwrite(header, 1, header_bytes, file) != header_bytes) return WriteError::WRITE_FAILED;
+  std::vector<std::uint8_t> row(opaque ? stride : 0, 0);
+
+  OutputFile file;
+  WriteError error = file.open(path);
+  if (error != WriteError::NONE) return error;
+  if (std::fwrite(header, 1, header_bytes, file.stream()) != header_bytes) return WriteError::WRITE_FAILED;
 
   // 32-bit rows need no padding and go out as they are in memory.
-  std::vector<std::uint8_t> row(opaque ? stride : 0, 0);
   for (std::uint32_t file_row = 0; file_row < level.height; ++file_row) {
     const std::uint8_t* in = level.pixels.data() + std::size_t{level.height - 1 - file_row} * level.width * 4;
     if (opaque) {
@@ -423,9 +427,9 @@ WriteError write_bmp(const ImageLevel& level, std::FILE* file) {
       }
     }
     const std::uint8_t* bytes = opaque ? row.data() : in;
-    if (std::fwrite(bytes, 1, stride, file) != stride) return WriteError::WRITE_FAILED;
+    if (std::fwrite(bytes, 1, stride, file.stream()) != stride) return WriteError::WRITE_FAILED;
   }
-  return WriteError::NONE;
+  return file.keep();
 }
 
 }  // namespace imagecodec

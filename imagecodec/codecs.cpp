@@ -4,22 +4,35 @@
 #include <memory>
 #include <vector>
 
+#include "imagecodec/pixel_convert.h"
+
 namespace imagecodec {
 
 namespace {
+
+// The writer of a single-level format as the table calls it: the top
+// level, converted to the format that the writer takes.
+template <WriteError (*WRITE_LEVEL)(const ImageLevel&, const char*), D3DFORMAT LEVEL_FORMAT>
+WriteError write_top_level(const Image& image, const char* path) {
+  if (image.levels.empty()) return WriteError::INVALID_IMAGE;
+  if (image.format == LEVEL_FORMAT) return WRITE_LEVEL(image.levels[0], path);
+  ImageLevel converted;
+  if (!convert_level(image.format, image.levels[0], LEVEL_FORMAT, converted)) return WriteError::INVALID_IMAGE;
+  return WRITE_LEVEL(converted, path);
+}
 
 // In the order in which a file is tried: the most explicit signatures
 // first. No file has two of these signatures; TGA, which has none, takes
 // what the others leave when its header reads as a whole.
 constexpr FormatCodec CODECS[] = {
-    {FileFormat::DDS, has_dds_signature, read_dds_info, read_dds},
-    {FileFormat::PNG, has_png_signature, read_png_info, read_png},
-    {FileFormat::JPG, has_jpeg_signature, read_jpeg_info, read_jpeg},
-    {FileFormat::BMP, has_bmp_signature, read_bmp_info, read_bmp},
-    {FileFormat::PPM, has_ppm_signature, read_ppm_info, read_ppm},
-    {FileFormat::HDR, has_hdr_signature, read_hdr_info, read_hdr},
-    {FileFormat::PFM, has_pfm_signature, read_pfm_info, read_pfm},
-    {FileFormat::TGA, has_tga_header, read_tga_info, read_tga},
+    {FileFormat::DDS, has_dds_signature, read_dds_info, read_dds, write_dds},
+    {FileFormat::PNG, has_png_signature, read_png_info, read_png, write_top_level<write_png, D3DFMT_A8R8G8B8>},
+    {FileFormat::JPG, has_jpeg_signature, read_jpeg_info, read_jpeg, write_top_level<write_jpeg, D3DFMT_A8R8G8B8>},
+    {FileFormat::BMP, has_bmp_signature, read_bmp_info, read_bmp, write_top_level<write_bmp, D3DFMT_A8R8G8B8>},
+    {FileFormat::PPM, has_ppm_signature, read_ppm_info, read_ppm, write_top_level<write_ppm, D3DFMT_A8R8G8B8>},
+    {FileFormat::HDR, has_hdr_signature, read_hdr_info, read_hdr, write_top_level<write_hdr, D3DFMT_A32B32G32R32F>},
+    {FileFormat::PFM, has_pfm_signature, read_pfm_info, read_pfm, write_top_level<write_pfm, D3DFMT_A32B32G32R32F>},
+    {FileFormat::TGA, has_tga_header, read_tga_info, read_tga, write_top_level<write_tga, D3DFMT_A8R8G8B8>},
 };
 
 }  // namespace

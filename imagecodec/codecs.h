@@ -1,9 +1,9 @@
 #pragma once
 // The one table of image file formats: each format's signature test,
-// header query and reader, in the order in which a file is tried. The D3DX
-// entry points find a file's format, query it and read it through this
-// table alone, and each reader checks its own signature test first, so
-// detection, query and reader cannot disagree about a file.
+// header query, reader and writer, in the order in which a file is tried.
+// The D3DX entry points find a file's format, query it, read it and write
+// it through this table alone, and each reader checks its own signature
+// test first, so detection, query and reader cannot disagree about a file.
 
 #include "imagecodec/formats.h"
 
@@ -14,6 +14,10 @@ struct FormatCodec {
   bool (*has_signature)(FileBytes file);
   ReadError (*read_info)(FileBytes file, ImageInfo& info);
   ReadError (*read)(FileBytes file, Image& image);
+  // Writes the image to the file at `path`: every level for DDS, the top
+  // level for the others, converted first to the format their writer
+  // takes. Nothing is created when the image is refused.
+  WriteError (*write)(const Image& image, const char* path);
 };
 
 // The codec of the first format whose signature the file carries: the

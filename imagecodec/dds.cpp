@@ -13,6 +13,7 @@
 #include "common/byte_cursor.h"
 #include "common/little_endian.h"
 #include "imagecodec/formats.h"
+#include "imagecodec/output_file.h"
 
 namespace imagecodec {
 
@@ -170,8 +171,27 @@ ReadError read_dds(FileBytes file, Image& image) {
   return ReadError::NONE;
 }
 
-WriteError write_dds(const Image& image, std::FILE* file) {
-  if (image.levels.empty() || !is_supported_format(image.format)) return WriteError::INVALID_IMAGE;
+namespace {
+
+// True when the levels are a mip chain from the top level down, each whole:
+// what the header's one size and level count can describe.
+bool is_whole_chain(const Image& image) {
+  const ImageLevel& top = image.levels[0];
+  if (image.levels.size() > full_mip_count(top.width, top.height)) return false;
+  for (std::uint32_t j = 0; j < image.levels.size(); ++j) {
+    const ImageLevel& level = image.levels[j];
+    if (level.width != mip_side(top.width, j) || level.height != mip_side(top.height, j) ||
+        !is_whole_level(level, image.format))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+WriteError write_dds(const Image& image, const char* path) {
+  if (image.levels.empty() || !is_supported_format(image.format) || !is_whole_chain(image))
+    return WriteError::INVALID_IMAGE;
   const ImageLevel& top = image.levels[0];
   auto level_count = static_cast<std::uint32_t>(image.levels.size());
   bool compressed = is_block_compressed(image.format);
@@ -208,13 +228,15 @@ WriteError write_dds(const Image& image, std::FILE* file) {
   std::uint32_t caps = DDSCAPS_TEXTURE | (level_count > 1 ? DDSCAPS_COMPLEX | DDSCAPS_MIPMAP : 0);
   common::store_u32(header + 108, caps);
 
-  if (std::fwrite(header, 1, sizeof header, file) != sizeof header) return WriteError::WRITE_FAILED;
+  OutputFile file;
+  WriteError error = file.open(path);
+  if (error != WriteError::NONE) return error;
+  if (std::fwrite(header, 1, sizeof header, file.stream()) != sizeof header) return WriteError::WRITE_FAILED;
   for (const ImageLevel& level : image.levels) {
-    if (level.pixels.size() != level_size(image.format, level.width, level.height)) return WriteError::INVALID_IMAGE;
-    if (std::fwrite(level.pixels.data(), 1, level.pixels.size(), file) != level.pixels.size())
+    if (std::fwrite(level.pixels.data(), 1, level.pixels.size(), file.stream()) != level.pixels.size())
       return WriteError::WRITE_FAILED;
   }
-  return WriteError::NONE;
+  return file.keep();
 }
 
 }  // namespace imagecodec

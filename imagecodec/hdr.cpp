@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "imagecodec/formats.h"
+#include "imagecodec/output_file.h"
 
 namespace imagecodec {
 
@@ -310,8 +311,7 @@ void encode_component(const std::uint8_t* rgbe, std::uint32_t length, int compon
 
 }  // namespace
 
-WriteError write_hdr(const ImageLevel& level, std::FILE* file) {
-  if (file == nullptr) return WriteError::CANNOT_CREATE_FILE;
+WriteError write_hdr(const ImageLevel& level, const char* path) {
   if (!is_whole_level(level, D3DFMT_A32B32G32R32F)) return WriteError::INVALID_IMAGE;
   std::string out = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " + std::to_string(level.height) + " +X " +
                     std::to_string(level.width) + "\n";
@@ -319,6 +319,9 @@ WriteError write_hdr(const ImageLevel& level, std::FILE* file) {
   bool rle = width >= MIN_RLE_LENGTH && width <= MAX_RLE_LENGTH;
   std::vector<std::uint8_t> rgbe(std::size_t{width} * 4);
   const std::uint8_t* in = level.pixels.data();
+  OutputFile file;
+  WriteError error = file.open(path);
+  if (error != WriteError::NONE) return error;
   for (std::uint32_t y = 0; y < level.height; ++y) {
     for (std::uint32_t x = 0; x < width; ++x)
       float_to_rgbe(in + (std::size_t{y} * width + x) * 16, &rgbe[std::size_t{x} * 4]);
@@ -333,12 +336,11 @@ WriteError write_hdr(const ImageLevel& level, std::FILE* file) {
     }
     // Written in slices so that a large image never needs its whole file in memory.
     if (out.size() >= (1u << 20) || y + 1 == level.height) {
-      if (std::fwrite(out.data(), 1, out.size(), file) != out.size()) return WriteError::WRITE_FAILED;
+      if (std::fwrite(out.data(), 1, out.size(), file.stream()) != out.size()) return WriteError::WRITE_FAILED;
       out.clear();
     }
   }
-  if (std::fflush(file) != 0) return WriteError::WRITE_FAILED;
-  return WriteError::NONE;
+  return file.keep();
 }
 
 }  // namespace imagecodec

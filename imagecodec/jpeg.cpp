@@ -27,6 +27,7 @@
 #include <jerror.h>
 
 #include "imagecodec/formats.h"
+#include "imagecodec/output_file.h"
 
 namespace imagecodec {
 
@@ -314,14 +315,15 @@ bool write_guarded(JpegWriteSession& session, const ImageLevel& level, std::FILE
 
 }  // namespace
 
-WriteError write_jpeg(const ImageLevel& level, std::FILE* file) {
-  if (file == nullptr) return WriteError::CANNOT_CREATE_FILE;
+WriteError write_jpeg(const ImageLevel& level, const char* path) {
   // JPEG's own limit is 65500 a side, above every size accepted here.
   if (!is_whole_level(level, D3DFMT_A8R8G8B8)) return WriteError::INVALID_IMAGE;
   JpegWriteSession session;
-  if (!write_guarded(session, level, file)) return WriteError::WRITE_FAILED;
-  if (std::fflush(file) != 0 || std::ferror(file)) return WriteError::WRITE_FAILED;
-  return WriteError::NONE;
+  OutputFile file;
+  WriteError error = file.open(path);
+  if (error != WriteError::NONE) return error;
+  if (!write_guarded(session, level, file.stream())) return WriteError::WRITE_FAILED;
+  return file.keep();
 }
 
 }  // namespace imagecodec

@@ -16,6 +16,7 @@
 
 #include "common/little_endian.h"
 #include "imagecodec/formats.h"
+#include "imagecodec/output_file.h"
 
 namespace imagecodec {
 
@@ -144,12 +145,14 @@ ReadError read_pfm(FileBytes file, Image& image) {
   return ReadError::NONE;
 }
 
-WriteError write_pfm(const ImageLevel& level, std::FILE* file) {
-  if (file == nullptr) return WriteError::CANNOT_CREATE_FILE;
+WriteError write_pfm(const ImageLevel& level, const char* path) {
   if (!is_whole_level(level, D3DFMT_A32B32G32R32F)) return WriteError::INVALID_IMAGE;
   std::string header = "PF\n" + std::to_string(level.width) + " " + std::to_string(level.height) + "\n-1.0\n";
-  if (std::fwrite(header.data(), 1, header.size(), file) != header.size()) return WriteError::WRITE_FAILED;
   std::vector<std::uint8_t> row(std::size_t{level.width} * 12);
+  OutputFile file;
+  WriteError error = file.open(path);
+  if (error != WriteError::NONE) return error;
+  if (std::fwrite(header.data(), 1, header.size(), file.stream()) != header.size()) return WriteError::WRITE_FAILED;
   std::size_t in_pitch = row_pitch(D3DFMT_A32B32G32R32F, level.width);
   for (std::uint32_t stored_row = 0; stored_row < level.height; ++stored_row) {
     const std::uint8_t* in = level.pixels.data() + std::size_t{level.height - 1 - stored_row} * in_pitch;
@@ -160,10 +163,9 @@ WriteError write_pfm(const ImageLevel& level, std::FILE* file) {
         common::store_u32(&row[(std::size_t{x} * 3 + c) * 4], bits);
       }
     }
-    if (std::fwrite(row.data(), 1, row.size(), file) != row.size()) return WriteError::WRITE_FAILED;
+    if (std::fwrite(row.data(), 1, row.size(), file.stream()) != row.size()) return WriteError::WRITE_FAILED;
   }
-  if (std::fflush(file) != 0) return WriteError::WRITE_FAILED;
-  return WriteError::NONE;
+  return file.keep();
 }
 
 }  // namespace imagecodec

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "imagecodec/formats.h"
+#include "imagecodec/output_file.h"
 
 namespace imagecodec {
 
@@ -308,8 +309,7 @@ bool write_guarded(PngWriteSession& session, const ImageLevel& level, bool opaqu
 
 }  // namespace
 
-WriteError write_png(const ImageLevel& level, std::FILE* file) {
-  if (file == nullptr) return WriteError::CANNOT_CREATE_FILE;
+WriteError write_png(const ImageLevel& level, const char* path) {
   if (!is_whole_level(level, D3DFMT_A8R8G8B8)) return WriteError::INVALID_IMAGE;
   PngWriteSession session;
   if (!session.ready()) return WriteError::OUT_OF_MEMORY;
@@ -324,9 +324,11 @@ WriteError write_png(const ImageLevel& level, std::FILE* file) {
   for (std::uint32_t y = 0; y < level.height; ++y)
     rows[y] = const_cast<png_bytep>(level.pixels.data() + std::size_t{y} * pitch);
 
-  if (!write_guarded(session, level, opaque, rows.data(), file)) return WriteError::WRITE_FAILED;
-  if (std::fflush(file) != 0 || std::ferror(file)) return WriteError::WRITE_FAILED;
-  return WriteError::NONE;
+  OutputFile file;
+  WriteError error = file.open(path);
+  if (error != WriteError::NONE) return error;
+  if (!write_guarded(session, level, opaque, rows.data(), file.stream())) return WriteError::WRITE_FAILED;
+  return file.keep();
 }
 
 }  // namespace imagecodec

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "imagecodec/formats.h"
+#include "imagecodec/output_file.h"
 
 namespace imagecodec {
 
@@ -200,8 +201,7 @@ ReadError read_ppm(FileBytes file, Image& image) {
   return ReadError::NONE;
 }
 
-WriteError write_ppm(const ImageLevel& level, std::FILE* file) {
-  if (file == nullptr) return WriteError::CANNOT_CREATE_FILE;
+WriteError write_ppm(const ImageLevel& level, const char* path) {
   if (!is_whole_level(level, D3DFMT_A8R8G8B8)) return WriteError::INVALID_IMAGE;
   std::string out = "P6\n" + std::to_string(level.width) + " " + std::to_string(level.height) + "\n255\n";
   std::size_t header_size = out.size();
@@ -218,9 +218,11 @@ WriteError write_ppm(const ImageLevel& level, std::FILE* file) {
     rgb[3 * i + 1] = static_cast<char>(bgra[4 * i + 1]);
     rgb[3 * i + 2] = static_cast<char>(bgra[4 * i]);
   }
-  if (std::fwrite(out.data(), 1, out.size(), file) != out.size() || std::fflush(file) != 0)
-    return WriteError::WRITE_FAILED;
-  return WriteError::NONE;
+  OutputFile file;
+  WriteError error = file.open(path);
+  if (error != WriteError::NONE) return error;
+  if (std::fwrite(out.data(), 1, out.size(), file.stream()) != out.size()) return WriteError::WRITE_FAILED;
+  return file.keep();
 }
 
 }  // namespace imagecodec

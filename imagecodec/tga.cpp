@@ -15,6 +15,7 @@
 #include "common/byte_cursor.h"
 #include "common/little_endian.h"
 #include "imagecodec/formats.h"
+#include "imagecodec/output_file.h"
 
 namespace imagecodec {
 
@@ -198,21 +199,23 @@ ReadError read_tga(FileBytes file, Image& image) {
   return ReadError::NONE;
 }
 
-WriteError write_tga(const ImageLevel& level, std::FILE* file) {
-  if (level.width == 0 || level.height == 0 || level.width > 0xFFFF || level.height > 0xFFFF ||
-      level.pixels.size() != level_size(D3DFMT_A8R8G8B8, level.width, level.height))
-    return WriteError::INVALID_IMAGE;
+WriteError write_tga(const ImageLevel& level, const char* path) {
+  // The header's 16-bit sides hold every side an image may have.
+  if (!is_whole_level(level, D3DFMT_A8R8G8B8)) return WriteError::INVALID_IMAGE;
   std::uint8_t header[TGA_HEADER_SIZE] = {};
   header[2] = 2;  // uncompressed true-colour
   common::store_u16(header + 12, static_cast<std::uint16_t>(level.width));
   common::store_u16(header + 14, static_cast<std::uint16_t>(level.height));
   header[16] = 32;
   header[17] = DESCRIPTOR_TOP_DOWN | 8;  // 8 alpha bits
-  if (std::fwrite(header, 1, sizeof header, file) != sizeof header) return WriteError::WRITE_FAILED;
+  OutputFile file;
+  WriteError error = file.open(path);
+  if (error != WriteError::NONE) return error;
+  if (std::fwrite(header, 1, sizeof header, file.stream()) != sizeof header) return WriteError::WRITE_FAILED;
   // A8R8G8B8 in memory is blue, green, red, alpha: TGA's own order.
-  if (std::fwrite(level.pixels.data(), 1, level.pixels.size(), file) != level.pixels.size())
+  if (std::fwrite(level.pixels.data(), 1, level.pixels.size(), file.stream()) != level.pixels.size())
     return WriteError::WRITE_FAILED;
-  return WriteError::NONE;
+  return file.keep();
 }
 
 }  // namespace imagecodec

@@ -55,13 +55,12 @@ int main(int argc, char** argv) {
     convert_level(D3DFMT_A8R8G8B8, argb, D3DFMT_DXT5, compressed);
     image.levels.push_back(std::move(compressed));
   }
-  std::FILE* file = std::fopen(argv[1], "wb");
-  if (file == nullptr) {
+  imagecodec::WriteError error = imagecodec::write_dds(image, argv[1]);
+  if (error == imagecodec::WriteError::CANNOT_CREATE_FILE) {
     std::printf("cannot create '%s'\n", argv[1]);
     return 1;
   }
-  imagecodec::WriteError error = imagecodec::write_dds(image, file);
-  if (std::fclose(file) != 0 || error != imagecodec::WriteError::NONE) {
+  if (error != imagecodec::WriteError::NONE) {
     std::printf("writing '%s' failed\n", argv[1]);
     return 1;
   }

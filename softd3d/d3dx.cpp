@@ -7,7 +7,6 @@
 // refused. ColorKey and the filter arguments are ignored; missing mip
 // levels are always made with the 2x2 box filter.
 
-#include <cstdio>
 #include <new>
 
 #include "imagecodec/codecs.h"
@@ -70,7 +69,13 @@ constexpr FileFormatName FILE_FORMAT_NAMES[] = {
 D3DXIMAGE_FILEFORMAT d3dx_name_of(FileFormat format) {
   for (const FileFormatName& name : FILE_FORMAT_NAMES)
     if (name.format == format) return name.d3dx;
-  return D3DXIFF_BMP;
+  return D3DXIFF_BMP;  // every FileFormat has its row
+}
+
+FileFormat file_format_of(D3DXIMAGE_FILEFORMAT d3dx_name) {
+  for (const FileFormatName& name : FILE_FORMAT_NAMES)
+    if (name.d3dx == d3dx_name) return name.format;
+  return FileFormat::BMP;  // every name up to D3DXIFF_PFM has its row
 }
 
 // A 2D texture file as the D3DX query describes it.
@@ -115,29 +120,6 @@ HRESULT build_levels(Image& source, std::uint32_t level_count, D3DFORMAT format,
 
 bool is_size_as_file(UINT requested, UINT file_side) {
   return requested == D3DX_DEFAULT_NONPOW2 || requested == D3DX_DEFAULT || requested == 0 || requested == file_side;
-}
-
-WriteError write_file(D3DXIMAGE_FILEFORMAT format, const Image& image, const ImageLevel& top, std::FILE* file) {
-  switch (format) {
-    case D3DXIFF_BMP:
-    case D3DXIFF_DIB:
-      return write_bmp(top, file);
-    case D3DXIFF_JPG:
-      return write_jpeg(top, file);
-    case D3DXIFF_TGA:
-      return write_tga(top, file);
-    case D3DXIFF_PNG:
-      return write_png(top, file);
-    case D3DXIFF_DDS:
-      return write_dds(image, file);
-    case D3DXIFF_PPM:
-      return write_ppm(top, file);
-    case D3DXIFF_HDR:
-      return write_hdr(top, file);
-    case D3DXIFF_PFM:
-      return write_pfm(top, file);
-  }
-  return WriteError::INVALID_IMAGE;
 }
 
 }  // namespace
@@ -188,31 +170,11 @@ HRESULT D3DXSaveTextureToFileA(const char* pDestFile, D3DXIMAGE_FILEFORMAT DestF
   if (pDestFile == nullptr || texture == nullptr || DestFormat > D3DXIFF_PFM) return D3DERR_INVALIDCALL;
   const Image& image = texture->image();
   if (image.levels.empty()) return D3DERR_INVALIDCALL;
+  // The writer checks the texture's levels before it creates the file and
+  // removes what it wrote when it fails, so a refused or failed save
+  // leaves no file behind.
   try {
-    // Everything that can fail before writing happens before the file is
-    // created, so a refused save leaves no file behind.
-    ImageLevel converted;
-    const ImageLevel* top = &image.levels[0];
-    if (DestFormat != D3DXIFF_DDS) {
-      D3DFORMAT writer_format =
-          (DestFormat == D3DXIFF_HDR || DestFormat == D3DXIFF_PFM) ? D3DFMT_A32B32G32R32F : D3DFMT_A8R8G8B8;
-      if (image.format != writer_format) {
-        if (!convert_level(image.format, image.levels[0], writer_format, converted)) return D3DERR_INVALIDCALL;
-        top = &converted;
-      }
-    }
-    std::FILE* file = std::fopen(pDestFile, "wb");
-    if (file == nullptr) return D3DERR_INVALIDCALL;
-    HRESULT hr = E_FAIL;
-    try {
-      hr = hresult_of(write_file(DestFormat, image, *top, file));
-    } catch (const std::bad_alloc&) {
-      hr = E_OUTOFMEMORY;
-    }
-    if (std::fclose(file) != 0 && hr == D3D_OK) hr = E_FAIL;
-    // A half-written file would pass for a good one later.
-    if (hr != D3D_OK) std::remove(pDestFile);
-    return hr;
+    return hresult_of(imagecodec::codec_of(file_format_of(DestFormat)).write(image, pDestFile));
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }

@@ -54,12 +54,14 @@ class ByteBuilder {
   std::vector<std::uint8_t> bytes_;
 };
 
-// A directory of its own per test, removed afterwards.
+// A directory of its own per test (and per purpose, when a test holds more
+// than one), removed afterwards.
 class ScratchDir {
  public:
-  ScratchDir() {
+  explicit ScratchDir(const std::string& purpose = "") {
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
     std::string name = "scratch_" + std::string(test->test_suite_name()) + "_" + test->name();
+    if (!purpose.empty()) name += "_" + purpose;
     std::replace(name.begin(), name.end(), '/', '_');
     path_ = std::filesystem::temp_directory_path() / name;
     std::filesystem::remove_all(path_);

@@ -29,12 +29,6 @@ std::vector<WrittenFile> written_files() {
   Image dds_image;
   dds_image.format = D3DFMT_A8R8G8B8;
   dds_image.levels.push_back(argb);
-  std::FILE* dds_file = std::tmpfile();
-  EXPECT_EQ(write_dds(dds_image, dds_file), WriteError::NONE);
-  Bytes dds(static_cast<std::size_t>(std::ftell(dds_file)));
-  std::rewind(dds_file);
-  EXPECT_EQ(std::fread(dds.data(), 1, dds.size(), dds_file), dds.size());
-  std::fclose(dds_file);
   return {
       {"bmp", FileFormat::BMP, format_test::write_to_bytes(write_bmp, argb)},
       {"tga", FileFormat::TGA, format_test::write_to_bytes(write_tga, argb)},
@@ -43,7 +37,7 @@ std::vector<WrittenFile> written_files() {
       {"ppm", FileFormat::PPM, format_test::write_to_bytes(write_ppm, argb)},
       {"hdr", FileFormat::HDR, format_test::write_to_bytes(write_hdr, wide)},
       {"pfm", FileFormat::PFM, format_test::write_to_bytes(write_pfm, wide)},
-      {"dds", FileFormat::DDS, dds},
+      {"dds", FileFormat::DDS, format_test::write_to_bytes(write_dds, dds_image)},
   };
 }
 

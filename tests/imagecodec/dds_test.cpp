@@ -155,15 +155,7 @@ Image make_chain(D3DFORMAT format, std::uint32_t width, std::uint32_t height) {
   return image;
 }
 
-std::vector<std::uint8_t> write_to_memory(const Image& image) {
-  std::FILE* file = std::tmpfile();
-  EXPECT_EQ(write_dds(image, file), WriteError::NONE);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::ftell(file)));
-  std::rewind(file);
-  EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), file), bytes.size());
-  std::fclose(file);
-  return bytes;
-}
+std::vector<std::uint8_t> write_to_memory(const Image& image) { return format_test::write_to_bytes(write_dds, image); }
 
 TEST(DdsWriteTest, EveryFormatAndLevelComesBackAsWritten) {
   const D3DFORMAT formats[] = {D3DFMT_DXT1,     D3DFMT_DXT2,     D3DFMT_DXT3,     D3DFMT_DXT4,     D3DFMT_DXT5,

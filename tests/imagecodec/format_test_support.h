@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "imagecodec/formats.h"
+#include "tests/imagecodec/byte_builder.h"
 
 namespace imagecodec {
 
@@ -36,7 +37,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 // A Direct3D format that no image holds: the depth format D16.
 inline constexpr D3DFORMAT DEPTH_FORMAT = static_cast<D3DFORMAT>(80);
-using Writer = WriteError (*)(const ImageLevel&, std::FILE*);
+using Writer = WriteError (*)(const ImageLevel&, const char*);
 using Reader = ReadError (*)(FileBytes, Image&);
 using InfoReader = ReadError (*)(FileBytes, ImageInfo&);
 
@@ -84,21 +85,17 @@ inline std::array<float, 4> float_pixel(const ImageLevel& level, std::uint32_t x
   return pixel;
 }
 
-// Runs a writer into a temporary file and gives back what it wrote.
-inline Bytes write_to_bytes(Writer writer, const ImageLevel& level, WriteError* result = nullptr) {
-  std::FILE* file = std::tmpfile();
-  EXPECT_NE(file, nullptr);
-  if (file == nullptr) return {};
-  WriteError error = writer(level, file);
+// Runs a writer (of a level, or of a whole image for DDS) into a scratch
+// file and gives back what it wrote: nothing when it wrote no file.
+template <class Written>
+Bytes write_to_bytes(WriteError (*writer)(const Written&, const char*), const Written& written,
+                     WriteError* result = nullptr) {
+  ScratchDir dir("written");
+  std::string path = dir.file("out");
+  WriteError error = writer(written, path.c_str());
   if (result != nullptr) *result = error;
   else EXPECT_EQ(error, WriteError::NONE);
-  Bytes out;
-  std::rewind(file);
-  std::uint8_t buffer[65536];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) out.insert(out.end(), buffer, buffer + n);
-  std::fclose(file);
-  return out;
+  return read_file(path);
 }
 
 // Every cut of a valid file shorter than cut_below bytes must be refused,

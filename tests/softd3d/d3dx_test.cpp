@@ -44,10 +44,7 @@ class D3dxTest : public testing::Test {
 
   // Writes `image` as a DDS file at `path`.
   void write_dds_file(const std::string& path, const Image& image) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    ASSERT_EQ(imagecodec::write_dds(image, file), WriteError::NONE);
-    std::fclose(file);
+    ASSERT_EQ(imagecodec::write_dds(image, path.c_str()), WriteError::NONE);
   }
 
   static const Image& image_of(IDirect3DTexture9* texture) { return as_soft_texture(texture)->image(); }
