@@ -156,7 +156,7 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* pDevice, const char* pSrc
     Image texture_image;
     hr = build_levels(source, level_count, format, texture_image);
     if (hr != D3D_OK) return hr;
-    *ppTexture = new SoftTexture(std::move(texture_image));
+    *ppTexture = new softd3d::SoftTexture(std::move(texture_image));
     if (pSrcInfo != nullptr) *pSrcInfo = d3dx_info_of(info);
     return D3D_OK;
   } catch (const std::bad_alloc&) {
@@ -166,7 +166,7 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* pDevice, const char* pSrc
 
 HRESULT D3DXSaveTextureToFileA(const char* pDestFile, D3DXIMAGE_FILEFORMAT DestFormat, IDirect3DTexture9* pSrcTexture,
                                const PALETTEENTRY*) {
-  SoftTexture* texture = pSrcTexture != nullptr ? as_soft_texture(pSrcTexture) : nullptr;
+  softd3d::SoftTexture* texture = pSrcTexture != nullptr ? softd3d::as_soft_texture(pSrcTexture) : nullptr;
   if (pDestFile == nullptr || texture == nullptr || DestFormat > D3DXIFF_PFM) return D3DERR_INVALIDCALL;
   const Image& image = texture->image();
   if (image.levels.empty()) return D3DERR_INVALIDCALL;

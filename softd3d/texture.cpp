@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace softd3d {
+
 SoftTexture::SoftTexture(imagecodec::Image image) : image_(std::move(image)) {}
 
 DWORD SoftTexture::GetLevelCount() { return static_cast<DWORD>(image_.levels.size()); }
@@ -28,3 +30,5 @@ HRESULT SoftTexture::UnlockRect(UINT Level) {
 }
 
 SoftTexture* as_soft_texture(IDirect3DTexture9* texture) { return dynamic_cast<SoftTexture*>(texture); }
+
+}  // namespace softd3d

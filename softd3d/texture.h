@@ -7,6 +7,8 @@
 #include "softd3d/d3d9.h"
 #include "softd3d/ref_counted.h"
 
+namespace softd3d {
+
 class SoftTexture final : public RefCounted<IDirect3DTexture9> {
  public:
   // Starts with one reference. `image` must hold at least one level.
@@ -28,3 +30,5 @@ class SoftTexture final : public RefCounted<IDirect3DTexture9> {
 // The software texture behind an interface pointer, or null when the
 // texture was not made here.
 SoftTexture* as_soft_texture(IDirect3DTexture9* texture);
+
+}  // namespace softd3d

@@ -47,7 +47,7 @@ class D3dxTest : public testing::Test {
     ASSERT_EQ(imagecodec::write_dds(image, path.c_str()), WriteError::NONE);
   }
 
-  static const Image& image_of(IDirect3DTexture9* texture) { return as_soft_texture(texture)->image(); }
+  static const Image& image_of(IDirect3DTexture9* texture) { return softd3d::as_soft_texture(texture)->image(); }
 
   ScratchDir dir_;
   IDirect3D9* d3d_ = nullptr;

@@ -12,6 +12,7 @@ using imagecodec::Image;
 using imagecodec::ImageLevel;
 using imagecodec::level_size;
 using imagecodec::mip_side;
+using softd3d::SoftTexture;
 
 Image make_image(D3DFORMAT format, std::uint32_t width, std::uint32_t height, std::uint32_t level_count) {
   Image image;
