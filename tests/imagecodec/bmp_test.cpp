@@ -15,15 +15,19 @@ namespace {
 
 using Bgrx = std::array<std::uint8_t, 4>;
 
+constexpr std::uint32_t BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_JPEG = 4, BI_ALPHABITFIELDS = 6;
+
+// A BMP file to build; fixture rows name the fields that differ from a
+// 1x1 24-bit BI_RGB file with a 40-byte info header.
 struct BmpFields {
   std::int32_t width = 1, height = 1;
   std::uint16_t bit_count = 24;
   std::uint32_t compression = 0;
   std::uint32_t header_size = 40;
-  std::vector<std::uint32_t> masks;  // after a 40-byte header, else inside the header
-  std::vector<Bgrx> palette;
-  std::uint32_t colours_used = 0;    // 0: the palette's size
-  std::vector<std::uint8_t> pixels;  // as stored, rows padded
+  std::vector<std::uint32_t> masks = {};  // after a 40-byte header, else inside the header
+  std::vector<Bgrx> palette = {};
+  std::uint32_t colours_used = 0;         // 0: the palette's size
+  std::vector<std::uint8_t> pixels = {};  // as stored, rows padded
 };
 
 ByteBuilder make_bmp(const BmpFields& s) {
@@ -88,9 +92,9 @@ std::vector<std::uint8_t> expand(const std::vector<Bgrx>& palette, const std::ve
 TEST(BmpReadTest, TwentyFourBitRowsInEitherOrder) {
   // File rows: first (1,2,3)(4,5,6) + 2 padding bytes, then (7,8,9)(10,11,12).
   std::vector<std::uint8_t> stored = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};
-  Image bottom_up = read_ok(make_bmp({2, 2, 24, 0, 40, {}, {}, 0, stored}), D3DFMT_R8G8B8);
+  Image bottom_up = read_ok(make_bmp({.width = 2, .height = 2, .pixels = stored}), D3DFMT_R8G8B8);
   EXPECT_EQ(bottom_up.levels[0].pixels, (std::vector<std::uint8_t>{7, 8, 9, 10, 11, 12, 1, 2, 3, 4, 5, 6}));
-  Image top_down = read_ok(make_bmp({2, -2, 24, 0, 40, {}, {}, 0, stored}), D3DFMT_R8G8B8);
+  Image top_down = read_ok(make_bmp({.width = 2, .height = -2, .pixels = stored}), D3DFMT_R8G8B8);
   EXPECT_EQ(top_down.levels[0].pixels, (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
 }
 
@@ -103,29 +107,60 @@ TEST(BmpReadTest, ThirtyTwoAndSixteenBitLayouts) {
   };
   const std::vector<std::uint8_t> word32 = {0x11, 0x22, 0x33, 0x44};
   const Case cases[] = {
-      {"32-bit BI_RGB has no alpha", {1, 1, 32, 0, 40, {}, {}, 0, word32}, D3DFMT_X8R8G8B8, word32},
+      {"32-bit BI_RGB has no alpha", {.bit_count = 32, .pixels = word32}, D3DFMT_X8R8G8B8, word32},
       {"BITFIELDS ARGB in a V4 header",
-       {1, 1, 32, 3, 108, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {}, 0, word32},
+       {.bit_count = 32,
+        .compression = BI_BITFIELDS,
+        .header_size = 108,
+        .masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+        .pixels = word32},
        D3DFMT_A8R8G8B8,
        word32},
-      {"BITFIELDS ABGR", {1, 1, 32, 3, 124, {0xFF, 0xFF00, 0xFF0000, 0xFF000000}, {}, 0, word32}, D3DFMT_A8B8G8R8, word32},
+      {"BITFIELDS ABGR",
+       {.bit_count = 32,
+        .compression = BI_BITFIELDS,
+        .header_size = 124,
+        .masks = {0xFF, 0xFF00, 0xFF0000, 0xFF000000},
+        .pixels = word32},
+       D3DFMT_A8B8G8R8,
+       word32},
       {"ALPHABITFIELDS after a 40-byte header",
-       {1, 1, 32, 6, 40, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {}, 0, word32},
+       {.bit_count = 32,
+        .compression = BI_ALPHABITFIELDS,
+        .masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+        .pixels = word32},
        D3DFMT_A8R8G8B8,
        word32},
       {"V5 BI_RGB whose alpha mask is set",
-       {1, 1, 32, 0, 124, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {}, 0, word32},
+       {.bit_count = 32, .header_size = 124, .masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, .pixels = word32},
        D3DFMT_A8R8G8B8,
        word32},
       // Masks in an unusual place: red in the top byte, alpha in the lowest.
-      {"32-bit RGBA masks", {1, 1, 32, 3, 56, {0xFF000000, 0xFF0000, 0xFF00, 0xFF}, {}, 0, word32}, D3DFMT_A8R8G8B8,
+      {"32-bit RGBA masks",
+       {.bit_count = 32,
+        .compression = BI_BITFIELDS,
+        .header_size = 56,
+        .masks = {0xFF000000, 0xFF0000, 0xFF00, 0xFF},
+        .pixels = word32},
+       D3DFMT_A8R8G8B8,
        {0x22, 0x33, 0x44, 0x11}},
-      {"16-bit BI_RGB is 555", {1, 1, 16, 0, 40, {}, {}, 0, {0x1F, 0x7C, 0, 0}}, D3DFMT_X1R5G5B5, {0x1F, 0x7C}},
-      {"16-bit 565", {1, 1, 16, 3, 40, {0xF800, 0x7E0, 0x1F}, {}, 0, {0xE0, 0x07, 0, 0}}, D3DFMT_R5G6B5, {0xE0, 0x07}},
-      {"16-bit 1555", {1, 1, 16, 3, 56, {0x7C00, 0x3E0, 0x1F, 0x8000}, {}, 0, {0x00, 0x80, 0, 0}}, D3DFMT_A1R5G5B5,
+      {"16-bit BI_RGB is 555", {.bit_count = 16, .pixels = {0x1F, 0x7C, 0, 0}}, D3DFMT_X1R5G5B5, {0x1F, 0x7C}},
+      {"16-bit 565",
+       {.bit_count = 16, .compression = BI_BITFIELDS, .masks = {0xF800, 0x7E0, 0x1F}, .pixels = {0xE0, 0x07, 0, 0}},
+       D3DFMT_R5G6B5,
+       {0xE0, 0x07}},
+      {"16-bit 1555",
+       {.bit_count = 16,
+        .compression = BI_BITFIELDS,
+        .header_size = 56,
+        .masks = {0x7C00, 0x3E0, 0x1F, 0x8000},
+        .pixels = {0x00, 0x80, 0, 0}},
+       D3DFMT_A1R5G5B5,
        {0x00, 0x80}},
       // Blue in the high bits: red 31 -> 255, blue 16 -> 132.
-      {"16-bit BGR555 masks", {1, 1, 16, 3, 40, {0x1F, 0x3E0, 0x7C00}, {}, 0, {0x1F, 0x40, 0, 0}}, D3DFMT_X8R8G8B8,
+      {"16-bit BGR555 masks",
+       {.bit_count = 16, .compression = BI_BITFIELDS, .masks = {0x1F, 0x3E0, 0x7C00}, .pixels = {0x1F, 0x40, 0, 0}},
+       D3DFMT_X8R8G8B8,
        {132, 0, 255, 255}},
   };
   for (const Case& c : cases) {
@@ -137,24 +172,36 @@ TEST(BmpReadTest, ThirtyTwoAndSixteenBitLayouts) {
 
 TEST(BmpReadTest, PalettesOfOneFourAndEightBits) {
   // 1-bit, 9 wide: the ninth pixel is the top bit of the second byte.
-  Image one = read_ok(make_bmp({9, 1, 1, 0, 40, {}, {{1, 1, 1, 0}, {200, 100, 50, 0}}, 0, {0xA0, 0x80, 0, 0}}),
-                      D3DFMT_R8G8B8);
+  Image one = read_ok(
+      make_bmp(
+          {.width = 9, .bit_count = 1, .palette = {{1, 1, 1, 0}, {200, 100, 50, 0}}, .pixels = {0xA0, 0x80, 0, 0}}),
+      D3DFMT_R8G8B8);
   EXPECT_EQ(one.levels[0].pixels, expand({{1, 1, 1, 0}, {200, 100, 50, 0}}, {1, 0, 1, 0, 0, 0, 0, 0, 1}));
-  Image four = read_ok(make_bmp({3, 1, 4, 0, 40, {}, FOUR_COLOURS, 0, {0x31, 0x20, 0, 0}}), D3DFMT_R8G8B8);
+  Image four = read_ok(make_bmp({.width = 3, .bit_count = 4, .palette = FOUR_COLOURS, .pixels = {0x31, 0x20, 0, 0}}),
+                       D3DFMT_R8G8B8);
   EXPECT_EQ(four.levels[0].pixels, expand(FOUR_COLOURS, {3, 1, 2}));
-  Image eight = read_ok(make_bmp({2, 1, 8, 0, 40, {}, FOUR_COLOURS, 0, {2, 3, 0, 0}}), D3DFMT_R8G8B8);
+  Image eight =
+      read_ok(make_bmp({.width = 2, .bit_count = 8, .palette = FOUR_COLOURS, .pixels = {2, 3, 0, 0}}), D3DFMT_R8G8B8);
   EXPECT_EQ(eight.levels[0].pixels, expand(FOUR_COLOURS, {2, 3}));
   // The OS/2 core header has 3-byte palette entries.
-  Image core = read_ok(make_bmp({2, 1, 8, 0, 12, {}, FOUR_COLOURS, 0, {1, 3, 0, 0}}), D3DFMT_R8G8B8);
+  Image core = read_ok(
+      make_bmp({.width = 2, .bit_count = 8, .header_size = 12, .palette = FOUR_COLOURS, .pixels = {1, 3, 0, 0}}),
+      D3DFMT_R8G8B8);
   EXPECT_EQ(core.levels[0].pixels, expand(FOUR_COLOURS, {1, 3}));
 }
 
 TEST(BmpReadTest, IndexPastThePaletteIsDamagedPixelData) {
   Image image;
-  EXPECT_EQ(read_bmp(make_bmp({2, 1, 8, 0, 40, {}, FOUR_COLOURS, 0, {1, 4, 0, 0}}).span(), image),
-            ReadError::BAD_PIXEL_DATA);
-  EXPECT_EQ(read_bmp(make_bmp({4, 1, 8, 1, 40, {}, FOUR_COLOURS, 0, {2, 9, 0, 1}}).span(), image),
-            ReadError::BAD_PIXEL_DATA)
+  EXPECT_EQ(
+      read_bmp(make_bmp({.width = 2, .bit_count = 8, .palette = FOUR_COLOURS, .pixels = {1, 4, 0, 0}}).span(), image),
+      ReadError::BAD_PIXEL_DATA);
+  EXPECT_EQ(
+      read_bmp(
+          make_bmp(
+              {.width = 4, .bit_count = 8, .compression = BI_RLE8, .palette = FOUR_COLOURS, .pixels = {2, 9, 0, 1}})
+              .span(),
+          image),
+      ReadError::BAD_PIXEL_DATA)
       << "RLE8";
 }
 
@@ -166,7 +213,10 @@ TEST(BmpReadTest, Rle8RunsEscapesAndSkips) {
   std::vector<std::uint8_t> rle = {3, 1, 0, 3, 2, 3, 2, 0, 0, 0,  //
                                    2, 3, 0, 2, 1, 0, 1, 2, 0, 0,  //
                                    2, 2, 0, 1};
-  Image image = read_ok(make_bmp({6, 3, 8, 1, 40, {}, FOUR_COLOURS, 0, rle}), D3DFMT_R8G8B8);
+  Image image = read_ok(
+      make_bmp(
+          {.width = 6, .height = 3, .bit_count = 8, .compression = BI_RLE8, .palette = FOUR_COLOURS, .pixels = rle}),
+      D3DFMT_R8G8B8);
   EXPECT_EQ(image.levels[0].pixels, expand(FOUR_COLOURS, {2, 2, 0, 0, 0, 0,  //
                                                           3, 3, 0, 2, 0, 0,  //
                                                           1, 1, 1, 2, 3, 2}));
@@ -178,7 +228,8 @@ TEST(BmpReadTest, Rle4RunsAndAbsoluteNibbles) {
   // A run of three alternating 4, 5; five absolute nibbles 1..5 (3 bytes
   // and a pad byte); end of bitmap.
   std::vector<std::uint8_t> rle = {3, 0x45, 0, 5, 0x12, 0x34, 0x50, 0, 0, 1};
-  Image image = read_ok(make_bmp({8, 1, 4, 2, 40, {}, palette, 0, rle}), D3DFMT_R8G8B8);
+  Image image = read_ok(
+      make_bmp({.width = 8, .bit_count = 4, .compression = BI_RLE4, .palette = palette, .pixels = rle}), D3DFMT_R8G8B8);
   EXPECT_EQ(image.levels[0].pixels, expand(palette, {4, 5, 4, 1, 2, 3, 4, 5}));
 }
 
@@ -189,24 +240,51 @@ TEST(BmpReadTest, DamagedHostileAndUnsupportedHeaders) {
     ReadError refusal;
   };
   const Case cases[] = {
-      {"zero width", {0, 1, 24, 0, 40, {}, {}, 0, {0, 0, 0, 0}}, ReadError::ZERO_SIZE},
-      {"zero height", {1, 0, 24, 0, 40, {}, {}, 0, {0, 0, 0, 0}}, ReadError::ZERO_SIZE},
-      {"negative width", {-1, 1, 24, 0, 40, {}, {}, 0, {0, 0, 0, 0}}, ReadError::BAD_HEADER},
-      {"absurd width", {40000, 1, 24, 0, 40, {}, {}, 0, std::vector<std::uint8_t>(120000)}, ReadError::SIDE_TOO_LARGE},
-      {"largest size over tiny data", {16384, 16384, 1, 0, 40, {}, {{0, 0, 0, 0}}, 0, std::vector<std::uint8_t>(64)},
+      {"zero width", {.width = 0, .pixels = {0, 0, 0, 0}}, ReadError::ZERO_SIZE},
+      {"zero height", {.height = 0, .pixels = {0, 0, 0, 0}}, ReadError::ZERO_SIZE},
+      {"negative width", {.width = -1, .pixels = {0, 0, 0, 0}}, ReadError::BAD_HEADER},
+      {"absurd width", {.width = 40000, .pixels = std::vector<std::uint8_t>(120000)}, ReadError::SIDE_TOO_LARGE},
+      {"largest size over tiny data",
+       {.width = 16384,
+        .height = 16384,
+        .bit_count = 1,
+        .palette = {{0, 0, 0, 0}},
+        .pixels = std::vector<std::uint8_t>(64)},
        ReadError::TRUNCATED},
-      {"pixel data missing", {64, 64, 24, 0, 40, {}, {}, 0, std::vector<std::uint8_t>(100)}, ReadError::TRUNCATED},
-      {"7 bits a pixel", {1, 1, 7, 0, 40, {}, {}, 0, {0, 0, 0, 0}}, ReadError::BAD_HEADER},
-      {"2 bits a pixel", {1, 1, 2, 0, 40, {}, {{0, 0, 0, 0}}, 0, {0, 0, 0, 0}}, ReadError::UNSUPPORTED_PIXEL_FORMAT},
-      {"unknown compression", {1, 1, 24, 9, 40, {}, {}, 0, {0, 0, 0, 0}}, ReadError::BAD_HEADER},
-      {"JPEG payload", {1, 1, 24, 4, 40, {}, {}, 0, {0, 0, 0, 0}}, ReadError::UNSUPPORTED_ENCODING},
-      {"RLE8 at 24 bits", {1, 1, 24, 1, 40, {}, {}, 0, {0, 1}}, ReadError::BAD_HEADER},
-      {"top-down RLE", {2, -1, 8, 1, 40, {}, FOUR_COLOURS, 0, {2, 1, 0, 1}}, ReadError::BAD_HEADER},
-      {"bitfields without masks", {1, 1, 32, 3, 40, {0, 0, 0}, {}, 0, {0, 0, 0, 0}}, ReadError::BAD_HEADER},
-      {"OS/2 2.x header of 20 bytes", {1, 1, 24, 0, 20, {}, {}, 0, {}}, ReadError::UNSUPPORTED_HEADER},
-      {"header of 200 bytes", {1, 1, 24, 0, 200, {}, {}, 0, {0, 0, 0, 0}}, ReadError::BAD_HEADER},
-      {"palette longer than the file", {1, 1, 8, 0, 40, {}, {{1, 2, 3, 0}}, 256, {}}, ReadError::TRUNCATED},
-      {"RLE without its end", {4, 2, 8, 1, 40, {}, FOUR_COLOURS, 0, {4, 1, 0, 0}}, ReadError::TRUNCATED},
+      {"pixel data missing",
+       {.width = 64, .height = 64, .pixels = std::vector<std::uint8_t>(100)},
+       ReadError::TRUNCATED},
+      {"7 bits a pixel", {.bit_count = 7, .pixels = {0, 0, 0, 0}}, ReadError::BAD_HEADER},
+      {"2 bits a pixel",
+       {.bit_count = 2, .palette = {{0, 0, 0, 0}}, .pixels = {0, 0, 0, 0}},
+       ReadError::UNSUPPORTED_PIXEL_FORMAT},
+      {"unknown compression", {.compression = 9, .pixels = {0, 0, 0, 0}}, ReadError::BAD_HEADER},
+      {"JPEG payload", {.compression = BI_JPEG, .pixels = {0, 0, 0, 0}}, ReadError::UNSUPPORTED_ENCODING},
+      {"RLE8 at 24 bits", {.compression = BI_RLE8, .pixels = {0, 1}}, ReadError::BAD_HEADER},
+      {"top-down RLE",
+       {.width = 2,
+        .height = -1,
+        .bit_count = 8,
+        .compression = BI_RLE8,
+        .palette = FOUR_COLOURS,
+        .pixels = {2, 1, 0, 1}},
+       ReadError::BAD_HEADER},
+      {"bitfields without masks",
+       {.bit_count = 32, .compression = BI_BITFIELDS, .masks = {0, 0, 0}, .pixels = {0, 0, 0, 0}},
+       ReadError::BAD_HEADER},
+      {"OS/2 2.x header of 20 bytes", {.header_size = 20}, ReadError::UNSUPPORTED_HEADER},
+      {"header of 200 bytes", {.header_size = 200, .pixels = {0, 0, 0, 0}}, ReadError::BAD_HEADER},
+      {"palette longer than the file",
+       {.bit_count = 8, .palette = {{1, 2, 3, 0}}, .colours_used = 256},
+       ReadError::TRUNCATED},
+      {"RLE without its end",
+       {.width = 4,
+        .height = 2,
+        .bit_count = 8,
+        .compression = BI_RLE8,
+        .palette = FOUR_COLOURS,
+        .pixels = {4, 1, 0, 0}},
+       ReadError::TRUNCATED},
   };
   for (const Case& c : cases) {
     ByteBuilder file = make_bmp(c.fields);
@@ -220,22 +298,32 @@ TEST(BmpReadTest, DamagedHostileAndUnsupportedHeaders) {
       EXPECT_EQ(info_result, c.refusal) << c.what;
     }
   }
-  ByteBuilder offset_past_end = make_bmp({1, 1, 24, 0, 40, {}, {}, 0, {1, 2, 3, 0}});
+  ByteBuilder offset_past_end = make_bmp({.pixels = {1, 2, 3, 0}});
   offset_past_end.patch_u32(10, 1000);
   Image image;
   EXPECT_EQ(read_bmp(offset_past_end.span(), image), ReadError::TRUNCATED);
-  ByteBuilder offset_inside_header = make_bmp({1, 1, 24, 0, 40, {}, {}, 0, {1, 2, 3, 0}});
+  ByteBuilder offset_inside_header = make_bmp({.pixels = {1, 2, 3, 0}});
   offset_inside_header.patch_u32(10, 20);
   EXPECT_EQ(read_bmp(offset_inside_header.span(), image), ReadError::BAD_HEADER);
 }
 
 TEST(BmpReadTest, EveryTruncationIsRefused) {
-  ByteBuilder plain = make_bmp({3, 2, 24, 0, 40, {}, {}, 0, std::vector<std::uint8_t>(24, 7)});
+  ByteBuilder plain = make_bmp({.width = 3, .height = 2, .pixels = std::vector<std::uint8_t>(24, 7)});
   // The last row may lack its padding: cuts from there on are accepted.
   format_test::expect_every_truncation_refused(plain.data(), read_bmp, plain.size() - 3, 2);
-  ByteBuilder palettized = make_bmp({4, 2, 4, 0, 124, {}, FOUR_COLOURS, 0, {0x12, 0x30, 0, 0, 0x01, 0x23, 0, 0}});
+  ByteBuilder palettized = make_bmp({.width = 4,
+                                     .height = 2,
+                                     .bit_count = 4,
+                                     .header_size = 124,
+                                     .palette = FOUR_COLOURS,
+                                     .pixels = {0x12, 0x30, 0, 0, 0x01, 0x23, 0, 0}});
   format_test::expect_every_truncation_refused(palettized.data(), read_bmp, palettized.size() - 2, 2);
-  ByteBuilder rle = make_bmp({4, 2, 8, 1, 40, {}, FOUR_COLOURS, 0, {4, 1, 0, 0, 0, 4, 1, 2, 3, 0, 0, 1}});
+  ByteBuilder rle = make_bmp({.width = 4,
+                              .height = 2,
+                              .bit_count = 8,
+                              .compression = BI_RLE8,
+                              .palette = FOUR_COLOURS,
+                              .pixels = {4, 1, 0, 0, 0, 4, 1, 2, 3, 0, 0, 1}});
   format_test::expect_every_truncation_refused(rle.data(), read_bmp, rle.size() - 2, 2);
 }
 

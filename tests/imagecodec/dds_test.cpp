@@ -19,7 +19,7 @@ constexpr std::uint32_t DDPF_ALPHAPIXELS = 0x1, DDPF_ALPHA = 0x2, DDPF_FOURCC = 
                         DDPF_LUMINANCE = 0x20000;
 
 struct PixelFormat {
-  std::uint32_t flags, fourcc, bit_count, r, g, b, a;
+  std::uint32_t flags = 0, fourcc = 0, bit_count = 0, r = 0, g = 0, b = 0, a = 0;
 };
 
 // A DDS file of width x height with `mip_count` in its header (0: no
@@ -47,25 +47,29 @@ TEST(DdsReadTest, FormatsAreRecognisedByFourCCAndMasks) {
     D3DFORMAT expected;
   };
   const Case cases[] = {
-      {{DDPF_FOURCC, make_fourcc('D', 'X', 'T', '1'), 0, 0, 0, 0, 0}, D3DFMT_DXT1},
-      {{DDPF_FOURCC, make_fourcc('D', 'X', 'T', '2'), 0, 0, 0, 0, 0}, D3DFMT_DXT2},
-      {{DDPF_FOURCC, make_fourcc('D', 'X', 'T', '3'), 0, 0, 0, 0, 0}, D3DFMT_DXT3},
-      {{DDPF_FOURCC, make_fourcc('D', 'X', 'T', '4'), 0, 0, 0, 0, 0}, D3DFMT_DXT4},
-      {{DDPF_FOURCC, make_fourcc('D', 'X', 'T', '5'), 0, 0, 0, 0, 0}, D3DFMT_DXT5},
-      {{DDPF_FOURCC, 116, 0, 0, 0, 0, 0}, D3DFMT_A32B32G32R32F},
-      {{DDPF_RGB | DDPF_ALPHAPIXELS, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000}, D3DFMT_A8R8G8B8},
+      {{.flags = DDPF_FOURCC, .fourcc = make_fourcc('D', 'X', 'T', '1')}, D3DFMT_DXT1},
+      {{.flags = DDPF_FOURCC, .fourcc = make_fourcc('D', 'X', 'T', '2')}, D3DFMT_DXT2},
+      {{.flags = DDPF_FOURCC, .fourcc = make_fourcc('D', 'X', 'T', '3')}, D3DFMT_DXT3},
+      {{.flags = DDPF_FOURCC, .fourcc = make_fourcc('D', 'X', 'T', '4')}, D3DFMT_DXT4},
+      {{.flags = DDPF_FOURCC, .fourcc = make_fourcc('D', 'X', 'T', '5')}, D3DFMT_DXT5},
+      {{.flags = DDPF_FOURCC, .fourcc = 116}, D3DFMT_A32B32G32R32F},
+      {{.flags = DDPF_RGB | DDPF_ALPHAPIXELS, .bit_count = 32, .r = 0xFF0000, .g = 0xFF00, .b = 0xFF, .a = 0xFF000000},
+       D3DFMT_A8R8G8B8},
       // An alpha mask without the flag that says it is used: no alpha.
-      {{DDPF_RGB, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000}, D3DFMT_X8R8G8B8},
-      {{DDPF_RGB | DDPF_ALPHAPIXELS, 0, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000}, D3DFMT_A8B8G8R8},
-      {{DDPF_RGB, 0, 32, 0xFF, 0xFF00, 0xFF0000, 0}, D3DFMT_X8B8G8R8},
-      {{DDPF_RGB, 0, 24, 0xFF0000, 0xFF00, 0xFF, 0}, D3DFMT_R8G8B8},
-      {{DDPF_RGB, 0, 16, 0xF800, 0x7E0, 0x1F, 0}, D3DFMT_R5G6B5},
-      {{DDPF_RGB, 0, 16, 0x7C00, 0x3E0, 0x1F, 0}, D3DFMT_X1R5G5B5},
-      {{DDPF_RGB | DDPF_ALPHAPIXELS, 0, 16, 0x7C00, 0x3E0, 0x1F, 0x8000}, D3DFMT_A1R5G5B5},
-      {{DDPF_RGB | DDPF_ALPHAPIXELS, 0, 16, 0xF00, 0xF0, 0xF, 0xF000}, D3DFMT_A4R4G4B4},
-      {{DDPF_LUMINANCE, 0, 8, 0xFF, 0, 0, 0}, D3DFMT_L8},
-      {{DDPF_LUMINANCE | DDPF_ALPHAPIXELS, 0, 16, 0xFF, 0, 0, 0xFF00}, D3DFMT_A8L8},
-      {{DDPF_ALPHA, 0, 8, 0, 0, 0, 0xFF}, D3DFMT_A8},
+      {{.flags = DDPF_RGB, .bit_count = 32, .r = 0xFF0000, .g = 0xFF00, .b = 0xFF, .a = 0xFF000000}, D3DFMT_X8R8G8B8},
+      {{.flags = DDPF_RGB | DDPF_ALPHAPIXELS, .bit_count = 32, .r = 0xFF, .g = 0xFF00, .b = 0xFF0000, .a = 0xFF000000},
+       D3DFMT_A8B8G8R8},
+      {{.flags = DDPF_RGB, .bit_count = 32, .r = 0xFF, .g = 0xFF00, .b = 0xFF0000}, D3DFMT_X8B8G8R8},
+      {{.flags = DDPF_RGB, .bit_count = 24, .r = 0xFF0000, .g = 0xFF00, .b = 0xFF}, D3DFMT_R8G8B8},
+      {{.flags = DDPF_RGB, .bit_count = 16, .r = 0xF800, .g = 0x7E0, .b = 0x1F}, D3DFMT_R5G6B5},
+      {{.flags = DDPF_RGB, .bit_count = 16, .r = 0x7C00, .g = 0x3E0, .b = 0x1F}, D3DFMT_X1R5G5B5},
+      {{.flags = DDPF_RGB | DDPF_ALPHAPIXELS, .bit_count = 16, .r = 0x7C00, .g = 0x3E0, .b = 0x1F, .a = 0x8000},
+       D3DFMT_A1R5G5B5},
+      {{.flags = DDPF_RGB | DDPF_ALPHAPIXELS, .bit_count = 16, .r = 0xF00, .g = 0xF0, .b = 0xF, .a = 0xF000},
+       D3DFMT_A4R4G4B4},
+      {{.flags = DDPF_LUMINANCE, .bit_count = 8, .r = 0xFF}, D3DFMT_L8},
+      {{.flags = DDPF_LUMINANCE | DDPF_ALPHAPIXELS, .bit_count = 16, .r = 0xFF, .a = 0xFF00}, D3DFMT_A8L8},
+      {{.flags = DDPF_ALPHA, .bit_count = 8, .a = 0xFF}, D3DFMT_A8},
   };
   for (const Case& c : cases) {
     ByteBuilder file = make_dds(8, 4, 4, c.pf, chain_bytes(c.expected, 8, 4, 4));
@@ -87,7 +91,8 @@ TEST(DdsReadTest, FormatsAreRecognisedByFourCCAndMasks) {
 }
 
 TEST(DdsReadTest, MipCountIsReadSensibly) {
-  PixelFormat argb{DDPF_RGB | DDPF_ALPHAPIXELS, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+  PixelFormat argb{
+      .flags = DDPF_RGB | DDPF_ALPHAPIXELS, .bit_count = 32, .r = 0xFF0000, .g = 0xFF00, .b = 0xFF, .a = 0xFF000000};
   struct Case {
     std::uint32_t stored_count;
     std::uint32_t expected;
@@ -102,7 +107,7 @@ TEST(DdsReadTest, MipCountIsReadSensibly) {
 }
 
 TEST(DdsReadTest, RefusedAndDamagedFiles) {
-  PixelFormat dxt1{DDPF_FOURCC, make_fourcc('D', 'X', 'T', '1'), 0, 0, 0, 0, 0};
+  PixelFormat dxt1{.flags = DDPF_FOURCC, .fourcc = make_fourcc('D', 'X', 'T', '1')};
   std::size_t data = chain_bytes(D3DFMT_DXT1, 16, 16, 5);
   struct Case {
     const char* what;
@@ -112,11 +117,13 @@ TEST(DdsReadTest, RefusedAndDamagedFiles) {
   Case cases[] = {
       {"cube map", make_dds(16, 16, 5, dxt1, data * 6, 0x200 | 0xFE00), ReadError::UNSUPPORTED_TEXTURE_KIND},
       {"volume", make_dds(16, 16, 5, dxt1, data * 4, 0x200000), ReadError::UNSUPPORTED_TEXTURE_KIND},
-      {"DX10 header", make_dds(16, 16, 5, {DDPF_FOURCC, make_fourcc('D', 'X', '1', '0'), 0, 0, 0, 0, 0}, data + 20),
+      {"DX10 header", make_dds(16, 16, 5, {.flags = DDPF_FOURCC, .fourcc = make_fourcc('D', 'X', '1', '0')}, data + 20),
        ReadError::UNSUPPORTED_HEADER},
-      {"unknown FourCC", make_dds(16, 16, 5, {DDPF_FOURCC, make_fourcc('A', 'T', 'I', '2'), 0, 0, 0, 0, 0}, data * 2),
+      {"unknown FourCC",
+       make_dds(16, 16, 5, {.flags = DDPF_FOURCC, .fourcc = make_fourcc('A', 'T', 'I', '2')}, data * 2),
        ReadError::UNSUPPORTED_PIXEL_FORMAT},
-      {"unknown masks", make_dds(16, 16, 1, {DDPF_RGB, 0, 32, 0x3FF00000, 0xFFC00, 0x3FF, 0}, 1024),
+      {"unknown masks",
+       make_dds(16, 16, 1, {.flags = DDPF_RGB, .bit_count = 32, .r = 0x3FF00000, .g = 0xFFC00, .b = 0x3FF}, 1024),
        ReadError::UNSUPPORTED_PIXEL_FORMAT},
       {"zero width", make_dds(0, 16, 1, dxt1, data), ReadError::ZERO_SIZE},
       {"absurd width", make_dds(40000, 4, 1, dxt1, 80000), ReadError::SIDE_TOO_LARGE},
@@ -137,7 +144,8 @@ TEST(DdsReadTest, RefusedAndDamagedFiles) {
 }
 
 TEST(DdsReadTest, EveryTruncationIsRefused) {
-  PixelFormat argb{DDPF_RGB | DDPF_ALPHAPIXELS, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+  PixelFormat argb{
+      .flags = DDPF_RGB | DDPF_ALPHAPIXELS, .bit_count = 32, .r = 0xFF0000, .g = 0xFF00, .b = 0xFF, .a = 0xFF000000};
   ByteBuilder file = make_dds(4, 2, 3, argb, chain_bytes(D3DFMT_A8R8G8B8, 4, 2, 3));
   format_test::expect_every_truncation_refused(file.data(), read_dds, file.size(), 4);
 }

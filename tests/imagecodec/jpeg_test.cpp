@@ -25,8 +25,8 @@ struct JpegFixture {
   J_COLOR_SPACE in_space = JCS_RGB;
   J_COLOR_SPACE file_space = JCS_YCbCr;
   bool progressive = false;
-  Bytes samples;  // rows of width * components samples
-  std::vector<jpeg_scan_info> scans;  // a progressive scan script of one's own
+  Bytes samples = {};                      // rows of width * components samples
+  std::vector<jpeg_scan_info> scans = {};  // a progressive scan script of one's own
 };
 
 struct FixtureErrors {
@@ -80,7 +80,7 @@ Bytes encode(const JpegFixture& fixture) {
 
 // RGB samples of four flat quadrants: red, green / blue, white.
 JpegFixture quadrant_fixture(bool progressive) {
-  JpegFixture f{32, 32, 3, JCS_RGB, JCS_YCbCr, progressive, {}, {}};
+  JpegFixture f{.width = 32, .height = 32, .progressive = progressive};
   for (std::uint32_t y = 0; y < 32; ++y)
     for (std::uint32_t x = 0; x < 32; ++x) {
       bool right = x >= 16, bottom = y >= 16;
@@ -125,7 +125,7 @@ TEST(JpegRead, ColourLandsAsBgrTopDownForBaselineAndProgressive) {
 }
 
 TEST(JpegRead, GreyscaleIsL8) {
-  JpegFixture f{16, 8, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, false, {}, {}};
+  JpegFixture f{.width = 16, .height = 8, .components = 1, .in_space = JCS_GRAYSCALE, .file_space = JCS_GRAYSCALE};
   for (std::uint32_t y = 0; y < 8; ++y)
     for (std::uint32_t x = 0; x < 16; ++x) f.samples.push_back(y < 4 ? 40 : 200);
   Bytes file = encode(f);
@@ -145,7 +145,7 @@ TEST(JpegRead, AdobeCmykAndYcckBecomeRgb) {
   // M=Y=full, K=0, so inverted (255, 0, 0, 255).
   for (J_COLOR_SPACE file_space : {JCS_CMYK, JCS_YCCK}) {
     SCOPED_TRACE(file_space == JCS_CMYK ? "CMYK" : "YCCK");
-    JpegFixture f{16, 16, 4, JCS_CMYK, file_space, false, {}, {}};
+    JpegFixture f{.width = 16, .height = 16, .components = 4, .in_space = JCS_CMYK, .file_space = file_space};
     for (int i = 0; i < 16 * 16; ++i) f.samples.insert(f.samples.end(), {255, 0, 0, 255});
     Bytes file = encode(f);
     ImageInfo info{};
@@ -193,7 +193,13 @@ TEST(JpegRead, ProgressiveFilesAreReadUpToTheScanLimit) {
   // encoder writes and which would make the decoder walk the image 704 times.
   for (int bands : {9, 63}) {
     SCOPED_TRACE(bands);
-    JpegFixture f{8, 8, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, false, Bytes(64, 90), refining_scans(bands)};
+    JpegFixture f{.width = 8,
+                  .height = 8,
+                  .components = 1,
+                  .in_space = JCS_GRAYSCALE,
+                  .file_space = JCS_GRAYSCALE,
+                  .samples = Bytes(64, 90),
+                  .scans = refining_scans(bands)};
     Bytes file = encode(f);
     Image image;
     EXPECT_EQ(read_jpeg(file, image), bands == 9 ? ReadError::NONE : ReadError::TOO_MANY_SCANS);

@@ -11,25 +11,20 @@ using namespace imagecodec;
 
 namespace {
 
+// A TGA file to build; fixture rows name the fields that differ from a
+// 1x1 uncompressed 24-bit true-colour file without a colour map.
 struct TgaFields {
   std::uint8_t image_type = 2;
   std::uint16_t width = 1, height = 1;
   std::uint8_t pixel_bits = 24;
   std::uint8_t descriptor = 0;
-  std::vector<std::uint8_t> data;
+  std::vector<std::uint8_t> data = {};
   // Colour map: present when map_entry_bits is not 0.
   std::uint16_t map_first = 0;
   std::uint8_t map_entry_bits = 0;
-  std::vector<std::uint8_t> map;  // entries as stored
-  std::string id;
+  std::vector<std::uint8_t> map = {};  // entries as stored
+  std::string id = {};
 };
-
-TgaFields tga(std::uint8_t image_type, std::uint16_t width, std::uint16_t height, std::uint8_t pixel_bits,
-            std::uint8_t descriptor, std::vector<std::uint8_t> data, std::uint16_t map_first = 0,
-            std::uint8_t map_entry_bits = 0, std::vector<std::uint8_t> map = {}, std::string id = {}) {
-  return TgaFields{image_type, width, height, pixel_bits, descriptor, std::move(data), map_first, map_entry_bits,
-                 std::move(map), std::move(id)};
-}
 
 ByteBuilder make_tga(const TgaFields& s) {
   std::uint16_t map_length = s.map_entry_bits != 0
@@ -54,31 +49,78 @@ TEST(TgaReadTest, TypesDepthsAndOrientations) {
   };
   const std::vector<std::uint8_t> four_rgb = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
   const Case cases[] = {
-      {"24-bit, bottom row first", tga(2, 2, 2, 24, 0, four_rgb), D3DFMT_R8G8B8, {7, 8, 9, 10, 11, 12, 1, 2, 3, 4, 5, 6}},
-      {"24-bit, top row first", tga(2, 2, 2, 24, TOP_DOWN, four_rgb), D3DFMT_R8G8B8, four_rgb},
-      {"24-bit, right to left", tga(2, 2, 1, 24, TOP_DOWN | RIGHT_TO_LEFT, {1, 2, 3, 4, 5, 6}), D3DFMT_R8G8B8,
+      {"24-bit, bottom row first",
+       TgaFields{.width = 2, .height = 2, .data = four_rgb},
+       D3DFMT_R8G8B8,
+       {7, 8, 9, 10, 11, 12, 1, 2, 3, 4, 5, 6}},
+      {"24-bit, top row first", TgaFields{.width = 2, .height = 2, .descriptor = TOP_DOWN, .data = four_rgb},
+       D3DFMT_R8G8B8, four_rgb},
+      {"24-bit, right to left",
+       TgaFields{.width = 2, .descriptor = TOP_DOWN | RIGHT_TO_LEFT, .data = {1, 2, 3, 4, 5, 6}},
+       D3DFMT_R8G8B8,
        {4, 5, 6, 1, 2, 3}},
-      {"32-bit with alpha", tga(2, 1, 1, 32, TOP_DOWN | 8, {1, 2, 3, 4}), D3DFMT_A8R8G8B8, {1, 2, 3, 4}},
-      {"16-bit with an alpha bit", tga(2, 1, 1, 16, 1, {0x1F, 0x80}), D3DFMT_A1R5G5B5, {0x1F, 0x80}},
-      {"16-bit without alpha", tga(2, 1, 1, 16, 0, {0x1F, 0x80}), D3DFMT_X1R5G5B5, {0x1F, 0x80}},
-      {"15-bit", tga(2, 1, 1, 15, 0, {0xE0, 0x03}), D3DFMT_X1R5G5B5, {0xE0, 0x03}},
-      {"8-bit grey", tga(3, 2, 2, 8, 0, {10, 20, 30, 40}), D3DFMT_L8, {30, 40, 10, 20}},
-      {"16-bit grey with alpha", tga(3, 1, 1, 16, 8, {10, 200}), D3DFMT_A8L8, {10, 200}},
+      {"32-bit with alpha",
+       TgaFields{.pixel_bits = 32, .descriptor = TOP_DOWN | 8, .data = {1, 2, 3, 4}},
+       D3DFMT_A8R8G8B8,
+       {1, 2, 3, 4}},
+      {"16-bit with an alpha bit",
+       TgaFields{.pixel_bits = 16, .descriptor = 1, .data = {0x1F, 0x80}},
+       D3DFMT_A1R5G5B5,
+       {0x1F, 0x80}},
+      {"16-bit without alpha", TgaFields{.pixel_bits = 16, .data = {0x1F, 0x80}}, D3DFMT_X1R5G5B5, {0x1F, 0x80}},
+      {"15-bit", TgaFields{.pixel_bits = 15, .data = {0xE0, 0x03}}, D3DFMT_X1R5G5B5, {0xE0, 0x03}},
+      {"8-bit grey",
+       TgaFields{.image_type = 3, .width = 2, .height = 2, .pixel_bits = 8, .data = {10, 20, 30, 40}},
+       D3DFMT_L8,
+       {30, 40, 10, 20}},
+      {"16-bit grey with alpha",
+       TgaFields{.image_type = 3, .pixel_bits = 16, .descriptor = 8, .data = {10, 200}},
+       D3DFMT_A8L8,
+       {10, 200}},
       {"colour-mapped, map starting at 2",
-       tga(1, 3, 1, 8, 0, {2, 4, 3}, 2, 24, {10, 11, 12, 20, 21, 22, 40, 41, 42}),
+       TgaFields{.image_type = 1,
+                 .width = 3,
+                 .pixel_bits = 8,
+                 .data = {2, 4, 3},
+                 .map_first = 2,
+                 .map_entry_bits = 24,
+                 .map = {10, 11, 12, 20, 21, 22, 40, 41, 42}},
        D3DFMT_R8G8B8,
        {10, 11, 12, 40, 41, 42, 20, 21, 22}},
       {"colour-mapped with 32-bit entries and an id",
-       tga(1, 2, 1, 8, TOP_DOWN, {1, 0}, 0, 32, {1, 2, 3, 4, 5, 6, 7, 8}, "texture"),
+       TgaFields{.image_type = 1,
+                 .width = 2,
+                 .pixel_bits = 8,
+                 .descriptor = TOP_DOWN,
+                 .data = {1, 0},
+                 .map_entry_bits = 32,
+                 .map = {1, 2, 3, 4, 5, 6, 7, 8},
+                 .id = "texture"},
        D3DFMT_A8R8G8B8,
        {5, 6, 7, 8, 1, 2, 3, 4}},
       // A run of 3 crossing into the second row, then a raw packet of 1.
-      {"RLE true-colour", tga(10, 2, 2, 24, TOP_DOWN, {0x82, 1, 2, 3, 0x00, 9, 8, 7}), D3DFMT_R8G8B8,
+      {"RLE true-colour",
+       TgaFields{
+           .image_type = 10, .width = 2, .height = 2, .descriptor = TOP_DOWN, .data = {0x82, 1, 2, 3, 0x00, 9, 8, 7}},
+       D3DFMT_R8G8B8,
        {1, 2, 3, 1, 2, 3, 1, 2, 3, 9, 8, 7}},
-      {"RLE grey", tga(11, 4, 1, 8, 0, {0x01, 5, 6, 0x81, 7}), D3DFMT_L8, {5, 6, 7, 7}},
-      {"RLE colour-mapped", tga(9, 3, 1, 8, 0, {0x82, 1}, 0, 24, {0, 0, 0, 9, 9, 9}), D3DFMT_R8G8B8,
+      {"RLE grey",
+       TgaFields{.image_type = 11, .width = 4, .pixel_bits = 8, .data = {0x01, 5, 6, 0x81, 7}},
+       D3DFMT_L8,
+       {5, 6, 7, 7}},
+      {"RLE colour-mapped",
+       TgaFields{.image_type = 9,
+                 .width = 3,
+                 .pixel_bits = 8,
+                 .data = {0x82, 1},
+                 .map_entry_bits = 24,
+                 .map = {0, 0, 0, 9, 9, 9}},
+       D3DFMT_R8G8B8,
        {9, 9, 9, 9, 9, 9, 9, 9, 9}},
-      {"RLE run past the end is cut", tga(10, 2, 1, 24, 0, {0x85, 1, 2, 3}), D3DFMT_R8G8B8, {1, 2, 3, 1, 2, 3}},
+      {"RLE run past the end is cut",
+       TgaFields{.image_type = 10, .width = 2, .data = {0x85, 1, 2, 3}},
+       D3DFMT_R8G8B8,
+       {1, 2, 3, 1, 2, 3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -105,19 +147,35 @@ TEST(TgaReadTest, DamagedHostileAndUnsupportedHeaders) {
     ReadError refusal;
   };
   const Case cases[] = {
-      {"index past the map", tga(1, 2, 1, 8, 0, {0, 2}, 0, 24, {1, 2, 3, 4, 5, 6}), ReadError::BAD_PIXEL_DATA},
-      {"index below the map's first entry", tga(1, 1, 1, 8, 0, {1}, 2, 24, {1, 2, 3}), ReadError::BAD_PIXEL_DATA},
-      {"RLE index past the map", tga(9, 2, 1, 8, 0, {0x81, 7}, 0, 24, {1, 2, 3}), ReadError::BAD_PIXEL_DATA},
-      {"colour-mapped without a map", tga(1, 1, 1, 8, 0, {0}), ReadError::BAD_HEADER},
-      {"unknown image type", tga(4, 1, 1, 24, 0, {1, 2, 3}), ReadError::BAD_HEADER},
-      {"Huffman-coded type", tga(32, 1, 1, 8, 0, {1}, 0, 24, {1, 2, 3}), ReadError::UNSUPPORTED_ENCODING},
-      {"12-bit pixels", tga(2, 1, 1, 12, 0, {1, 2}), ReadError::BAD_HEADER},
-      {"grey at 24 bits", tga(3, 1, 1, 24, 0, {1, 2, 3}), ReadError::BAD_HEADER},
-      {"zero width", tga(2, 0, 1, 24, 0, {1, 2, 3}), ReadError::ZERO_SIZE},
-      {"absurd width", tga(2, 40000, 1, 8, 0, std::vector<std::uint8_t>(40000)), ReadError::SIDE_TOO_LARGE},
-      {"pixels missing", tga(2, 4, 4, 24, 0, std::vector<std::uint8_t>(47)), ReadError::TRUNCATED},
-      {"RLE data ends early", tga(10, 4, 1, 24, 0, {0x82, 1, 2, 3}), ReadError::TRUNCATED},
-      {"interleaved rows", tga(2, 1, 1, 24, 0x40, {1, 2, 3}), ReadError::UNSUPPORTED_ENCODING},
+      {"index past the map",
+       TgaFields{.image_type = 1,
+                 .width = 2,
+                 .pixel_bits = 8,
+                 .data = {0, 2},
+                 .map_entry_bits = 24,
+                 .map = {1, 2, 3, 4, 5, 6}},
+       ReadError::BAD_PIXEL_DATA},
+      {"index below the map's first entry",
+       TgaFields{.image_type = 1, .pixel_bits = 8, .data = {1}, .map_first = 2, .map_entry_bits = 24, .map = {1, 2, 3}},
+       ReadError::BAD_PIXEL_DATA},
+      {"RLE index past the map",
+       TgaFields{
+           .image_type = 9, .width = 2, .pixel_bits = 8, .data = {0x81, 7}, .map_entry_bits = 24, .map = {1, 2, 3}},
+       ReadError::BAD_PIXEL_DATA},
+      {"colour-mapped without a map", TgaFields{.image_type = 1, .pixel_bits = 8, .data = {0}}, ReadError::BAD_HEADER},
+      {"unknown image type", TgaFields{.image_type = 4, .data = {1, 2, 3}}, ReadError::BAD_HEADER},
+      {"Huffman-coded type",
+       TgaFields{.image_type = 32, .pixel_bits = 8, .data = {1}, .map_entry_bits = 24, .map = {1, 2, 3}},
+       ReadError::UNSUPPORTED_ENCODING},
+      {"12-bit pixels", TgaFields{.pixel_bits = 12, .data = {1, 2}}, ReadError::BAD_HEADER},
+      {"grey at 24 bits", TgaFields{.image_type = 3, .data = {1, 2, 3}}, ReadError::BAD_HEADER},
+      {"zero width", TgaFields{.width = 0, .data = {1, 2, 3}}, ReadError::ZERO_SIZE},
+      {"absurd width", TgaFields{.width = 40000, .pixel_bits = 8, .data = std::vector<std::uint8_t>(40000)},
+       ReadError::SIDE_TOO_LARGE},
+      {"pixels missing", TgaFields{.width = 4, .height = 4, .data = std::vector<std::uint8_t>(47)},
+       ReadError::TRUNCATED},
+      {"RLE data ends early", TgaFields{.image_type = 10, .width = 4, .data = {0x82, 1, 2, 3}}, ReadError::TRUNCATED},
+      {"interleaved rows", TgaFields{.descriptor = 0x40, .data = {1, 2, 3}}, ReadError::UNSUPPORTED_ENCODING},
   };
   for (const Case& c : cases) {
     ByteBuilder file = make_tga(c.fields);
@@ -125,15 +183,27 @@ TEST(TgaReadTest, DamagedHostileAndUnsupportedHeaders) {
     EXPECT_EQ(read_tga(file.span(), image), c.refusal) << c.what;
   }
   // A forged RLE header cannot claim more pixels than its bytes can hold.
-  ByteBuilder forged = make_tga(tga(10, 16384, 16384, 32, 0, {0xFF, 1, 2, 3, 4}));
+  ByteBuilder forged = make_tga(
+      TgaFields{.image_type = 10, .width = 16384, .height = 16384, .pixel_bits = 32, .data = {0xFF, 1, 2, 3, 4}});
   ImageInfo info{};
   EXPECT_EQ(read_tga_info(forged.span(), info), ReadError::TRUNCATED);
 }
 
 TEST(TgaReadTest, EveryTruncationIsRefused) {
-  ByteBuilder mapped = make_tga(tga(1, 2, 2, 8, 0, {0, 1, 1, 0}, 0, 24, {1, 2, 3, 4, 5, 6}, "id"));
+  ByteBuilder mapped = make_tga(TgaFields{.image_type = 1,
+                                          .width = 2,
+                                          .height = 2,
+                                          .pixel_bits = 8,
+                                          .data = {0, 1, 1, 0},
+                                          .map_entry_bits = 24,
+                                          .map = {1, 2, 3, 4, 5, 6},
+                                          .id = "id"});
   format_test::expect_every_truncation_refused(mapped.data(), read_tga, mapped.size(), 0);
-  ByteBuilder rle = make_tga(tga(10, 3, 2, 32, 8, {0x81, 1, 2, 3, 4, 0x03, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
+  ByteBuilder rle = make_tga(TgaFields{
+      .image_type = 10, .width = 3, .height = 2, .pixel_bits = 32, .descriptor = 8, .data = {0x81, 1,  2,  3,  4,  0x03,
+                                                                                             1,    2,  3,  4,  5,  6,
+                                                                                             7,    8,  9,  10, 11, 12,
+                                                                                             13,   14, 15, 16}});
   format_test::expect_every_truncation_refused(rle.data(), read_tga, rle.size(), 0);
 }
 
