@@ -129,9 +129,12 @@ ReadError refusal_of_header(const PngReadSession& session, FileBytes file) {
   return ReadError::BAD_HEADER;
 }
 
-// Reads the header; the sides and the format of the delivered pixels.
+// Reads the header; the sides and the format of the delivered pixels. The
+// header query and the reader both take the header through here.
 ReadError read_header(PngReadSession& session, FileBytes file, std::uint32_t* width, std::uint32_t* height,
                       D3DFORMAT* format) {
+  if (!has_png_signature(file)) return ReadError::BAD_SIGNATURE;
+  if (!session.ready()) return ReadError::OUT_OF_MEMORY;
   if (!read_header_guarded(session, width, height, format)) return refusal_of_header(session, file);
   if (*format == D3DFMT_UNKNOWN) return ReadError::BAD_HEADER;
   return check_dimensions(*width, *height);
@@ -204,9 +207,7 @@ bool expand_palette_rows(PngReadSession& session, png_bytepp rows, std::uint32_t
 bool has_png_signature(FileBytes file) { return file.size() >= 8 && png_sig_cmp(file.data(), 0, 8) == 0; }
 
 ReadError read_png_info(FileBytes file, ImageInfo& info) {
-  if (!has_png_signature(file)) return ReadError::BAD_SIGNATURE;
   PngReadSession session(file);
-  if (!session.ready()) return ReadError::OUT_OF_MEMORY;
   std::uint32_t width = 0, height = 0;
   D3DFORMAT format = D3DFMT_UNKNOWN;
   ReadError error = read_header(session, file, &width, &height, &format);
@@ -216,9 +217,7 @@ ReadError read_png_info(FileBytes file, ImageInfo& info) {
 }
 
 ReadError read_png(FileBytes file, Image& image) {
-  if (!has_png_signature(file)) return ReadError::BAD_SIGNATURE;
   PngReadSession session(file);
-  if (!session.ready()) return ReadError::OUT_OF_MEMORY;
   std::uint32_t width = 0, height = 0;
   D3DFORMAT format = D3DFMT_UNKNOWN;
   ReadError error = read_header(session, file, &width, &height, &format);
