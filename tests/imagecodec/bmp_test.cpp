@@ -64,20 +64,11 @@ ByteBuilder make_bmp(const BmpFields& s) {
   return b;
 }
 
-Image read_ok(const ByteBuilder& file, D3DFORMAT expected_format) {
-  ImageInfo info{};
-  EXPECT_EQ(read_bmp_info(file.span(), info), ReadError::NONE);
-  EXPECT_EQ(info.format, expected_format);
-  EXPECT_EQ(info.mip_levels, 1u);
-  EXPECT_EQ(info.file_format, FileFormat::BMP);
-  Image image;
-  EXPECT_EQ(read_bmp(file.span(), image), ReadError::NONE);
-  EXPECT_EQ(image.format, expected_format);
-  if (image.levels.size() != 1) {
-    ADD_FAILURE() << "expected one level";
-    image.levels.resize(1);
-  }
-  return image;
+// Reads the file that `fields` make, expecting it to be read in `format`.
+Image read_ok(const BmpFields& fields, D3DFORMAT format) {
+  auto height = static_cast<std::uint32_t>(fields.height < 0 ? -fields.height : fields.height);
+  return format_test::read_as(make_bmp(fields).data(),
+                              {static_cast<std::uint32_t>(fields.width), height, 1, format, FileFormat::BMP});
 }
 
 const std::vector<Bgrx> FOUR_COLOURS = {{0, 0, 0, 0}, {0, 0, 255, 0}, {0, 255, 0, 0}, {255, 0, 0, 0}};
@@ -92,9 +83,9 @@ std::vector<std::uint8_t> expand(const std::vector<Bgrx>& palette, const std::ve
 TEST(BmpReadTest, TwentyFourBitRowsInEitherOrder) {
   // File rows: first (1,2,3)(4,5,6) + 2 padding bytes, then (7,8,9)(10,11,12).
   std::vector<std::uint8_t> stored = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};
-  Image bottom_up = read_ok(make_bmp({.width = 2, .height = 2, .pixels = stored}), D3DFMT_R8G8B8);
+  Image bottom_up = read_ok({.width = 2, .height = 2, .pixels = stored}, D3DFMT_R8G8B8);
   EXPECT_EQ(bottom_up.levels[0].pixels, (std::vector<std::uint8_t>{7, 8, 9, 10, 11, 12, 1, 2, 3, 4, 5, 6}));
-  Image top_down = read_ok(make_bmp({.width = 2, .height = -2, .pixels = stored}), D3DFMT_R8G8B8);
+  Image top_down = read_ok({.width = 2, .height = -2, .pixels = stored}, D3DFMT_R8G8B8);
   EXPECT_EQ(top_down.levels[0].pixels, (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
 }
 
@@ -165,28 +156,25 @@ TEST(BmpReadTest, ThirtyTwoAndSixteenBitLayouts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Image image = read_ok(make_bmp(c.fields), c.format);
+    Image image = read_ok(c.fields, c.format);
     EXPECT_EQ(image.levels[0].pixels, c.expected);
   }
 }
 
 TEST(BmpReadTest, PalettesOfOneFourAndEightBits) {
   // 1-bit, 9 wide: the ninth pixel is the top bit of the second byte.
-  Image one = read_ok(
-      make_bmp(
-          {.width = 9, .bit_count = 1, .palette = {{1, 1, 1, 0}, {200, 100, 50, 0}}, .pixels = {0xA0, 0x80, 0, 0}}),
-      D3DFMT_R8G8B8);
+  Image one =
+      read_ok({.width = 9, .bit_count = 1, .palette = {{1, 1, 1, 0}, {200, 100, 50, 0}}, .pixels = {0xA0, 0x80, 0, 0}},
+              D3DFMT_R8G8B8);
   EXPECT_EQ(one.levels[0].pixels, expand({{1, 1, 1, 0}, {200, 100, 50, 0}}, {1, 0, 1, 0, 0, 0, 0, 0, 1}));
-  Image four = read_ok(make_bmp({.width = 3, .bit_count = 4, .palette = FOUR_COLOURS, .pixels = {0x31, 0x20, 0, 0}}),
-                       D3DFMT_R8G8B8);
+  Image four =
+      read_ok({.width = 3, .bit_count = 4, .palette = FOUR_COLOURS, .pixels = {0x31, 0x20, 0, 0}}, D3DFMT_R8G8B8);
   EXPECT_EQ(four.levels[0].pixels, expand(FOUR_COLOURS, {3, 1, 2}));
-  Image eight =
-      read_ok(make_bmp({.width = 2, .bit_count = 8, .palette = FOUR_COLOURS, .pixels = {2, 3, 0, 0}}), D3DFMT_R8G8B8);
+  Image eight = read_ok({.width = 2, .bit_count = 8, .palette = FOUR_COLOURS, .pixels = {2, 3, 0, 0}}, D3DFMT_R8G8B8);
   EXPECT_EQ(eight.levels[0].pixels, expand(FOUR_COLOURS, {2, 3}));
   // The OS/2 core header has 3-byte palette entries.
-  Image core = read_ok(
-      make_bmp({.width = 2, .bit_count = 8, .header_size = 12, .palette = FOUR_COLOURS, .pixels = {1, 3, 0, 0}}),
-      D3DFMT_R8G8B8);
+  Image core = read_ok({.width = 2, .bit_count = 8, .header_size = 12, .palette = FOUR_COLOURS, .pixels = {1, 3, 0, 0}},
+                       D3DFMT_R8G8B8);
   EXPECT_EQ(core.levels[0].pixels, expand(FOUR_COLOURS, {1, 3}));
 }
 
@@ -213,10 +201,9 @@ TEST(BmpReadTest, Rle8RunsEscapesAndSkips) {
   std::vector<std::uint8_t> rle = {3, 1, 0, 3, 2, 3, 2, 0, 0, 0,  //
                                    2, 3, 0, 2, 1, 0, 1, 2, 0, 0,  //
                                    2, 2, 0, 1};
-  Image image = read_ok(
-      make_bmp(
-          {.width = 6, .height = 3, .bit_count = 8, .compression = BI_RLE8, .palette = FOUR_COLOURS, .pixels = rle}),
-      D3DFMT_R8G8B8);
+  Image image =
+      read_ok({.width = 6, .height = 3, .bit_count = 8, .compression = BI_RLE8, .palette = FOUR_COLOURS, .pixels = rle},
+              D3DFMT_R8G8B8);
   EXPECT_EQ(image.levels[0].pixels, expand(FOUR_COLOURS, {2, 2, 0, 0, 0, 0,  //
                                                           3, 3, 0, 2, 0, 0,  //
                                                           1, 1, 1, 2, 3, 2}));
@@ -228,8 +215,8 @@ TEST(BmpReadTest, Rle4RunsAndAbsoluteNibbles) {
   // A run of three alternating 4, 5; five absolute nibbles 1..5 (3 bytes
   // and a pad byte); end of bitmap.
   std::vector<std::uint8_t> rle = {3, 0x45, 0, 5, 0x12, 0x34, 0x50, 0, 0, 1};
-  Image image = read_ok(
-      make_bmp({.width = 8, .bit_count = 4, .compression = BI_RLE4, .palette = palette, .pixels = rle}), D3DFMT_R8G8B8);
+  Image image =
+      read_ok({.width = 8, .bit_count = 4, .compression = BI_RLE4, .palette = palette, .pixels = rle}, D3DFMT_R8G8B8);
   EXPECT_EQ(image.levels[0].pixels, expand(palette, {4, 5, 4, 1, 2, 3, 4, 5}));
 }
 

@@ -72,16 +72,9 @@ TEST(DdsReadTest, FormatsAreRecognisedByFourCCAndMasks) {
       {{.flags = DDPF_ALPHA, .bit_count = 8, .a = 0xFF}, D3DFMT_A8},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
     ByteBuilder file = make_dds(8, 4, 4, c.pf, chain_bytes(c.expected, 8, 4, 4));
-    ImageInfo info{};
-    ASSERT_EQ(read_dds_info(file.span(), info), ReadError::NONE) << "format " << c.expected;
-    EXPECT_EQ(info.format, c.expected);
-    EXPECT_EQ(info.width, 8u);
-    EXPECT_EQ(info.height, 4u);
-    EXPECT_EQ(info.mip_levels, 4u);
-    EXPECT_EQ(info.file_format, FileFormat::DDS);
-    Image image;
-    ASSERT_EQ(read_dds(file.span(), image), ReadError::NONE);
+    Image image = format_test::read_as(file.data(), {8, 4, 4, c.expected, FileFormat::DDS});
     ASSERT_EQ(image.levels.size(), 4u);
     EXPECT_EQ(image.levels[3].width, 1u);
     EXPECT_EQ(image.levels[3].height, 1u);
@@ -224,17 +217,10 @@ TEST(DdsRealTextureTest, LoadWithTrueSizeFormatAndLevels) {
                         {"rain_splash.dds", 8, 8, 4, D3DFMT_DXT3},
                         {"water_foam.dds", 512, 512, 10, D3DFMT_DXT5}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     std::vector<std::uint8_t> bytes = read_file((dir / c.name).string());
-    ASSERT_FALSE(bytes.empty()) << c.name;
-    ImageInfo info{};
-    ASSERT_EQ(read_dds_info(FileBytes(bytes.data(), bytes.size()), info), ReadError::NONE) << c.name;
-    EXPECT_EQ(info.width, c.width) << c.name;
-    EXPECT_EQ(info.height, c.height) << c.name;
-    EXPECT_EQ(info.mip_levels, c.levels) << c.name;
-    EXPECT_EQ(info.format, c.format) << c.name;
-    Image image;
-    ASSERT_EQ(read_dds(FileBytes(bytes.data(), bytes.size()), image), ReadError::NONE) << c.name;
-    EXPECT_EQ(image.levels.size(), c.levels) << c.name;
+    ASSERT_FALSE(bytes.empty());
+    format_test::read_as(bytes, {c.width, c.height, c.levels, c.format, FileFormat::DDS});
   }
 }
 

@@ -3,13 +3,14 @@
 // readers would fail later anyway, but only after allocating), and one that
 // declares a side above MAX_IMAGE_SIDE in an otherwise readable file. This
 // binary counts the largest single allocation made through operator new.
+#include <zlib.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
 
-#include <zlib.h>
-
 #include "tests/imagecodec/byte_builder.h"
+#include "tests/imagecodec/forged_files.h"
 #include "tests/imagecodec/format_test_support.h"
 
 using namespace imagecodec;
@@ -39,48 +40,17 @@ using namespace format_test;
 
 constexpr std::size_t SMALL_ALLOCATION = 1 << 20;
 
-Bytes png_chunk(const char* type, const Bytes& data) {
-  Bytes out;
-  auto put32 = [&](std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-  };
-  put32(static_cast<std::uint32_t>(data.size()));
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), data.begin(), data.end());
-  put32(static_cast<std::uint32_t>(crc32(crc32(0, out.data() + 4, 4), data.data(), static_cast<uInt>(data.size()))));
-  return out;
-}
-
+// A PNG of width x height pixels over the given image data.
 Bytes png_file(std::uint32_t width, std::uint32_t height, std::uint8_t bit_depth, std::uint8_t colour_type,
                const Bytes& image_data) {
-  Bytes file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  Bytes ihdr;
-  for (std::uint32_t side : {width, height})
-    for (int shift = 24; shift >= 0; shift -= 8) ihdr.push_back(static_cast<std::uint8_t>(side >> shift));
-  ihdr.insert(ihdr.end(), {bit_depth, colour_type, 0, 0, 0});
-  for (const Bytes& chunk : {png_chunk("IHDR", ihdr), png_chunk("IDAT", image_data), png_chunk("IEND", {})})
-    file.insert(file.end(), chunk.begin(), chunk.end());
-  return file;
+  return forged::png_file({forged::png_ihdr(width, height, bit_depth, colour_type),
+                           forged::png_chunk("IDAT", image_data), forged::png_chunk("IEND", {})});
 }
 
 // A real 128 x 128 JPEG whose frame header is made to declare width x height.
 Bytes jpeg_file(std::uint32_t width, std::uint32_t height) {
-  Bytes file = write_to_bytes(write_jpeg, make_natural_level(128, 128, false));
-  for (std::size_t i = 0; i + 9 < file.size(); ++i)
-    if (file[i] == 0xFF && file[i + 1] == 0xC0) {
-      file[i + 5] = static_cast<std::uint8_t>(height >> 8);
-      file[i + 6] = static_cast<std::uint8_t>(height);
-      file[i + 7] = static_cast<std::uint8_t>(width >> 8);
-      file[i + 8] = static_cast<std::uint8_t>(width);
-      break;
-    }
-  return file;
-}
-
-Bytes text_then(const std::string& text, const Bytes& tail) {
-  Bytes file = bytes_of(text);
-  file.insert(file.end(), tail.begin(), tail.end());
-  return file;
+  return forged::with_jpeg_frame_size(write_to_bytes(write_jpeg, make_natural_level(128, 128, false)),
+                                      static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height));
 }
 
 TEST(FormatAllocation, LargestSizeOverTinyDataIsRefusedBeforeAllocating) {

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for the file-format tests: images built in code, writers run into
-// memory, and the checks that every format's hostile-input tests share.
+// memory, reads checked against the header query, and the checks that every
+// format's refused and hostile files share.
 
 #include <gtest/gtest.h>
 
@@ -10,9 +11,11 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "imagecodec/codecs.h"
 #include "imagecodec/formats.h"
 #include "tests/imagecodec/byte_builder.h"
 
@@ -37,11 +40,19 @@ using Bytes = std::vector<std::uint8_t>;
 
 // A Direct3D format that no image holds: the depth format D16.
 inline constexpr D3DFORMAT DEPTH_FORMAT = static_cast<D3DFORMAT>(80);
+
 using Writer = WriteError (*)(const ImageLevel&, const char*);
 using Reader = ReadError (*)(FileBytes, Image&);
 using InfoReader = ReadError (*)(FileBytes, ImageInfo&);
 
 inline Bytes bytes_of(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// A text header followed by binary data.
+inline Bytes text_then(const std::string& text, const Bytes& tail) {
+  Bytes file = bytes_of(text);
+  file.insert(file.end(), tail.begin(), tail.end());
+  return file;
+}
 
 // A width x height A8R8G8B8 level whose pixel (x, y) is bgra(x, y).
 inline ImageLevel make_bgra_level(std::uint32_t width, std::uint32_t height,
@@ -96,6 +107,58 @@ Bytes write_to_bytes(WriteError (*writer)(const Written&, const char*), const Wr
   if (result != nullptr) *result = error;
   else EXPECT_EQ(error, WriteError::NONE);
   return read_file(path);
+}
+
+// The B,G,R bytes of an A8R8G8B8 level: what a format without alpha keeps.
+inline Bytes without_alpha(const ImageLevel& level) {
+  Bytes bgr;
+  for (std::size_t i = 0; i < level.pixels.size(); i += 4)
+    bgr.insert(bgr.end(), level.pixels.begin() + i, level.pixels.begin() + i + 3);
+  return bgr;
+}
+
+// Reads a file through the header query and the reader of the format that
+// `expected` names, and checks both against `expected`: sides, level count,
+// pixel format. After a failed check the top level is still there, zeros of
+// the expected size, so that the caller's pixel checks fail rather than
+// crash.
+inline Image read_as(FileBytes file, const ImageInfo& expected) {
+  const imagecodec::FormatCodec& codec = imagecodec::codec_of(expected.file_format);
+  ImageInfo info;
+  EXPECT_EQ(codec.read_info(file, info), ReadError::NONE);
+  EXPECT_EQ(info.width, expected.width);
+  EXPECT_EQ(info.height, expected.height);
+  EXPECT_EQ(info.mip_levels, expected.mip_levels);
+  EXPECT_EQ(info.format, expected.format);
+  EXPECT_EQ(info.file_format, expected.file_format);
+  Image image;
+  EXPECT_EQ(codec.read(file, image), ReadError::NONE);
+  EXPECT_EQ(image.format, expected.format);
+  EXPECT_EQ(image.levels.size(), expected.mip_levels);
+  if (image.levels.empty()) image.levels.resize(1);
+  ImageLevel& top = image.levels[0];
+  EXPECT_EQ(top.width, expected.width);
+  EXPECT_EQ(top.height, expected.height);
+  std::size_t top_size = imagecodec::level_size(expected.format, expected.width, expected.height);
+  EXPECT_EQ(top.pixels.size(), top_size);
+  if (top.width != expected.width || top.height != expected.height || top.pixels.size() != top_size)
+    top = ImageLevel{expected.width, expected.height, Bytes(top_size)};
+  return image;
+}
+
+// A file that a reader must refuse, and the reason it must give.
+struct RefusedFile {
+  const char* name;
+  Bytes file;
+  ReadError refusal;
+};
+
+inline void expect_refused(Reader reader, std::span<const RefusedFile> cases) {
+  for (const RefusedFile& c : cases) {
+    SCOPED_TRACE(c.name);
+    Image image;
+    EXPECT_EQ(reader(c.file, image), c.refusal);
+  }
 }
 
 // Every cut of a valid file shorter than cut_below bytes must be refused,

@@ -9,10 +9,9 @@ namespace {
 
 using namespace format_test;
 
-Bytes hdr_file(const std::string& resolution, const Bytes& data, const std::string& header_lines = "FORMAT=32-bit_rle_rgbe\n") {
-  Bytes file = bytes_of("#?RADIANCE\n" + header_lines + "\n" + resolution + "\n");
-  file.insert(file.end(), data.begin(), data.end());
-  return file;
+Bytes hdr_file(const std::string& resolution, const Bytes& data,
+               const std::string& header_lines = "FORMAT=32-bit_rle_rgbe\n") {
+  return text_then("#?RADIANCE\n" + header_lines + "\n" + resolution + "\n", data);
 }
 
 // The value that RGBE bytes (m, m, m, e) stand for: the middle of their step.
@@ -37,17 +36,7 @@ TEST(HdrRead, EveryOrientationLandsTopDownLeftToRight) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.resolution);
-    Bytes file = hdr_file(c.resolution, data);
-    ImageInfo info{};
-    ASSERT_EQ(read_hdr_info(file, info), ReadError::NONE);
-    EXPECT_EQ(info.width, 2u);
-    EXPECT_EQ(info.height, 3u);
-    EXPECT_EQ(info.mip_levels, 1u);
-    EXPECT_EQ(info.format, D3DFMT_A32B32G32R32F);
-    EXPECT_EQ(info.file_format, FileFormat::HDR);
-    Image image;
-    ASSERT_EQ(read_hdr(file, image), ReadError::NONE);
-    ASSERT_EQ(image.format, D3DFMT_A32B32G32R32F);
+    Image image = read_as(hdr_file(c.resolution, data), {2, 3, 1, D3DFMT_A32B32G32R32F, FileFormat::HDR});
     for (std::uint32_t y = 0; y < 3; ++y)
       for (std::uint32_t x = 0; x < 2; ++x) {
         std::array<float, 4> pixel = float_pixel(image.levels[0], x, y);
@@ -107,10 +96,7 @@ TEST(HdrWrite, RoundTripStaysWithinRgbePrecision) {
     SCOPED_TRACE(width);
     ImageLevel level = hdr_content(width, 9);
     Bytes file = write_to_bytes(write_hdr, level);
-    Image image;
-    ASSERT_EQ(read_hdr(file, image), ReadError::NONE);
-    ASSERT_EQ(image.levels[0].width, width);
-    ASSERT_EQ(image.levels[0].height, 9u);
+    Image image = read_as(file, {width, 9, 1, D3DFMT_A32B32G32R32F, FileFormat::HDR});
     for (std::uint32_t y = 0; y < 9; ++y)
       for (std::uint32_t x = 0; x < width; ++x) {
         std::array<float, 4> in = float_pixel(level, x, y), out = float_pixel(image.levels[0], x, y);
@@ -139,11 +125,7 @@ TEST(HdrWrite, HeaderAndUnstorableValues) {
 
 TEST(HdrRead, DamagedAndUnsupportedFilesAreRefused) {
   const Bytes pixel = {128, 128, 128, 129};
-  struct Case {
-    const char* name;
-    Bytes file;
-    ReadError refusal;
-  } cases[] = {
+  const RefusedFile cases[] = {
       {"empty", {}, ReadError::BAD_SIGNATURE},
       {"wrong magic", bytes_of("#?OTHER\n\n-Y 1 +X 1\n\x80\x80\x80\x81"), ReadError::BAD_SIGNATURE},
       {"XYZE format", hdr_file("-Y 1 +X 1", pixel, "FORMAT=32-bit_rle_xyze\n"), ReadError::UNSUPPORTED_PIXEL_FORMAT},
@@ -167,11 +149,7 @@ TEST(HdrRead, DamagedAndUnsupportedFilesAreRefused) {
       // A pixel, then an old-style marker that repeats it four times.
       {"old-style runs", hdr_file("-Y 1 +X 5", {128, 64, 32, 129, 1, 1, 1, 4}), ReadError::UNSUPPORTED_ENCODING},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Image image;
-    EXPECT_EQ(read_hdr(c.file, image), c.refusal);
-  }
+  expect_refused(read_hdr, cases);
   ImageInfo info{};
   EXPECT_EQ(read_hdr_info(hdr_file("-Y 1 +X 1", pixel, "FORMAT=32-bit_rle_xyze\n"), info),
             ReadError::UNSUPPORTED_PIXEL_FORMAT);

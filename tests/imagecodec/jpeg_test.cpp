@@ -1,11 +1,13 @@
 // JPEG reading (baseline, progressive, greyscale, Adobe CMYK), the writer's
 // quality, and refusal of damaged files.
+// jpeglib.h needs size_t and FILE declared before it.
 #include <cstddef>
 #include <cstdio>
 #include <csetjmp>
 
 #include <jpeglib.h>
 
+#include "tests/imagecodec/forged_files.h"
 #include "tests/imagecodec/format_test_support.h"
 
 using namespace imagecodec;
@@ -104,19 +106,8 @@ void expect_bgr_near(const ImageLevel& level, std::uint32_t x, std::uint32_t y, 
 TEST(JpegRead, ColourLandsAsBgrTopDownForBaselineAndProgressive) {
   for (bool progressive : {false, true}) {
     SCOPED_TRACE(progressive ? "progressive" : "baseline");
-    Bytes file = encode(quadrant_fixture(progressive));
-    ImageInfo info{};
-    ASSERT_EQ(read_jpeg_info(file, info), ReadError::NONE);
-    EXPECT_EQ(info.width, 32u);
-    EXPECT_EQ(info.height, 32u);
-    EXPECT_EQ(info.mip_levels, 1u);
-    EXPECT_EQ(info.format, D3DFMT_R8G8B8);
-    EXPECT_EQ(info.file_format, FileFormat::JPG);
-    Image image;
-    ASSERT_EQ(read_jpeg(file, image), ReadError::NONE);
-    ASSERT_EQ(image.format, D3DFMT_R8G8B8);
+    Image image = read_as(encode(quadrant_fixture(progressive)), {32, 32, 1, D3DFMT_R8G8B8, FileFormat::JPG});
     const ImageLevel& level = image.levels[0];
-    ASSERT_EQ(level.pixels.size(), 32u * 32u * 3u);
     expect_bgr_near(level, 4, 4, {255, 0, 0});
     expect_bgr_near(level, 27, 4, {0, 255, 0});
     expect_bgr_near(level, 4, 27, {0, 0, 255});
@@ -128,14 +119,7 @@ TEST(JpegRead, GreyscaleIsL8) {
   JpegFixture f{.width = 16, .height = 8, .components = 1, .in_space = JCS_GRAYSCALE, .file_space = JCS_GRAYSCALE};
   for (std::uint32_t y = 0; y < 8; ++y)
     for (std::uint32_t x = 0; x < 16; ++x) f.samples.push_back(y < 4 ? 40 : 200);
-  Bytes file = encode(f);
-  ImageInfo info{};
-  ASSERT_EQ(read_jpeg_info(file, info), ReadError::NONE);
-  EXPECT_EQ(info.format, D3DFMT_L8);
-  Image image;
-  ASSERT_EQ(read_jpeg(file, image), ReadError::NONE);
-  ASSERT_EQ(image.format, D3DFMT_L8);
-  ASSERT_EQ(image.levels[0].pixels.size(), 16u * 8u);
+  Image image = read_as(encode(f), {16, 8, 1, D3DFMT_L8, FileFormat::JPG});
   EXPECT_NEAR(image.levels[0].pixels[16 * 1 + 3], 40, 4);
   EXPECT_NEAR(image.levels[0].pixels[16 * 6 + 3], 200, 4);
 }
@@ -147,27 +131,15 @@ TEST(JpegRead, AdobeCmykAndYcckBecomeRgb) {
     SCOPED_TRACE(file_space == JCS_CMYK ? "CMYK" : "YCCK");
     JpegFixture f{.width = 16, .height = 16, .components = 4, .in_space = JCS_CMYK, .file_space = file_space};
     for (int i = 0; i < 16 * 16; ++i) f.samples.insert(f.samples.end(), {255, 0, 0, 255});
-    Bytes file = encode(f);
-    ImageInfo info{};
-    ASSERT_EQ(read_jpeg_info(file, info), ReadError::NONE);
-    EXPECT_EQ(info.format, D3DFMT_R8G8B8);
-    Image image;
-    ASSERT_EQ(read_jpeg(file, image), ReadError::NONE);
-    ASSERT_EQ(image.format, D3DFMT_R8G8B8);
+    Image image = read_as(encode(f), {16, 16, 1, D3DFMT_R8G8B8, FileFormat::JPG});
     expect_bgr_near(image.levels[0], 7, 7, {255, 0, 0});
   }
 }
 
 TEST(JpegWrite, NaturalImageStaysAboveStatedPsnrAndDropsAlpha) {
   ImageLevel level = make_natural_level(96, 64, true);
-  Image image;
-  ASSERT_EQ(read_jpeg(write_to_bytes(write_jpeg, level), image), ReadError::NONE);
-  ASSERT_EQ(image.format, D3DFMT_R8G8B8);
-  ASSERT_EQ(image.levels[0].width, 96u);
-  ASSERT_EQ(image.levels[0].height, 64u);
-  Bytes source_bgr;
-  for (std::size_t i = 0; i < level.pixels.size(); i += 4)
-    source_bgr.insert(source_bgr.end(), level.pixels.begin() + i, level.pixels.begin() + i + 3);
+  Image image = read_as(write_to_bytes(write_jpeg, level), {96, 64, 1, D3DFMT_R8G8B8, FileFormat::JPG});
+  Bytes source_bgr = without_alpha(level);
   for (int channel = 0; channel < 3; ++channel) {
     double channel_psnr = psnr(source_bgr, image.levels[0].pixels,
                                [channel](std::size_t i) { return i % 3 == std::size_t(channel); });
@@ -206,19 +178,7 @@ TEST(JpegRead, ProgressiveFilesAreReadUpToTheScanLimit) {
   }
 }
 
-// A minimal baseline frame header with the given size, for forged files.
-Bytes with_frame_size(Bytes file, std::uint16_t width, std::uint16_t height) {
-  for (std::size_t i = 0; i + 9 < file.size(); ++i)
-    if (file[i] == 0xFF && (file[i + 1] == 0xC0 || file[i + 1] == 0xC2)) {
-      file[i + 5] = static_cast<std::uint8_t>(height >> 8);
-      file[i + 6] = static_cast<std::uint8_t>(height);
-      file[i + 7] = static_cast<std::uint8_t>(width >> 8);
-      file[i + 8] = static_cast<std::uint8_t>(width);
-      return file;
-    }
-  ADD_FAILURE() << "no frame header";
-  return file;
-}
+using forged::with_jpeg_frame_size;
 
 TEST(JpegRead, DamagedFilesAreRefused) {
   Bytes valid = encode(quadrant_fixture(false));
@@ -226,30 +186,22 @@ TEST(JpegRead, DamagedFilesAreRefused) {
   // byte, up to byte 40, overwritten.
   Bytes garbled_markers = valid;
   for (std::size_t i = 3; i < 40 && i < garbled_markers.size(); ++i) garbled_markers[i] = 0x5A;
-  struct Case {
-    const char* name;
-    Bytes file;
-    ReadError refusal;
-  } cases[] = {
+  const RefusedFile cases[] = {
       {"empty", {}, ReadError::BAD_SIGNATURE},
       {"text", bytes_of("definitely not a jpeg"), ReadError::BAD_SIGNATURE},
       {"start marker only", {0xFF, 0xD8}, ReadError::BAD_SIGNATURE},
       {"start marker and a marker's first byte", {0xFF, 0xD8, 0xFF}, ReadError::TRUNCATED},
       {"garbled markers", garbled_markers, ReadError::BAD_HEADER},
-      {"zero width", with_frame_size(valid, 0, 32), ReadError::ZERO_SIZE},
-      {"wider than allowed", with_frame_size(valid, 40000, 32), ReadError::SIDE_TOO_LARGE},
-      {"wider than JPEG allows", with_frame_size(valid, 65535, 32), ReadError::SIDE_TOO_LARGE},
+      {"zero width", with_jpeg_frame_size(valid, 0, 32), ReadError::ZERO_SIZE},
+      {"wider than allowed", with_jpeg_frame_size(valid, 40000, 32), ReadError::SIDE_TOO_LARGE},
+      {"wider than JPEG allows", with_jpeg_frame_size(valid, 65535, 32), ReadError::SIDE_TOO_LARGE},
       // 16384 x 16384 pixels, the largest size, claimed by a 1 KB file:
       // refused before the 768 MiB of pixels would be allocated.
-      {"huge header over tiny data", with_frame_size(valid, 16384, 16384), ReadError::TRUNCATED},
+      {"huge header over tiny data", with_jpeg_frame_size(valid, 16384, 16384), ReadError::TRUNCATED},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Image image;
-    EXPECT_EQ(read_jpeg(c.file, image), c.refusal);
-  }
+  expect_refused(read_jpeg, cases);
   ImageInfo info{};
-  EXPECT_EQ(read_jpeg_info(with_frame_size(valid, 40000, 32), info), ReadError::SIDE_TOO_LARGE);
+  EXPECT_EQ(read_jpeg_info(with_jpeg_frame_size(valid, 40000, 32), info), ReadError::SIDE_TOO_LARGE);
   EXPECT_EQ(read_jpeg_info(bytes_of("definitely not a jpeg"), info), ReadError::BAD_SIGNATURE);
 }
 

@@ -21,12 +21,6 @@ Bytes float_bytes(std::initializer_list<float> values, bool little_endian) {
   return out;
 }
 
-Bytes pfm_file(const std::string& header, const Bytes& data) {
-  Bytes file = bytes_of(header);
-  file.insert(file.end(), data.begin(), data.end());
-  return file;
-}
-
 float r32f_pixel(const ImageLevel& level, std::uint32_t x, std::uint32_t y) {
   float v;
   std::memcpy(&v, &level.pixels[(std::size_t{y} * level.width + x) * 4], 4);
@@ -37,18 +31,9 @@ TEST(PfmRead, GreyInEitherByteOrderIsR32FTopDown) {
   // Stored rows come bottom first: the file's first row is the image's last.
   for (bool little_endian : {true, false}) {
     SCOPED_TRACE(little_endian ? "little-endian" : "big-endian");
-    Bytes file = pfm_file(little_endian ? "Pf\n2 2\n-1.0\n" : "Pf\n2 2\n1.0\n",
-                          float_bytes({1.5f, -2.0f, 3.25f, 1e30f}, little_endian));
-    ImageInfo info{};
-    ASSERT_EQ(read_pfm_info(file, info), ReadError::NONE);
-    EXPECT_EQ(info.width, 2u);
-    EXPECT_EQ(info.height, 2u);
-    EXPECT_EQ(info.mip_levels, 1u);
-    EXPECT_EQ(info.format, D3DFMT_R32F);
-    EXPECT_EQ(info.file_format, FileFormat::PFM);
-    Image image;
-    ASSERT_EQ(read_pfm(file, image), ReadError::NONE);
-    ASSERT_EQ(image.format, D3DFMT_R32F);
+    Bytes file = text_then(little_endian ? "Pf\n2 2\n-1.0\n" : "Pf\n2 2\n1.0\n",
+                           float_bytes({1.5f, -2.0f, 3.25f, 1e30f}, little_endian));
+    Image image = read_as(file, {2, 2, 1, D3DFMT_R32F, FileFormat::PFM});
     EXPECT_EQ(r32f_pixel(image.levels[0], 0, 0), 3.25f);
     EXPECT_EQ(r32f_pixel(image.levels[0], 1, 0), 1e30f);
     EXPECT_EQ(r32f_pixel(image.levels[0], 0, 1), 1.5f);
@@ -57,13 +42,8 @@ TEST(PfmRead, GreyInEitherByteOrderIsR32FTopDown) {
 }
 
 TEST(PfmRead, ColourBigEndianGetsAlphaOne) {
-  Bytes file = pfm_file("PF 1 2 +0.5 ", float_bytes({1, 2, 3, 4, 5, 6}, false));
-  ImageInfo info{};
-  ASSERT_EQ(read_pfm_info(file, info), ReadError::NONE);
-  EXPECT_EQ(info.format, D3DFMT_A32B32G32R32F);
-  Image image;
-  ASSERT_EQ(read_pfm(file, image), ReadError::NONE);
-  ASSERT_EQ(image.format, D3DFMT_A32B32G32R32F);
+  Image image = read_as(text_then("PF 1 2 +0.5 ", float_bytes({1, 2, 3, 4, 5, 6}, false)),
+                        {1, 2, 1, D3DFMT_A32B32G32R32F, FileFormat::PFM});
   EXPECT_EQ(float_pixel(image.levels[0], 0, 0), (std::array<float, 4>{4, 5, 6, 1}));
   EXPECT_EQ(float_pixel(image.levels[0], 0, 1), (std::array<float, 4>{1, 2, 3, 1}));
 }
@@ -72,42 +52,33 @@ TEST(PfmWrite, WritesLittleEndianBottomUpAndRoundTripsExactly) {
   ImageLevel level = make_float_level(1, 2, [](std::uint32_t, std::uint32_t y) {
     return y == 0 ? std::array<float, 4>{1, 2, 3, 0.5f} : std::array<float, 4>{-4, 5e-20f, 6e20f, 0.5f};
   });
-  EXPECT_EQ(write_to_bytes(write_pfm, level), pfm_file("PF\n1 2\n-1.0\n", float_bytes({-4, 5e-20f, 6e20f, 1, 2, 3}, true)));
+  EXPECT_EQ(write_to_bytes(write_pfm, level),
+            text_then("PF\n1 2\n-1.0\n", float_bytes({-4, 5e-20f, 6e20f, 1, 2, 3}, true)));
 
   ImageLevel wide = make_float_level(7, 5, [](std::uint32_t x, std::uint32_t y) {
     return std::array<float, 4>{x * 0.1f, y * -3.0f, (x + y) * 1e5f, 1.0f};
   });
-  Image image;
-  ASSERT_EQ(read_pfm(write_to_bytes(write_pfm, wide), image), ReadError::NONE);
-  ASSERT_EQ(image.format, D3DFMT_A32B32G32R32F);
+  Image image = read_as(write_to_bytes(write_pfm, wide), {7, 5, 1, D3DFMT_A32B32G32R32F, FileFormat::PFM});
   EXPECT_EQ(image.levels[0].pixels, wide.pixels);
 }
 
 TEST(PfmRead, DamagedAndUnsupportedFilesAreRefused) {
   const Bytes one_grey = float_bytes({1.0f}, true);
-  struct Case {
-    const char* name;
-    Bytes file;
-    ReadError refusal;
-  } cases[] = {
+  const RefusedFile cases[] = {
       {"empty", {}, ReadError::BAD_SIGNATURE},
-      {"other magic", pfm_file("PX\n1 1\n-1.0\n", one_grey), ReadError::BAD_SIGNATURE},
-      {"four channels", pfm_file("PF4\n1 1\n-1.0\n", one_grey), ReadError::UNSUPPORTED_PIXEL_FORMAT},
-      {"zero scale", pfm_file("Pf\n1 1\n0.0\n", one_grey), ReadError::BAD_HEADER},
-      {"scale not a number", pfm_file("Pf\n1 1\nabc\n", one_grey), ReadError::BAD_HEADER},
-      {"scale infinite", pfm_file("Pf\n1 1\ninf\n", one_grey), ReadError::BAD_HEADER},
-      {"negative width", pfm_file("Pf\n-1 1\n-1.0\n", one_grey), ReadError::BAD_HEADER},
-      {"zero height", pfm_file("Pf\n1 0\n-1.0\n", one_grey), ReadError::ZERO_SIZE},
-      {"wider than allowed", pfm_file("Pf\n40000 1\n-1.0\n", one_grey), ReadError::SIDE_TOO_LARGE},
+      {"other magic", text_then("PX\n1 1\n-1.0\n", one_grey), ReadError::BAD_SIGNATURE},
+      {"four channels", text_then("PF4\n1 1\n-1.0\n", one_grey), ReadError::UNSUPPORTED_PIXEL_FORMAT},
+      {"zero scale", text_then("Pf\n1 1\n0.0\n", one_grey), ReadError::BAD_HEADER},
+      {"scale not a number", text_then("Pf\n1 1\nabc\n", one_grey), ReadError::BAD_HEADER},
+      {"scale infinite", text_then("Pf\n1 1\ninf\n", one_grey), ReadError::BAD_HEADER},
+      {"negative width", text_then("Pf\n-1 1\n-1.0\n", one_grey), ReadError::BAD_HEADER},
+      {"zero height", text_then("Pf\n1 0\n-1.0\n", one_grey), ReadError::ZERO_SIZE},
+      {"wider than allowed", text_then("Pf\n40000 1\n-1.0\n", one_grey), ReadError::SIDE_TOO_LARGE},
       {"no separator after scale", bytes_of("Pf\n1 1\n-1.0"), ReadError::TRUNCATED},
-      {"colour data short", pfm_file("PF\n1 1\n-1.0\n", float_bytes({1, 2}, true)), ReadError::TRUNCATED},
-      {"huge header over tiny data", pfm_file("PF\n16384 16384\n-1.0\n", one_grey), ReadError::TRUNCATED},
+      {"colour data short", text_then("PF\n1 1\n-1.0\n", float_bytes({1, 2}, true)), ReadError::TRUNCATED},
+      {"huge header over tiny data", text_then("PF\n16384 16384\n-1.0\n", one_grey), ReadError::TRUNCATED},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Image image;
-    EXPECT_EQ(read_pfm(c.file, image), c.refusal);
-  }
+  expect_refused(read_pfm, cases);
 }
 
 TEST(PfmRead, EveryTruncationIsRefused) {

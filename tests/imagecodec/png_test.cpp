@@ -5,6 +5,7 @@
 
 #include <csetjmp>
 
+#include "tests/imagecodec/forged_files.h"
 #include "tests/imagecodec/format_test_support.h"
 
 using namespace imagecodec;
@@ -138,117 +139,57 @@ std::vector<ReadCase> read_cases() {
 TEST(PngRead, EveryColourTypeAndDepthLandsInItsFormat) {
   for (const ReadCase& c : read_cases()) {
     SCOPED_TRACE(c.name);
-    Bytes file = encode(c.fixture);
-    ImageInfo info{};
-    ASSERT_EQ(read_png_info(file, info), ReadError::NONE);
-    EXPECT_EQ(info.width, 3u);
-    EXPECT_EQ(info.height, 2u);
-    EXPECT_EQ(info.mip_levels, 1u);
-    EXPECT_EQ(info.format, c.format);
-    EXPECT_EQ(info.file_format, FileFormat::PNG);
-    Image image;
-    ASSERT_EQ(read_png(file, image), ReadError::NONE);
-    EXPECT_EQ(image.format, c.format);
-    ASSERT_EQ(image.levels.size(), 1u);
-    EXPECT_EQ(image.levels[0].width, 3u);
-    EXPECT_EQ(image.levels[0].height, 2u);
+    Image image = read_as(encode(c.fixture), {3, 2, 1, c.format, FileFormat::PNG});
     EXPECT_EQ(image.levels[0].pixels, c.pixels);
   }
 }
 
 TEST(PngWrite, TranslucentImageRoundTripsExactly) {
   ImageLevel level = make_natural_level(37, 21, true);
-  Image image;
-  ASSERT_EQ(read_png(write_to_bytes(write_png, level), image), ReadError::NONE);
-  EXPECT_EQ(image.format, D3DFMT_A8R8G8B8);
-  EXPECT_EQ(image.levels[0].width, 37u);
-  EXPECT_EQ(image.levels[0].height, 21u);
+  Image image = read_as(write_to_bytes(write_png, level), {37, 21, 1, D3DFMT_A8R8G8B8, FileFormat::PNG});
   EXPECT_EQ(image.levels[0].pixels, level.pixels);
 }
 
 TEST(PngWrite, OpaqueImageIsWrittenAsRgb) {
   ImageLevel level = make_natural_level(19, 11, false);
-  Image image;
-  ASSERT_EQ(read_png(write_to_bytes(write_png, level), image), ReadError::NONE);
-  EXPECT_EQ(image.format, D3DFMT_R8G8B8);
-  Bytes expected;
-  for (std::size_t i = 0; i < level.pixels.size(); i += 4)
-    expected.insert(expected.end(), level.pixels.begin() + i, level.pixels.begin() + i + 3);
-  EXPECT_EQ(image.levels[0].pixels, expected);
+  Image image = read_as(write_to_bytes(write_png, level), {19, 11, 1, D3DFMT_R8G8B8, FileFormat::PNG});
+  EXPECT_EQ(image.levels[0].pixels, without_alpha(level));
 }
 
-// Hand-made chunks for headers that libpng would refuse to write.
-Bytes chunk(const char* type, const Bytes& data) {
-  Bytes out;
-  auto put32 = [&](std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-  };
-  put32(static_cast<std::uint32_t>(data.size()));
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), data.begin(), data.end());
-  put32(static_cast<std::uint32_t>(crc32(crc32(0, out.data() + 4, 4), data.data(), static_cast<uInt>(data.size()))));
-  return out;
-}
-
-Bytes ihdr(std::uint32_t width, std::uint32_t height, std::uint8_t bit_depth, std::uint8_t color_type) {
-  Bytes data;
-  for (std::uint32_t v : {width, height})
-    for (int shift = 24; shift >= 0; shift -= 8) data.push_back(static_cast<std::uint8_t>(v >> shift));
-  data.insert(data.end(), {bit_depth, color_type, 0, 0, 0});
-  return chunk("IHDR", data);
-}
-
-Bytes compressed(const Bytes& raw) {
-  uLongf size = compressBound(static_cast<uLong>(raw.size()));
-  Bytes out(size);
-  compress(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()));
-  out.resize(size);
-  return out;
-}
-
-Bytes png_file(std::initializer_list<Bytes> chunks) {
-  Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  for (const Bytes& c : chunks) out.insert(out.end(), c.begin(), c.end());
-  return out;
-}
+using forged::png_chunk;
+using forged::png_file;
+using forged::png_ihdr;
 
 TEST(PngRead, DamagedFilesAreRefused) {
-  const Bytes iend = chunk("IEND", {});
+  const Bytes iend = png_chunk("IEND", {});
   // One 2x1 grey row with filter byte 0.
-  const Bytes small_idat = chunk("IDAT", compressed({0, 7, 9}));
-  Bytes bad_crc = ihdr(2, 1, 8, 0);
+  const Bytes small_idat = png_chunk("IDAT", forged::deflated({0, 7, 9}));
+  Bytes bad_crc = png_ihdr(2, 1, 8, 0);
   bad_crc.back() ^= 1;
-  struct Case {
-    const char* name;
-    Bytes file;
-    ReadError refusal;
-  } cases[] = {
+  const RefusedFile cases[] = {
       {"empty", {}, ReadError::BAD_SIGNATURE},
       {"text", bytes_of("not a png at all"), ReadError::BAD_SIGNATURE},
       {"signature only", png_file({}), ReadError::TRUNCATED},
       {"IHDR crc damaged", png_file({bad_crc, small_idat, iend}), ReadError::BAD_HEADER},
-      {"zero width", png_file({ihdr(0, 1, 8, 0), small_idat, iend}), ReadError::ZERO_SIZE},
-      {"wider than allowed", png_file({ihdr(40000, 1, 8, 0), small_idat, iend}), ReadError::SIDE_TOO_LARGE},
-      {"RGB at 4 bits", png_file({ihdr(2, 1, 4, 2), small_idat, iend}), ReadError::BAD_HEADER},
-      {"image data not deflate", png_file({ihdr(2, 1, 8, 0), chunk("IDAT", {1, 2, 3, 4, 5}), iend}),
+      {"zero width", png_file({png_ihdr(0, 1, 8, 0), small_idat, iend}), ReadError::ZERO_SIZE},
+      {"wider than allowed", png_file({png_ihdr(40000, 1, 8, 0), small_idat, iend}), ReadError::SIDE_TOO_LARGE},
+      {"RGB at 4 bits", png_file({png_ihdr(2, 1, 4, 2), small_idat, iend}), ReadError::BAD_HEADER},
+      {"image data not deflate", png_file({png_ihdr(2, 1, 8, 0), png_chunk("IDAT", {1, 2, 3, 4, 5}), iend}),
        ReadError::BAD_PIXEL_DATA},
-      {"too little image data", png_file({ihdr(2, 3, 8, 0), small_idat, iend}), ReadError::BAD_PIXEL_DATA},
-      {"palette image without palette", png_file({ihdr(2, 1, 8, 3), small_idat, iend}), ReadError::BAD_HEADER},
+      {"too little image data", png_file({png_ihdr(2, 3, 8, 0), small_idat, iend}), ReadError::BAD_PIXEL_DATA},
+      {"palette image without palette", png_file({png_ihdr(2, 1, 8, 3), small_idat, iend}), ReadError::BAD_HEADER},
       // Index 9 of a two-entry palette.
-      {"index past the palette", png_file({ihdr(2, 1, 8, 3), chunk("PLTE", {1, 2, 3, 4, 5, 6}),
-                                           chunk("IDAT", compressed({0, 1, 9})), iend}),
+      {"index past the palette",
+       png_file({png_ihdr(2, 1, 8, 3), png_chunk("PLTE", {1, 2, 3, 4, 5, 6}),
+                 png_chunk("IDAT", forged::deflated({0, 1, 9})), iend}),
        ReadError::BAD_PIXEL_DATA},
       // A forged RGBA header of the largest size, 16384 x 16384, over a few
       // bytes: refused before the 1 GiB of pixels would be allocated.
-      {"huge header over tiny data", png_file({ihdr(16384, 16384, 8, 6), small_idat, iend}), ReadError::TRUNCATED},
+      {"huge header over tiny data", png_file({png_ihdr(16384, 16384, 8, 6), small_idat, iend}), ReadError::TRUNCATED},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Image image;
-    EXPECT_EQ(read_png(c.file, image), c.refusal);
-  }
+  expect_refused(read_png, cases);
   ImageInfo info{};
-  EXPECT_EQ(read_png_info(png_file({ihdr(40000, 1, 8, 0), small_idat, iend}), info), ReadError::SIDE_TOO_LARGE);
+  EXPECT_EQ(read_png_info(png_file({png_ihdr(40000, 1, 8, 0), small_idat, iend}), info), ReadError::SIDE_TOO_LARGE);
   EXPECT_EQ(read_png_info(png_file({bad_crc, small_idat, iend}), info), ReadError::BAD_HEADER);
 }
 

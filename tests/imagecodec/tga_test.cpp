@@ -124,18 +124,8 @@ TEST(TgaReadTest, TypesDepthsAndOrientations) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ByteBuilder file = make_tga(c.fields);
-    ImageInfo info{};
-    ASSERT_EQ(read_tga_info(file.span(), info), ReadError::NONE);
-    EXPECT_EQ(info.format, c.format);
-    EXPECT_EQ(info.width, c.fields.width);
-    EXPECT_EQ(info.height, c.fields.height);
-    EXPECT_EQ(info.mip_levels, 1u);
-    EXPECT_EQ(info.file_format, FileFormat::TGA);
-    Image image;
-    ASSERT_EQ(read_tga(file.span(), image), ReadError::NONE);
-    EXPECT_EQ(image.format, c.format);
-    ASSERT_EQ(image.levels.size(), 1u);
+    Image image = format_test::read_as(make_tga(c.fields).data(),
+                                       {c.fields.width, c.fields.height, 1, c.format, FileFormat::TGA});
     EXPECT_EQ(image.levels[0].pixels, c.expected);
   }
 }
