@@ -30,8 +30,10 @@
 #include <vector>
 
 #include "softd3d/d3dx9.h"
-#include "softd3d/dxt.h"
+#include "imagecodec/dxt.h"
 #include "texture_device.h"
+
+using namespace imagecodec;
 
 namespace {
 

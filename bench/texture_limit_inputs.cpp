@@ -35,10 +35,11 @@
 #include <string>
 #include <vector>
 
-#include "softd3d/image.h"
+#include "imagecodec/image.h"
 
 namespace {
 
+using imagecodec::MAX_IMAGE_SIDE;
 using Bytes = std::vector<std::uint8_t>;
 
 void put_le(Bytes& out, std::uint32_t value, int bytes) {

@@ -22,11 +22,13 @@
 #include <utility>
 #include <vector>
 
+#include "imagecodec/formats.h"
 #include "softd3d/d3dx9.h"
-#include "softd3d/formats.h"
 #include "texture_device.h"
 
 namespace {
+
+using imagecodec::ImageLevel;
 
 constexpr std::uint32_t SIDE = 2048;
 
@@ -58,10 +60,7 @@ ImageLevel make_picture(bool with_alpha) {
 }
 
 bool write_picture(const std::string& path, bool with_alpha) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  bool written = write_png(make_picture(with_alpha), file) == D3D_OK;
-  return std::fclose(file) == 0 && written;
+  return imagecodec::write_png(make_picture(with_alpha), path.c_str()) == imagecodec::WriteError::NONE;
 }
 
 // Loads `from` with a full mip chain in `format` and saves it as DDS.

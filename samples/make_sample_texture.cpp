@@ -9,10 +9,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "softd3d/formats.h"
-#include "softd3d/pixel_convert.h"
+#include "imagecodec/formats.h"
+#include "imagecodec/pixel_convert.h"
 
 namespace {
+
+using imagecodec::Image;
+using imagecodec::ImageLevel;
 
 constexpr std::uint32_t SAMPLE_SIDE = 64;
 
@@ -42,7 +45,7 @@ int main(int argc, char** argv) {
   Image image;
   image.format = D3DFMT_DXT5;
   ImageLevel argb = draw_top_level();
-  for (std::uint32_t j = 0; j < full_mip_count(SAMPLE_SIDE, SAMPLE_SIDE); ++j) {
+  for (std::uint32_t j = 0; j < imagecodec::full_mip_count(SAMPLE_SIDE, SAMPLE_SIDE); ++j) {
     if (j > 0) {
       ImageLevel next;
       make_next_mip(D3DFMT_A8R8G8B8, argb, next);
@@ -52,13 +55,12 @@ int main(int argc, char** argv) {
     convert_level(D3DFMT_A8R8G8B8, argb, D3DFMT_DXT5, compressed);
     image.levels.push_back(std::move(compressed));
   }
-  std::FILE* file = std::fopen(argv[1], "wb");
-  if (file == nullptr) {
+  imagecodec::WriteError error = imagecodec::write_dds(image, argv[1]);
+  if (error == imagecodec::WriteError::CANNOT_CREATE_FILE) {
     std::printf("cannot create '%s'\n", argv[1]);
     return 1;
   }
-  HRESULT hr = write_dds(image, file);
-  if (std::fclose(file) != 0 || hr != D3D_OK) {
+  if (error != imagecodec::WriteError::NONE) {
     std::printf("writing '%s' failed\n", argv[1]);
     return 1;
   }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "imagecodec/pixel_format.h"
+
 using HRESULT = std::int32_t;
 using UINT = std::uint32_t;
 using DWORD = std::uint32_t;
@@ -26,36 +28,9 @@ inline constexpr HRESULT E_FAIL = make_hresult(0x80004005);
 inline constexpr UINT D3D_SDK_VERSION = 31;
 inline constexpr UINT D3DADAPTER_DEFAULT = 0;
 
-constexpr std::uint32_t make_fourcc(char a, char b, char c, char d) {
-  return static_cast<std::uint32_t>(static_cast<std::uint8_t>(a)) |
-         (static_cast<std::uint32_t>(static_cast<std::uint8_t>(b)) << 8) |
-         (static_cast<std::uint32_t>(static_cast<std::uint8_t>(c)) << 16) |
-         (static_cast<std::uint32_t>(static_cast<std::uint8_t>(d)) << 24);
-}
-
-enum D3DFORMAT : std::uint32_t {
-  D3DFMT_UNKNOWN = 0,
-  D3DFMT_R8G8B8 = 20,
-  D3DFMT_A8R8G8B8 = 21,
-  D3DFMT_X8R8G8B8 = 22,
-  D3DFMT_R5G6B5 = 23,
-  D3DFMT_X1R5G5B5 = 24,
-  D3DFMT_A1R5G5B5 = 25,
-  D3DFMT_A4R4G4B4 = 26,
-  D3DFMT_A8 = 28,
-  D3DFMT_A8B8G8R8 = 32,
-  D3DFMT_X8B8G8R8 = 33,
-  D3DFMT_L8 = 50,
-  D3DFMT_A8L8 = 51,
-  D3DFMT_D16 = 80,
-  D3DFMT_R32F = 114,
-  D3DFMT_A32B32G32R32F = 116,
-  D3DFMT_DXT1 = make_fourcc('D', 'X', 'T', '1'),
-  D3DFMT_DXT2 = make_fourcc('D', 'X', 'T', '2'),
-  D3DFMT_DXT3 = make_fourcc('D', 'X', 'T', '3'),
-  D3DFMT_DXT4 = make_fourcc('D', 'X', 'T', '4'),
-  D3DFMT_DXT5 = make_fourcc('D', 'X', 'T', '5'),
-};
+// D3DFORMAT and the formats of images (imagecodec/pixel_format.h); a
+// depth format that only a device knows.
+inline constexpr D3DFORMAT D3DFMT_D16 = static_cast<D3DFORMAT>(80);
 
 enum D3DDEVTYPE : std::uint32_t {
   D3DDEVTYPE_HAL = 1,

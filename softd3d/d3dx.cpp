@@ -1,95 +1,87 @@
-// The D3DX9 file operations: a file is read into memory once, recognised
-// by its content (never by its name), decoded by its format's reader,
-// then converted level by level into the texture's format.
+// The D3DX9 file operations: a file is read, recognised by its content
+// (never by its name) and decoded through the image codecs' table of
+// formats, then converted level by level into the texture's format. The
+// codecs' reasons for a refusal become HRESULTs here and nowhere else.
 //
 // Does not resize: an explicit Width or Height other than the file's is
 // refused. ColorKey and the filter arguments are ignored; missing mip
 // levels are always made with the 2x2 box filter.
 
-#include <cstdio>
-#include <cstring>
 #include <new>
-#include <vector>
 
+#include "imagecodec/codecs.h"
+#include "imagecodec/formats.h"
+#include "imagecodec/pixel_convert.h"
 #include "softd3d/d3dx9.h"
-#include "softd3d/formats.h"
-#include "softd3d/pixel_convert.h"
 #include "softd3d/texture.h"
 
 namespace {
 
-struct FileReader {
-  HRESULT (*read_info)(FileBytes, D3DXIMAGE_INFO&);
-  HRESULT (*read)(FileBytes, Image&);
+using imagecodec::FileFormat;
+using imagecodec::Image;
+using imagecodec::ImageInfo;
+using imagecodec::ImageLevel;
+using imagecodec::ReadError;
+using imagecodec::WriteError;
+
+// The D3DX result of a refused read: a file that cannot be opened is an
+// invalid call, every unreadable, unrecognised, damaged or unsupported file
+// is invalid data.
+HRESULT hresult_of(ReadError error) {
+  switch (error) {
+    case ReadError::NONE:
+      return D3D_OK;
+    case ReadError::CANNOT_OPEN_FILE:
+      return D3DERR_INVALIDCALL;
+    case ReadError::OUT_OF_MEMORY:
+      return E_OUTOFMEMORY;
+    default:
+      return D3DXERR_INVALIDDATA;
+  }
+}
+
+HRESULT hresult_of(WriteError error) {
+  switch (error) {
+    case WriteError::NONE:
+      return D3D_OK;
+    case WriteError::INVALID_IMAGE:
+    case WriteError::CANNOT_CREATE_FILE:
+      return D3DERR_INVALIDCALL;
+    case WriteError::OUT_OF_MEMORY:
+      return E_OUTOFMEMORY;
+    case WriteError::WRITE_FAILED:
+      break;
+  }
+  return E_FAIL;
+}
+
+// The D3DX name of each file format; a DIB file is written as BMP.
+struct FileFormatName {
+  D3DXIMAGE_FILEFORMAT d3dx;
+  FileFormat format;
+};
+constexpr FileFormatName FILE_FORMAT_NAMES[] = {
+    {D3DXIFF_BMP, FileFormat::BMP}, {D3DXIFF_JPG, FileFormat::JPG}, {D3DXIFF_TGA, FileFormat::TGA},
+    {D3DXIFF_PNG, FileFormat::PNG}, {D3DXIFF_DDS, FileFormat::DDS}, {D3DXIFF_PPM, FileFormat::PPM},
+    {D3DXIFF_DIB, FileFormat::BMP}, {D3DXIFF_HDR, FileFormat::HDR}, {D3DXIFF_PFM, FileFormat::PFM},
 };
 
-bool starts_with(FileBytes file, const char* text) {
-  std::size_t length = std::strlen(text);
-  return file.size() >= length && std::memcmp(file.data(), text, length) == 0;
+D3DXIMAGE_FILEFORMAT d3dx_name_of(FileFormat format) {
+  for (const FileFormatName& name : FILE_FORMAT_NAMES)
+    if (name.format == format) return name.d3dx;
+  return D3DXIFF_BMP;  // every FileFormat has its row
 }
 
-bool is_blank(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// The reader of the file's format, by its opening bytes; TGA has no
-// signature, so it comes last and is taken when its header is plausible.
-bool choose_reader(FileBytes file, FileReader& reader) {
-  static const std::uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (starts_with(file, "DDS ")) {
-    reader = {read_dds_info, read_dds};
-  } else if (file.size() >= 8 && std::memcmp(file.data(), PNG_SIGNATURE, 8) == 0) {
-    reader = {read_png_info, read_png};
-  } else if (file.size() >= 3 && file[0] == 0xFF && file[1] == 0xD8 && file[2] == 0xFF) {
-    reader = {read_jpeg_info, read_jpeg};
-  } else if (starts_with(file, "BM")) {
-    reader = {read_bmp_info, read_bmp};
-  } else if (file.size() >= 3 && file[0] == 'P' &&
-             (file[1] == '2' || file[1] == '3' || file[1] == '5' || file[1] == '6') && is_blank(file[2])) {
-    reader = {read_ppm_info, read_ppm};
-  } else if (starts_with(file, "#?RADIANCE") || starts_with(file, "#?RGBE")) {
-    reader = {read_hdr_info, read_hdr};
-  } else if (file.size() >= 3 && file[0] == 'P' && (file[1] == 'F' || file[1] == 'f') && is_blank(file[2])) {
-    reader = {read_pfm_info, read_pfm};
-  } else {
-    D3DXIMAGE_INFO ignored;
-    if (read_tga_info(file, ignored) != D3D_OK) return false;
-    reader = {read_tga_info, read_tga};
-  }
-  return true;
+FileFormat file_format_of(D3DXIMAGE_FILEFORMAT d3dx_name) {
+  for (const FileFormatName& name : FILE_FORMAT_NAMES)
+    if (name.d3dx == d3dx_name) return name.format;
+  return FileFormat::BMP;  // every name up to D3DXIFF_PFM has its row
 }
 
-HRESULT read_whole_file(const char* path, std::vector<std::uint8_t>& bytes) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return D3DERR_INVALIDCALL;
-  HRESULT hr = D3D_OK;
-  long size = -1;
-  if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-  if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
-    hr = D3DXERR_INVALIDDATA;
-  } else {
-    bytes.resize(static_cast<std::size_t>(size));
-    if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) hr = D3DXERR_INVALIDDATA;
-  }
-  std::fclose(file);
-  return hr;
-}
-
-// Reads and decodes a file; `info` describes it as stored.
-HRESULT load_file(const char* path, D3DXIMAGE_INFO& info, Image* image) {
-  std::vector<std::uint8_t> bytes;
-  HRESULT hr = read_whole_file(path, bytes);
-  if (hr != D3D_OK) return hr;
-  FileReader reader;
-  if (!choose_reader(bytes, reader)) return D3DXERR_INVALIDDATA;
-  hr = reader.read_info(bytes, info);
-  if (hr != D3D_OK || image == nullptr) return hr;
-  hr = reader.read(bytes, *image);
-  if (hr != D3D_OK) return hr;
-  // A reader that disagrees with its own header is a fault of ours, not
-  // of the file; refuse rather than hand out a malformed texture.
-  if (image->levels.empty() || image->format != info.Format) return D3DXERR_INVALIDDATA;
-  for (const ImageLevel& level : image->levels)
-    if (level.pixels.size() != level_size(image->format, level.width, level.height)) return D3DXERR_INVALIDDATA;
-  return D3D_OK;
+// A 2D texture file as the D3DX query describes it.
+D3DXIMAGE_INFO d3dx_info_of(const ImageInfo& info) {
+  return D3DXIMAGE_INFO{info.width,  info.height,      1, info.mip_levels,
+                        info.format, D3DRTYPE_TEXTURE, d3dx_name_of(info.file_format)};
 }
 
 bool is_float_format(D3DFORMAT format) { return format == D3DFMT_R32F || format == D3DFMT_A32B32G32R32F; }
@@ -130,37 +122,14 @@ bool is_size_as_file(UINT requested, UINT file_side) {
   return requested == D3DX_DEFAULT_NONPOW2 || requested == D3DX_DEFAULT || requested == 0 || requested == file_side;
 }
 
-HRESULT write_file(D3DXIMAGE_FILEFORMAT format, const Image& image, const ImageLevel& top, std::FILE* file) {
-  switch (format) {
-    case D3DXIFF_BMP:
-    case D3DXIFF_DIB:
-      return write_bmp(top, file);
-    case D3DXIFF_JPG:
-      return write_jpeg(top, file);
-    case D3DXIFF_TGA:
-      return write_tga(top, file);
-    case D3DXIFF_PNG:
-      return write_png(top, file);
-    case D3DXIFF_DDS:
-      return write_dds(image, file);
-    case D3DXIFF_PPM:
-      return write_ppm(top, file);
-    case D3DXIFF_HDR:
-      return write_hdr(top, file);
-    case D3DXIFF_PFM:
-      return write_pfm(top, file);
-  }
-  return D3DERR_INVALIDCALL;
-}
-
 }  // namespace
 
 HRESULT D3DXGetImageInfoFromFileA(const char* pSrcFile, D3DXIMAGE_INFO* pSrcInfo) {
   if (pSrcFile == nullptr || pSrcInfo == nullptr) return D3DERR_INVALIDCALL;
   try {
-    D3DXIMAGE_INFO info{};
-    HRESULT hr = load_file(pSrcFile, info, nullptr);
-    if (hr == D3D_OK) *pSrcInfo = info;
+    ImageInfo info;
+    HRESULT hr = hresult_of(imagecodec::read_image_file(pSrcFile, info, nullptr));
+    if (hr == D3D_OK) *pSrcInfo = d3dx_info_of(info);
     return hr;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
@@ -173,22 +142,22 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* pDevice, const char* pSrc
   if (ppTexture != nullptr) *ppTexture = nullptr;
   if (pDevice == nullptr || pSrcFile == nullptr || ppTexture == nullptr) return D3DERR_INVALIDCALL;
   try {
-    D3DXIMAGE_INFO info{};
+    ImageInfo info;
     Image source;
-    HRESULT hr = load_file(pSrcFile, info, &source);
+    HRESULT hr = hresult_of(imagecodec::read_image_file(pSrcFile, info, &source));
     if (hr != D3D_OK) return hr;
-    if (!is_size_as_file(Width, info.Width) || !is_size_as_file(Height, info.Height)) return D3DERR_INVALIDCALL;
+    if (!is_size_as_file(Width, info.width) || !is_size_as_file(Height, info.height)) return D3DERR_INVALIDCALL;
     D3DFORMAT format = Format;
     if (format == D3DFMT_UNKNOWN || format == static_cast<D3DFORMAT>(D3DX_DEFAULT)) format = source.format;
-    if (!is_supported_format(format)) return D3DERR_INVALIDCALL;
-    std::uint32_t full = full_mip_count(info.Width, info.Height);
+    if (!imagecodec::is_supported_format(format)) return D3DERR_INVALIDCALL;
+    std::uint32_t full = imagecodec::full_mip_count(info.width, info.height);
     std::uint32_t level_count = (MipLevels == 0 || MipLevels == D3DX_DEFAULT || MipLevels > full) ? full : MipLevels;
 
     Image texture_image;
     hr = build_levels(source, level_count, format, texture_image);
     if (hr != D3D_OK) return hr;
-    *ppTexture = new SoftTexture(std::move(texture_image));
-    if (pSrcInfo != nullptr) *pSrcInfo = info;
+    *ppTexture = new softd3d::SoftTexture(std::move(texture_image));
+    if (pSrcInfo != nullptr) *pSrcInfo = d3dx_info_of(info);
     return D3D_OK;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
@@ -197,35 +166,15 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* pDevice, const char* pSrc
 
 HRESULT D3DXSaveTextureToFileA(const char* pDestFile, D3DXIMAGE_FILEFORMAT DestFormat, IDirect3DTexture9* pSrcTexture,
                                const PALETTEENTRY*) {
-  SoftTexture* texture = pSrcTexture != nullptr ? as_soft_texture(pSrcTexture) : nullptr;
+  softd3d::SoftTexture* texture = pSrcTexture != nullptr ? softd3d::as_soft_texture(pSrcTexture) : nullptr;
   if (pDestFile == nullptr || texture == nullptr || DestFormat > D3DXIFF_PFM) return D3DERR_INVALIDCALL;
   const Image& image = texture->image();
   if (image.levels.empty()) return D3DERR_INVALIDCALL;
+  // The writer checks the texture's levels before it creates the file and
+  // removes what it wrote when it fails, so a refused or failed save
+  // leaves no file behind.
   try {
-    // Everything that can fail before writing happens before the file is
-    // created, so a refused save leaves no file behind.
-    ImageLevel converted;
-    const ImageLevel* top = &image.levels[0];
-    if (DestFormat != D3DXIFF_DDS) {
-      D3DFORMAT writer_format =
-          (DestFormat == D3DXIFF_HDR || DestFormat == D3DXIFF_PFM) ? D3DFMT_A32B32G32R32F : D3DFMT_A8R8G8B8;
-      if (image.format != writer_format) {
-        if (!convert_level(image.format, image.levels[0], writer_format, converted)) return D3DERR_INVALIDCALL;
-        top = &converted;
-      }
-    }
-    std::FILE* file = std::fopen(pDestFile, "wb");
-    if (file == nullptr) return D3DERR_INVALIDCALL;
-    HRESULT hr = E_FAIL;
-    try {
-      hr = write_file(DestFormat, image, *top, file);
-    } catch (const std::bad_alloc&) {
-      hr = E_OUTOFMEMORY;
-    }
-    if (std::fclose(file) != 0 && hr == D3D_OK) hr = E_FAIL;
-    // A half-written file would pass for a good one later.
-    if (hr != D3D_OK) std::remove(pDestFile);
-    return hr;
+    return hresult_of(imagecodec::codec_of(file_format_of(DestFormat)).write(image, pDestFile));
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }

@@ -29,12 +29,12 @@ TestHooks& test_hooks() {
 // common mode stands in.
 constexpr D3DDISPLAYMODE DESKTOP_MODE = {1024, 768, 60, D3DFMT_X8R8G8B8};
 
-class SoftDevice final : public RefCounted<IDirect3DDevice9> {
+class SoftDevice final : public softd3d::RefCounted<IDirect3DDevice9> {
  private:
   ~SoftDevice() override = default;
 };
 
-class SoftDirect3D final : public RefCounted<IDirect3D9> {
+class SoftDirect3D final : public softd3d::RefCounted<IDirect3D9> {
  public:
   HRESULT RegisterSoftwareDevice(void* pInitializeFunction) override {
     if (pInitializeFunction == nullptr) return D3DERR_INVALIDCALL;

@@ -7,6 +7,8 @@
 
 #include "softd3d/d3d9.h"
 
+namespace softd3d {
+
 template <class Interface>
 class RefCounted : public Interface {
  public:
@@ -23,3 +25,5 @@ class RefCounted : public Interface {
  private:
   std::atomic<ULONG> references_{1};
 };
+
+}  // namespace softd3d

@@ -2,13 +2,15 @@
 
 #include <utility>
 
-SoftTexture::SoftTexture(Image image) : image_(std::move(image)) {}
+namespace softd3d {
+
+SoftTexture::SoftTexture(imagecodec::Image image) : image_(std::move(image)) {}
 
 DWORD SoftTexture::GetLevelCount() { return static_cast<DWORD>(image_.levels.size()); }
 
 HRESULT SoftTexture::GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc) {
   if (pDesc == nullptr || Level >= image_.levels.size()) return D3DERR_INVALIDCALL;
-  const ImageLevel& level = image_.levels[Level];
+  const imagecodec::ImageLevel& level = image_.levels[Level];
   *pDesc = D3DSURFACE_DESC{image_.format, D3DRTYPE_SURFACE, 0, D3DPOOL_MANAGED, level.width, level.height};
   return D3D_OK;
 }
@@ -17,8 +19,8 @@ HRESULT SoftTexture::GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc) {
 // the address; a lock without its unlock does no harm.
 HRESULT SoftTexture::LockRect(UINT Level, D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD) {
   if (pLockedRect == nullptr || pRect != nullptr || Level >= image_.levels.size()) return D3DERR_INVALIDCALL;
-  ImageLevel& level = image_.levels[Level];
-  pLockedRect->Pitch = static_cast<INT>(row_pitch(image_.format, level.width));
+  imagecodec::ImageLevel& level = image_.levels[Level];
+  pLockedRect->Pitch = static_cast<INT>(imagecodec::row_pitch(image_.format, level.width));
   pLockedRect->pBits = level.pixels.data();
   return D3D_OK;
 }
@@ -28,3 +30,5 @@ HRESULT SoftTexture::UnlockRect(UINT Level) {
 }
 
 SoftTexture* as_soft_texture(IDirect3DTexture9* texture) { return dynamic_cast<SoftTexture*>(texture); }
+
+}  // namespace softd3d

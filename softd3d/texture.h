@@ -3,28 +3,32 @@
 // interface. D3DX code reaches the image through image(); everything else
 // sees only the interface.
 
+#include "imagecodec/image.h"
 #include "softd3d/d3d9.h"
-#include "softd3d/image.h"
 #include "softd3d/ref_counted.h"
+
+namespace softd3d {
 
 class SoftTexture final : public RefCounted<IDirect3DTexture9> {
  public:
   // Starts with one reference. `image` must hold at least one level.
-  explicit SoftTexture(Image image);
+  explicit SoftTexture(imagecodec::Image image);
 
   DWORD GetLevelCount() override;
   HRESULT GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc) override;
   HRESULT LockRect(UINT Level, D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD Flags) override;
   HRESULT UnlockRect(UINT Level) override;
 
-  const Image& image() const { return image_; }
+  const imagecodec::Image& image() const { return image_; }
 
  private:
   ~SoftTexture() override = default;
 
-  Image image_;
+  imagecodec::Image image_;
 };
 
 // The software texture behind an interface pointer, or null when the
 // texture was not made here.
 SoftTexture* as_soft_texture(IDirect3DTexture9* texture);
+
+}  // namespace softd3d

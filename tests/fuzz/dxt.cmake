@@ -1,4 +1,4 @@
 # libFuzzer target of the DXT encoder.
-if(TARGET softd3d)
-  add_fuzz_target(fuzz_dxt softd3d)
+if(TARGET imagecodec)
+  add_fuzz_target(fuzz_dxt imagecodec)
 endif()

@@ -2,6 +2,6 @@
 #include "tests/fuzz/format_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static constexpr FuzzedFormat BMP{.read_info = read_bmp_info, .read = read_bmp, .max_pixels = MAX_FUZZ_PIXELS};
+  static constexpr FuzzedFormat BMP{.file_format = imagecodec::FileFormat::BMP, .max_pixels = MAX_FUZZ_PIXELS};
   return fuzz_format(BMP, data, size);
 }

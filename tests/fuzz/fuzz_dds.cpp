@@ -3,6 +3,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static constexpr FuzzedFormat DDS{
-      .read_info = read_dds_info, .read = read_dds, .holds_mip_chain = true, .max_pixels = MAX_FUZZ_PIXELS};
+      .file_format = imagecodec::FileFormat::DDS, .holds_mip_chain = true, .max_pixels = MAX_FUZZ_PIXELS};
   return fuzz_format(DDS, data, size);
 }

@@ -20,8 +20,10 @@
 #include <cstring>
 #include <vector>
 
-#include "softd3d/dxt.h"
-#include "softd3d/image.h"
+#include "imagecodec/dxt.h"
+#include "imagecodec/image.h"
+
+using namespace imagecodec;
 
 namespace {
 

@@ -2,6 +2,6 @@
 #include "tests/fuzz/format_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static constexpr FuzzedFormat JPEG{.read_info = read_jpeg_info, .read = read_jpeg};
+  static constexpr FuzzedFormat JPEG{.file_format = imagecodec::FileFormat::JPG};
   return fuzz_format(JPEG, data, size);
 }

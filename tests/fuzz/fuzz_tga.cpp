@@ -2,6 +2,6 @@
 #include "tests/fuzz/format_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static constexpr FuzzedFormat TGA{.read_info = read_tga_info, .read = read_tga, .max_pixels = MAX_FUZZ_PIXELS};
+  static constexpr FuzzedFormat TGA{.file_format = imagecodec::FileFormat::TGA, .max_pixels = MAX_FUZZ_PIXELS};
   return fuzz_format(TGA, data, size);
 }

@@ -6,13 +6,18 @@
 
 #include <filesystem>
 
-#include "byte_builder.h"
-#include "format_test_support.h"
+#include "imagecodec/formats.h"
+#include "imagecodec/pixel_convert.h"
 #include "softd3d/d3dx9.h"
-#include "softd3d/pixel_convert.h"
 #include "softd3d/texture.h"
+#include "tests/imagecodec/byte_builder.h"
+#include "tests/imagecodec/format_test_support.h"
 
 namespace {
+
+using imagecodec::Image;
+using imagecodec::ImageLevel;
+using imagecodec::WriteError;
 
 class D3dxTest : public testing::Test {
  protected:
@@ -39,13 +44,10 @@ class D3dxTest : public testing::Test {
 
   // Writes `image` as a DDS file at `path`.
   void write_dds_file(const std::string& path, const Image& image) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    ASSERT_EQ(write_dds(image, file), D3D_OK);
-    std::fclose(file);
+    ASSERT_EQ(imagecodec::write_dds(image, path.c_str()), WriteError::NONE);
   }
 
-  static const Image& image_of(IDirect3DTexture9* texture) { return as_soft_texture(texture)->image(); }
+  static const Image& image_of(IDirect3DTexture9* texture) { return softd3d::as_soft_texture(texture)->image(); }
 
   ScratchDir dir_;
   IDirect3D9* d3d_ = nullptr;
@@ -78,6 +80,20 @@ TEST_F(D3dxTest, FormatIsFoundByContentNotByName) {
     EXPECT_EQ(info.Depth, 1u);
     EXPECT_EQ(info.ResourceType, D3DRTYPE_TEXTURE);
   }
+  texture->Release();
+}
+
+TEST_F(D3dxTest, PpmWithACommentAfterTheMagicNumberIsFoundAndLoaded) {
+  // Valid Netpbm: a comment may follow the magic number at once.
+  write_file(dir_.file("comment.ppm"), ByteBuilder().text("P6#made by hand\n1 1\n255\n").bytes({10, 20, 30}).data());
+  D3DXIMAGE_INFO info{};
+  ASSERT_EQ(D3DXGetImageInfoFromFileA(dir_.file("comment.ppm").c_str(), &info), D3D_OK);
+  EXPECT_EQ(info.ImageFileFormat, D3DXIFF_PPM);
+  EXPECT_EQ(info.Format, D3DFMT_R8G8B8);
+  EXPECT_EQ(info.Width, 1u);
+  IDirect3DTexture9* texture = nullptr;
+  ASSERT_EQ(load(dir_.file("comment.ppm"), 1, D3DFMT_A8R8G8B8, &texture), D3D_OK);
+  EXPECT_EQ(image_of(texture).levels[0].pixels, (std::vector<std::uint8_t>{30, 20, 10, 255}));
   texture->Release();
 }
 
@@ -143,8 +159,8 @@ TEST_F(D3dxTest, StoredLevelsComeFirstMissingOnesAreBoxFiltered) {
     }
     if (c.expected == 4) {
       ImageLevel level2, level3;
-      ASSERT_TRUE(make_next_mip(D3DFMT_A8R8G8B8, stored.levels[1], level2));
-      ASSERT_TRUE(make_next_mip(D3DFMT_A8R8G8B8, level2, level3));
+      ASSERT_TRUE(imagecodec::make_next_mip(D3DFMT_A8R8G8B8, stored.levels[1], level2));
+      ASSERT_TRUE(imagecodec::make_next_mip(D3DFMT_A8R8G8B8, level2, level3));
       EXPECT_EQ(image.levels[2].pixels, level2.pixels);
       EXPECT_EQ(image.levels[3].pixels, level3.pixels);
       EXPECT_EQ(image.levels[3].width, 1u);
@@ -166,7 +182,7 @@ TEST_F(D3dxTest, LoadsConvertIntoTheRequestedFormat) {
     EXPECT_EQ(image.format, format);
     ASSERT_EQ(image.levels.size(), 5u);
     for (const ImageLevel& level : image.levels)
-      EXPECT_EQ(level.pixels.size(), level_size(format, level.width, level.height)) << format;
+      EXPECT_EQ(level.pixels.size(), imagecodec::level_size(format, level.width, level.height)) << format;
     texture->Release();
   }
 }

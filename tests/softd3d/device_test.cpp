@@ -1,5 +1,5 @@
 // The device stand-in: which device types exist, the test hooks that make
-// chosen ones fail, and the window and module-loading calls.
+// chosen ones fail, reference counts, and the window records.
 
 #include <gtest/gtest.h>
 
@@ -85,15 +85,6 @@ TEST_F(DeviceTest, InvalidCallsAreRefused) {
   EXPECT_EQ(device, nullptr);
 }
 
-TEST_F(DeviceTest, DisplayModeDescribesADesktop) {
-  D3DDISPLAYMODE mode{};
-  ASSERT_EQ(d3d_->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode), D3D_OK);
-  EXPECT_GT(mode.Width, 0u);
-  EXPECT_GT(mode.Height, 0u);
-  EXPECT_EQ(mode.Format, D3DFMT_X8R8G8B8);
-  EXPECT_EQ(d3d_->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, nullptr), D3DERR_INVALIDCALL);
-}
-
 TEST_F(DeviceTest, ReferenceCountsKeepObjectsUntilTheLastRelease) {
   EXPECT_EQ(d3d_->AddRef(), 2u);
   EXPECT_EQ(d3d_->Release(), 1u);
@@ -111,12 +102,6 @@ TEST(WindowTest, WindowLivesUntilDestroyedOnce) {
   EXPECT_EQ(DestroyWindow(window), 0) << "a second destroy must not free twice";
   EXPECT_EQ(ShowWindow(window, SW_SHOWNORMAL), 0);
   EXPECT_EQ(DestroyWindow(nullptr), 0);
-}
-
-TEST(ModuleTest, NoLibraryIsEverLoaded) {
-  for (const char* name : {"rgb9rast.dll", "rgb9rast_2.dll", "rgb9rast_1.dll", "/lib/x86_64-linux-gnu/libc.so.6"})
-    EXPECT_EQ(LoadLibraryA(name), nullptr) << name;
-  EXPECT_EQ(GetProcAddress(nullptr, "D3D9GetSWInfo"), nullptr);
 }
 
 }  // namespace

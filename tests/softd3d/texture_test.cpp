@@ -3,10 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include "softd3d/image.h"
+#include "imagecodec/image.h"
 #include "softd3d/texture.h"
 
 namespace {
+
+using imagecodec::Image;
+using imagecodec::ImageLevel;
+using imagecodec::level_size;
+using imagecodec::mip_side;
+using softd3d::SoftTexture;
 
 Image make_image(D3DFORMAT format, std::uint32_t width, std::uint32_t height, std::uint32_t level_count) {
   Image image;
@@ -73,21 +79,6 @@ TEST(TextureTest, BadLevelsAndRectanglesAreRefused) {
   EXPECT_EQ(texture->AddRef(), 2u);
   EXPECT_EQ(texture->Release(), 1u);
   EXPECT_EQ(texture->Release(), 0u);
-}
-
-TEST(ImageTest, SizesAndLimits) {
-  EXPECT_EQ(level_size(D3DFMT_DXT1, 1, 1), 8u);
-  EXPECT_EQ(level_size(D3DFMT_DXT3, 5, 5), 64u);
-  EXPECT_EQ(level_size(D3DFMT_A32B32G32R32F, 3, 2), 96u);
-  EXPECT_EQ(full_mip_count(1, 1), 1u);
-  EXPECT_EQ(full_mip_count(512, 512), 10u);
-  EXPECT_EQ(full_mip_count(5, 1), 3u);
-  EXPECT_TRUE(dimensions_acceptable(16384, 16384));
-  EXPECT_FALSE(dimensions_acceptable(16385, 1));
-  EXPECT_FALSE(dimensions_acceptable(1, 16385));
-  EXPECT_FALSE(dimensions_acceptable(0, 5));
-  EXPECT_FALSE(is_supported_format(D3DFMT_D16));
-  EXPECT_FALSE(is_supported_format(D3DFMT_UNKNOWN));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/buffered_writer.h"
+#include "common/little_endian.h"
 #include "softd3d/d3dx9.h"
 #include "softd3d/test_hooks.h"
 #include "texconv/pipeline.h"
@@ -65,7 +66,8 @@ inline Bytes read_file(const std::string& path) {
 inline bool file_exists(const std::string& path) { return std::filesystem::exists(path); }
 
 inline void put_u32(Bytes& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  out.resize(out.size() + 4);
+  common::store_u32(&out[out.size() - 4], v);
 }
 
 // Pixel word 0xAARRGGBB of level, column x, row y.

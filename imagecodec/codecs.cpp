@@ -1,0 +1,81 @@
+#include "imagecodec/codecs.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "imagecodec/pixel_convert.h"
+
+namespace imagecodec {
+
+namespace {
+
+// The writer of a single-level format as the table calls it: the top
+// level, converted to the format that the writer takes.
+template <WriteError (*WRITE_LEVEL)(const ImageLevel&, const char*), D3DFORMAT LEVEL_FORMAT>
+WriteError write_top_level(const Image& image, const char* path) {
+  if (image.levels.empty()) return WriteError::INVALID_IMAGE;
+  if (image.format == LEVEL_FORMAT) return WRITE_LEVEL(image.levels[0], path);
+  ImageLevel converted;
+  if (!convert_level(image.format, image.levels[0], LEVEL_FORMAT, converted)) return WriteError::INVALID_IMAGE;
+  return WRITE_LEVEL(converted, path);
+}
+
+// In the order in which a file is tried: the most explicit signatures
+// first. No file has two of these signatures; TGA, which has none, takes
+// what the others leave when its header reads as a whole.
+constexpr FormatCodec CODECS[] = {
+    {FileFormat::DDS, has_dds_signature, read_dds_info, read_dds, write_dds},
+    {FileFormat::PNG, has_png_signature, read_png_info, read_png, write_top_level<write_png, D3DFMT_A8R8G8B8>},
+    {FileFormat::JPG, has_jpeg_signature, read_jpeg_info, read_jpeg, write_top_level<write_jpeg, D3DFMT_A8R8G8B8>},
+    {FileFormat::BMP, has_bmp_signature, read_bmp_info, read_bmp, write_top_level<write_bmp, D3DFMT_A8R8G8B8>},
+    {FileFormat::PPM, has_ppm_signature, read_ppm_info, read_ppm, write_top_level<write_ppm, D3DFMT_A8R8G8B8>},
+    {FileFormat::HDR, has_hdr_signature, read_hdr_info, read_hdr, write_top_level<write_hdr, D3DFMT_A32B32G32R32F>},
+    {FileFormat::PFM, has_pfm_signature, read_pfm_info, read_pfm, write_top_level<write_pfm, D3DFMT_A32B32G32R32F>},
+    {FileFormat::TGA, has_tga_header, read_tga_info, read_tga, write_top_level<write_tga, D3DFMT_A8R8G8B8>},
+};
+
+}  // namespace
+
+const FormatCodec* find_codec(FileBytes file) {
+  for (const FormatCodec& codec : CODECS)
+    if (codec.has_signature(file)) return &codec;
+  return nullptr;
+}
+
+const FormatCodec& codec_of(FileFormat format) {
+  for (const FormatCodec& codec : CODECS)
+    if (codec.file_format == format) return codec;
+  return CODECS[0];  // every FileFormat has its row
+}
+
+ReadError read_image(FileBytes file, ImageInfo& info, Image* image) {
+  const FormatCodec* codec = find_codec(file);
+  if (codec == nullptr) return ReadError::UNKNOWN_FORMAT;
+  ReadError error = codec->read_info(file, info);
+  if (error != ReadError::NONE || image == nullptr) return error;
+  error = codec->read(file, *image);
+  if (error != ReadError::NONE) return error;
+  // A reader that disagrees with its own header is a fault of ours, not
+  // of the file; refuse rather than hand out a malformed image.
+  if (image->levels.size() != info.mip_levels || image->format != info.format) return ReadError::READER_DISAGREES;
+  for (const ImageLevel& level : image->levels)
+    if (level.pixels.size() != level_size(image->format, level.width, level.height))
+      return ReadError::READER_DISAGREES;
+  return ReadError::NONE;
+}
+
+ReadError read_image_file(const char* path, ImageInfo& info, Image* image) {
+  // Closed on every path, an allocation failure included.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path, "rb"), std::fclose);
+  if (file == nullptr) return ReadError::CANNOT_OPEN_FILE;
+  long size = -1;
+  if (std::fseek(file.get(), 0, SEEK_END) == 0) size = std::ftell(file.get());
+  if (size < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) return ReadError::FILE_READ_FAILED;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return ReadError::FILE_READ_FAILED;
+  file.reset();
+  return read_image(bytes, info, image);
+}
+
+}  // namespace imagecodec
