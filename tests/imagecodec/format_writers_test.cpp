@@ -106,4 +106,17 @@ TEST(FormatWriters, WriteThatFailsAfterTheFileWasOpenedLeavesNoFile) {
   }
 }
 
+// A failed write takes away the plain file it made, never what the
+// destination named when that is not a plain file: here a link to the full
+// device, where every write fails.
+TEST(FormatWriters, FailedWriteThroughALinkLeavesTheLinkAlone) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  ScratchDir dir;
+  const std::string link = dir.file("full.bmp");
+  std::filesystem::create_symlink("/dev/full", link);
+  const WriterCase& bmp = WRITERS[0];
+  EXPECT_EQ(write(bmp, image_for(bmp, 64, 64), link), WriteError::WRITE_FAILED);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
 }  // namespace
