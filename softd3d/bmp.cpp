@@ -2,6 +2,9 @@
 // 52, 56, 64, 108 and 124 bytes; 1, 4 and 8-bit palettized (plain, RLE4,
 // RLE8), 16-bit (555 by default, any masks with BI_BITFIELDS), 24-bit and
 // 32-bit (alpha only when a mask names it), bottom-up and top-down.
+// A BMP file starts with the 14-byte file header ("BM"); a DIB file is the
+// packed bitmap alone (D3DXIFF_DIB): the info header, the masks or the
+// palette, then the pixels.
 //
 // Does not support JPEG or PNG payloads, OS/2 Huffman or RLE24 data, or
 // colour profiles (they are read past). Pixels that RLE data skips take
@@ -53,6 +56,7 @@ struct BmpLayout {
   std::uint32_t palette_entry_size = 4;
   FileBytes data;  // from the pixel data to the end of the file
   D3DFORMAT format = D3DFMT_UNKNOWN;
+  bool packed = false;  // a DIB: no file header
 };
 
 struct KnownMasks {
@@ -77,14 +81,27 @@ std::size_t stride_of(std::uint32_t width, std::uint32_t bit_count) {
   return (std::size_t{width} * bit_count + 31) / 32 * 4;
 }
 
+bool is_info_header_size(std::uint32_t size) {
+  return size == CORE_HEADER_SIZE || size == 40 || size == 52 || size == 56 || size == 64 || size == 108 ||
+         size == 124;
+}
+
+bool starts_with_file_header(FileBytes file) { return file.size() >= 2 && file[0] == 'B' && file[1] == 'M'; }
+
 HRESULT parse_layout(FileBytes file, BmpLayout& bmp) {
   ByteCursor cur(file);
-  std::uint16_t magic;
-  std::uint32_t file_size, reserved, data_offset, header_size;
-  if (!cur.read_u16(&magic) || magic != 0x4D42) return D3DXERR_INVALIDDATA;  // "BM"
-  if (!cur.read_u32(&file_size) || !cur.read_u32(&reserved) || !cur.read_u32(&data_offset) ||
-      !cur.read_u32(&header_size))
-    return D3DXERR_INVALIDDATA;
+  // A DIB has no file header: its pixels follow its palette or masks.
+  bmp.packed = !starts_with_file_header(file);
+  const std::uint32_t header_start = bmp.packed ? 0 : FILE_HEADER_SIZE;
+  std::uint32_t data_offset = 0, header_size;
+  if (!bmp.packed) {
+    std::uint16_t magic;
+    std::uint32_t file_size, reserved;
+    if (!cur.read_u16(&magic) || !cur.read_u32(&file_size) || !cur.read_u32(&reserved) ||
+        !cur.read_u32(&data_offset))
+      return D3DXERR_INVALIDDATA;
+  }
+  if (!cur.read_u32(&header_size)) return D3DXERR_INVALIDDATA;
 
   std::int64_t width = 0, height = 0;
   std::uint16_t planes = 0, bit_count = 0;
@@ -128,7 +145,7 @@ HRESULT parse_layout(FileBytes file, BmpLayout& bmp) {
       return D3DXERR_INVALIDDATA;
     if (header_size >= 56 && !cur.read_u32(&bmp.masks.a)) return D3DXERR_INVALIDDATA;
   }
-  if (!cur.seek(FILE_HEADER_SIZE + header_size)) return D3DXERR_INVALIDDATA;
+  if (!cur.seek(header_start + header_size)) return D3DXERR_INVALIDDATA;
   if (header_size == INFO_HEADER_SIZE && masks_given) {
     if (!cur.read_u32(&bmp.masks.r) || !cur.read_u32(&bmp.masks.g) || !cur.read_u32(&bmp.masks.b))
       return D3DXERR_INVALIDDATA;
@@ -197,7 +214,7 @@ HRESULT parse_layout(FileBytes file, BmpLayout& bmp) {
 
   // Some writers leave the offset at 0; the pixels then follow the palette.
   std::size_t pixel_offset = data_offset != 0 ? data_offset : cur.position();
-  if (pixel_offset < FILE_HEADER_SIZE + header_size || pixel_offset >= file.size()) return D3DXERR_INVALIDDATA;
+  if (pixel_offset < header_start + header_size || pixel_offset >= file.size()) return D3DXERR_INVALIDDATA;
   bmp.data = file.subspan(pixel_offset);
   if (bmp.layout != PixelLayout::RLE8 && bmp.layout != PixelLayout::RLE4) {
     // The last row may lack its padding.
@@ -289,11 +306,18 @@ void put_u32(std::uint8_t* p, std::uint32_t v) {
 
 }  // namespace
 
+bool has_bmp_signature(FileBytes file) {
+  if (starts_with_file_header(file)) return true;
+  ByteCursor cur(file);
+  std::uint32_t header_size;
+  return cur.read_u32(&header_size) && is_info_header_size(header_size);
+}
+
 HRESULT read_bmp_info(FileBytes file, D3DXIMAGE_INFO& info) {
   BmpLayout bmp;
   HRESULT hr = parse_layout(file, bmp);
   if (hr != D3D_OK) return hr;
-  info = describe_image(bmp.width, bmp.height, 1, bmp.format, D3DXIFF_BMP);
+  info = describe_image(bmp.width, bmp.height, 1, bmp.format, bmp.packed ? D3DXIFF_DIB : D3DXIFF_BMP);
   return D3D_OK;
 }
 
@@ -356,7 +380,9 @@ HRESULT read_bmp(FileBytes file, Image& image) {
   return D3D_OK;
 }
 
-HRESULT write_bmp(const ImageLevel& level, std::FILE* file) {
+namespace {
+
+HRESULT write_bitmap(const ImageLevel& level, std::FILE* file, bool with_file_header) {
   if (level.width == 0 || level.height == 0 || level.pixels.size() != level_size(D3DFMT_A8R8G8B8, level.width, level.height))
     return D3DERR_INVALIDCALL;
   bool opaque = true;
@@ -391,8 +417,9 @@ HRESULT write_bmp(const ImageLevel& level, std::FILE* file) {
     put_u32(info + 52, 0xFF000000);
     put_u32(info + 56, make_fourcc('B', 'G', 'R', 's'));  // LCS_sRGB
   }
-  std::size_t header_bytes = FILE_HEADER_SIZE + header_size;
-  if (std::fwrite(header, 1, header_bytes, file) != header_bytes) return E_FAIL;
+  const std::uint8_t* written_from = with_file_header ? header : info;
+  std::size_t header_bytes = (with_file_header ? FILE_HEADER_SIZE : 0) + header_size;
+  if (std::fwrite(written_from, 1, header_bytes, file) != header_bytes) return E_FAIL;
 
   // 32-bit rows need no padding and go out as they are in memory.
   std::vector<std::uint8_t> row(opaque ? stride : 0, 0);
@@ -411,3 +438,9 @@ HRESULT write_bmp(const ImageLevel& level, std::FILE* file) {
   }
   return D3D_OK;
 }
+
+}  // namespace
+
+HRESULT write_bmp(const ImageLevel& level, std::FILE* file) { return write_bitmap(level, file, true); }
+
+HRESULT write_dib(const ImageLevel& level, std::FILE* file) { return write_bitmap(level, file, false); }

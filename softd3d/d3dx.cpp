@@ -40,7 +40,7 @@ bool choose_reader(FileBytes file, FileReader& reader) {
     reader = {read_png_info, read_png};
   } else if (file.size() >= 3 && file[0] == 0xFF && file[1] == 0xD8 && file[2] == 0xFF) {
     reader = {read_jpeg_info, read_jpeg};
-  } else if (starts_with(file, "BM")) {
+  } else if (has_bmp_signature(file)) {
     reader = {read_bmp_info, read_bmp};
   } else if (file.size() >= 3 && file[0] == 'P' &&
              (file[1] == '2' || file[1] == '3' || file[1] == '5' || file[1] == '6') && is_blank(file[2])) {
@@ -133,8 +133,9 @@ bool is_size_as_file(UINT requested, UINT file_side) {
 HRESULT write_file(D3DXIMAGE_FILEFORMAT format, const Image& image, const ImageLevel& top, std::FILE* file) {
   switch (format) {
     case D3DXIFF_BMP:
-    case D3DXIFF_DIB:
       return write_bmp(top, file);
+    case D3DXIFF_DIB:
+      return write_dib(top, file);
     case D3DXIFF_JPG:
       return write_jpeg(top, file);
     case D3DXIFF_TGA:

@@ -28,9 +28,12 @@ inline D3DXIMAGE_INFO describe_image(std::uint32_t width, std::uint32_t height, 
   return D3DXIMAGE_INFO{width, height, 1, mip_levels, format, D3DRTYPE_TEXTURE, file_format};
 }
 
+// "BM", or the info header size that opens a DIB (a BMP without its file header).
+bool has_bmp_signature(FileBytes file);
 HRESULT read_bmp_info(FileBytes file, D3DXIMAGE_INFO& info);
 HRESULT read_bmp(FileBytes file, Image& image);
 HRESULT write_bmp(const ImageLevel& level, std::FILE* file);
+HRESULT write_dib(const ImageLevel& level, std::FILE* file);
 
 HRESULT read_tga_info(FileBytes file, D3DXIMAGE_INFO& info);
 HRESULT read_tga(FileBytes file, Image& image);

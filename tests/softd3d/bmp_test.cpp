@@ -180,6 +180,47 @@ TEST(BmpReadTest, Rle4RunsAndAbsoluteNibbles) {
   EXPECT_EQ(image.levels[0].pixels, expand(palette, {4, 5, 4, 1, 2, 3, 4, 5}));
 }
 
+// A DIB file is the packed bitmap: the bytes of the BMP file without its
+// 14-byte file header, the pixels right after the masks or the palette.
+TEST(BmpReadTest, DibWithoutFileHeaderReadsAsTheBmpAndSaysDib) {
+  std::vector<Bgrx> full_palette(256, Bgrx{9, 8, 7, 0});
+  full_palette[1] = {1, 2, 3, 0};
+  struct Case {
+    const char* name;
+    BmpFields fields;
+    D3DFORMAT format;
+  };
+  const Case cases[] = {
+      {"24-bit", {2, 2, 24, 0, 40, {}, {}, 0, {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0}}, D3DFMT_R8G8B8},
+      {"8-bit with a short palette", {2, 1, 8, 0, 40, {}, FOUR_COLOURS, 0, {2, 3, 0, 0}}, D3DFMT_R8G8B8},
+      {"masks after a 40-byte header", {2, 1, 16, 3, 40, {0xF800, 0x7E0, 0x1F}, {}, 0, {0x12, 0x34, 0x56, 0x78}},
+       D3DFMT_R5G6B5},
+      {"V4 header with alpha", {1, 1, 32, 3, 108, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {}, 0, {1, 2, 3, 4}},
+       D3DFMT_A8R8G8B8},
+      {"core header, whole palette", {2, 1, 8, 0, 12, {}, full_palette, 0, {1, 0, 0, 0}}, D3DFMT_R8G8B8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ByteBuilder bmp = make_bmp(c.fields);
+    std::vector<std::uint8_t> dib(bmp.data().begin() + 14, bmp.data().end());
+    FileBytes dib_bytes(dib.data(), dib.size());
+    EXPECT_TRUE(has_bmp_signature(bmp.span()));
+    EXPECT_TRUE(has_bmp_signature(dib_bytes));
+    D3DXIMAGE_INFO info{};
+    ASSERT_EQ(read_bmp_info(dib_bytes, info), D3D_OK);
+    EXPECT_EQ(info.ImageFileFormat, D3DXIFF_DIB);
+    EXPECT_EQ(info.Format, c.format);
+    Image from_dib;
+    ASSERT_EQ(read_bmp(dib_bytes, from_dib), D3D_OK);
+    Image from_bmp = read_ok(bmp, c.format);
+    ASSERT_EQ(from_dib.levels.size(), 1u);
+    EXPECT_EQ(from_dib.levels[0].pixels, from_bmp.levels[0].pixels);
+  }
+  // Neither a file header nor an info header size: not a bitmap.
+  const std::vector<std::uint8_t> other = {41, 0, 0, 0, 2, 0, 0, 0};
+  EXPECT_FALSE(has_bmp_signature(FileBytes(other.data(), other.size())));
+}
+
 TEST(BmpReadTest, DamagedAndHostileHeaders) {
   struct Case {
     const char* what;
@@ -250,6 +291,23 @@ TEST(BmpWriteTest, AlphaIsKeptInThirtyTwoBits) {
   ASSERT_EQ(read_bmp(FileBytes(bytes.data(), bytes.size()), image), D3D_OK);
   EXPECT_EQ(image.format, D3DFMT_A8R8G8B8);
   EXPECT_EQ(image.levels[0].pixels, level.pixels);
+}
+
+// The same bytes as the BMP writer's, without the file header; read back,
+// the file says it is a DIB.
+TEST(BmpWriteTest, DibIsTheBmpWithoutItsFileHeader) {
+  for (bool alpha : {false, true}) {
+    SCOPED_TRACE(alpha ? "with alpha" : "opaque");
+    ImageLevel level = format_test::make_natural_level(5, 3, alpha);
+    std::vector<std::uint8_t> bmp = format_test::write_to_bytes(write_bmp, level);
+    std::vector<std::uint8_t> dib = format_test::write_to_bytes(write_dib, level);
+    ASSERT_GT(bmp.size(), 14u);
+    EXPECT_EQ(dib, std::vector<std::uint8_t>(bmp.begin() + 14, bmp.end()));
+    D3DXIMAGE_INFO info{};
+    ASSERT_EQ(read_bmp_info(FileBytes(dib.data(), dib.size()), info), D3D_OK);
+    EXPECT_EQ(info.ImageFileFormat, D3DXIFF_DIB);
+    EXPECT_EQ(info.Width, 5u);
+  }
 }
 
 }  // namespace

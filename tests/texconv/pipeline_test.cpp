@@ -146,7 +146,8 @@ TEST_F(PipelineTest, DestinationExtensionChoosesTheFileFormat) {
       {"out.bmp", {'B', 'M'}},          {"out.jpg", {0xFF, 0xD8, 0xFF}},
       {"out.tga", {0, 0, 2, 0}},        {"out.png", PNG_MAGIC},
       {"out.dds", DDS_MAGIC},           {"out.ppm", {'P', '6'}},
-      {"out.dib", {'B', 'M'}},          {"out.hdr", {'#', '?'}},
+      {"out.dib", {}},  // no "BM": a DIB opens with its info header
+      {"out.hdr", {'#', '?'}},
       {"out.pfm", {'P', 'F'}},
   };
   for (const auto& [destination, magic] : cases) {
