@@ -3,12 +3,15 @@
 # MinGW-w64 cross compilers, runs the Windows tests under Wine and writes
 # dist/xray-asset-tools-windows-x64.zip and dist/xray-asset-tools-windows-x86.zip.
 #
-# The tests: the model tools' GoogleTest suite and the platform layer's, and
-# a check of the Windows programs against the Linux build on the sample and
-# real models (tests/windows/check_against_linux.sh). x64 always runs under
-# wine64. x86 needs wine32 from Debian's i386 architecture: in CI (CI=true)
-# or with WINDOWS_INSTALL_WINE32=1 the script installs it; where it is not
-# there the x86 build is made and its tests are reported as not run.
+# The tests: the model tools' GoogleTest suite and the platform layer's, a
+# check of the Windows programs against the Linux build on the sample and
+# real models (tests/windows/check_against_linux.sh), and tinctor's tests on
+# the system's Direct3D 9 and D3DX9 (Wine's, on a virtual X display). Tests
+# that need what Wine's D3DX9 does not implement are listed as skipped,
+# with the reason. x64 always runs under wine64. x86 needs wine32
+# from Debian's i386 architecture: in CI (CI=true) or with
+# WINDOWS_INSTALL_WINE32=1 the script installs it; where it is not there the
+# x86 build is made and its tests are reported as not run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 start=$(date +%s)
@@ -21,7 +24,7 @@ phase_done() {
   phase_start=$now
 }
 
-"$root/scripts/setup.sh" g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 zip unzip
+"$root/scripts/setup.sh" g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 zip unzip xvfb
 phase_done "packages"
 
 # wine32 means adding the i386 architecture to the machine's package lists,
@@ -66,6 +69,31 @@ check_imports() {
 mkdir -p "$root/dist"
 status=0
 results=()
+
+# tinctor.exe opens a window for its Direct3D device: the Wine programs run
+# on a virtual X server of their own (Xvfb picks a free display number).
+xvfb_pid=""
+stop_display() { if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi; }
+trap stop_display EXIT
+display_file=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
+if [ -s "$display_file" ]; then
+  export DISPLAY=":$(cat "$display_file")"
+else
+  echo "Xvfb did not start: tinctor's tests under Wine will fail to make a device"
+fi
+rm -f "$display_file"
+
+# Lists the tests of a CTest log that GoogleTest skipped, each with its reason.
+skipped_tests() {
+  tr -d '\r' <"$1" | awk '
+    /^\[ RUN      \]/ { reason = ""; collecting = 0; next }
+    /: Skipped$/ { collecting = 1; next }
+    /^\[  SKIPPED \] .* \(/ { name = $4; print "  " name ": " reason; collecting = 0; next }
+    collecting { reason = reason (reason == "" ? "" : " ") $0 }'
+}
 for arch in x64 x86; do
   if [ "$arch" = x64 ]; then
     toolchain="$root/cmake/mingw-x86_64.cmake" triplet=x86_64-w64-mingw32 loader=/usr/lib/wine/wine64
@@ -113,6 +141,15 @@ for arch in x64 x86; do
     "$root/tests/windows/wine_run.sh" "$loader" "$prefix" wineboot.exe --init >/dev/null 2>&1 || true
     phase_done "$arch Wine prefix"
   fi
+  # A virtual desktop: without a window manager Wine waits two seconds for
+  # each top-level window to be mapped and withdrawn, as it would for one.
+  # It takes effect when the desktop starts, hence the new server.
+  for key in 'HKCU\Software\Wine\Explorer /v Desktop /d Default' 'HKCU\Software\Wine\Explorer\Desktops /v Default /d 1024x768'; do
+    # shellcheck disable=SC2086 # the key is split into reg.exe's words on purpose
+    "$root/tests/windows/wine_run.sh" "$loader" "$prefix" reg.exe add $key /f >/dev/null 2>&1 || true
+  done
+  WINEPREFIX="$prefix" "$wineserver" -k || true
+  WINEPREFIX="$prefix" "$wineserver" -p || true
   # Wine's own command interpreter tells whether Wine runs here at all, apart
   # from the programs under test. Where x86 Wine does not start, its tests
   # are not run; x64 Wine is required.
@@ -136,6 +173,11 @@ for arch in x64 x86; do
   else
     results+=("Windows $arch: tests FAILED under Wine")
     status=1
+  fi
+  skipped=""
+  [ -f "$build/Testing/Temporary/LastTest.log" ] && skipped=$(skipped_tests "$build/Testing/Temporary/LastTest.log")
+  if [ -n "$skipped" ]; then
+    results+=("Windows $arch: skipped under Wine, with the reason:" "$skipped")
   fi
   WINEPREFIX="$prefix" "$wineserver" -k || true
   phase_done "$arch tests"
