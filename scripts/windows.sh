@@ -5,10 +5,12 @@
 #
 # The tests: the model tools' GoogleTest suite and the platform layer's, a
 # check of the Windows programs against the Linux build on the sample and
-# real models (tests/windows/check_against_linux.sh), and tinctor's tests on
-# the system's Direct3D 9 and D3DX9 (Wine's, on a virtual X display). Tests
-# that need what Wine's D3DX9 does not implement are listed as skipped,
-# with the reason. x64 always runs under wine64. x86 needs wine32
+# real models (tests/windows/check_against_linux.sh), tinctor's tests on the
+# system's Direct3D 9 and D3DX9 (Wine's, on a virtual X display) and the
+# differential test of tinctor.exe against the Linux tinctor
+# (tests/windows/tinctor_differential.sh), whose table is printed at the
+# end. Tests that need what Wine's D3DX9 does not implement are listed as
+# skipped, with the reason. x64 always runs under wine64. x86 needs wine32
 # from Debian's i386 architecture: in CI (CI=true) or with
 # WINDOWS_INSTALL_WINE32=1 the script installs it; where it is not there the
 # x86 build is made and its tests are reported as not run.
@@ -24,7 +26,7 @@ phase_done() {
   phase_start=$now
 }
 
-"$root/scripts/setup.sh" g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 zip unzip xvfb
+"$root/scripts/setup.sh" g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 zip unzip xvfb imagemagick
 phase_done "packages"
 
 # wine32 means adding the i386 architecture to the machine's package lists,
@@ -45,10 +47,11 @@ if [ ! -x "$wine32_loader" ] && { [ "${CI:-}" = true ] || [ "${WINDOWS_INSTALL_W
   phase_done "wine32 installation"
 fi
 
-# The Linux programs that the Windows ones are checked against.
+# The Linux programs that the Windows ones are checked against, and the
+# pixel comparison of the differential test.
 linux_build="$root/build-windows-linux"
-cmake -S "$root" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTS=OFF >/dev/null
-cmake --build "$linux_build" --target vortig vortan tinctor
+cmake -S "$root" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTS=ON >/dev/null
+cmake --build "$linux_build" --target vortig vortan tinctor compare_textures
 phase_done "Linux reference build"
 
 # Only Windows' own DLLs may be imported; tinctor also takes Direct3D 9 and
@@ -69,6 +72,7 @@ check_imports() {
 mkdir -p "$root/dist"
 status=0
 results=()
+reports=()
 
 # tinctor.exe opens a window for its Direct3D device: the Wine programs run
 # on a virtual X server of their own (Xvfb picks a free display number).
@@ -104,7 +108,7 @@ for arch in x64 x86; do
   prefix="$build/wineprefix"
   echo "== Windows $arch: build"
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DLINUX_REFERENCE_DIR="$linux_build/apps" \
+    -DLINUX_REFERENCE_DIR="$linux_build/apps" -DLINUX_COMPARE_TEXTURES="$linux_build/tests/windows/compare_textures" \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$root/tests/windows/wine_run.sh;$loader;$prefix" >/dev/null
   cmake --build "$build" -j 2
 
@@ -168,6 +172,7 @@ for arch in x64 x86; do
   echo "== Windows $arch: tests under Wine"
   # One test program at a time: Wine's tmpfile() names its files after the
   # clock, so two programs started side by side can be given the same file.
+  rm -f "$build/tinctor_differential.md"
   if ctest --test-dir "$build" --output-on-failure; then
     results+=("Windows $arch: built, packaged, tests passed under Wine")
   else
@@ -179,10 +184,15 @@ for arch in x64 x86; do
   if [ -n "$skipped" ]; then
     results+=("Windows $arch: skipped under Wine, with the reason:" "$skipped")
   fi
+  [ -f "$build/tinctor_differential.md" ] && reports+=("$build/tinctor_differential.md")
   WINEPREFIX="$prefix" "$wineserver" -k || true
   phase_done "$arch tests"
 done
 
+for report in "${reports[@]}"; do
+  echo "== $report"
+  cat "$report"
+done
 echo "== Windows builds"
 printf '%s\n' "${results[@]}"
 printf 'time, %s\n' "${timings[@]}"
