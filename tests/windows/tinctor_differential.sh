@@ -28,9 +28,14 @@
 # Alpha is compared for PNG results only: Wine's BMP writer always stores 24
 # bits, ours keeps alpha in a 32-bit BMP when the image has any.
 #
-# Differences that were looked into and are not faults of ours are listed
-# in EXPLAINED below with the reason; any other difference fails the test.
-# Writes the table to REPORT and exits 1 when a pair disagrees.
+# JPEG and TGA results are not compared: the two JPEG encoders use other
+# qualities and subsampling (ours 95 and 4:4:4), which D3DX9 leaves open,
+# and TGA files come from tinctor's own writer on both.
+#
+# Differences that were looked into are listed in EXPLAINED below with the
+# reason (a fault of Wine's, a point the format leaves open, or a choice of
+# the stand-in that its README documents); any other difference fails the
+# test. Writes the table to REPORT and exits 1 when a pair disagrees.
 set -uo pipefail
 linux_bin=$1 windows_bin=$2 compare=$3 work=$4 report=$5 project=$6 real_textures=$7
 shift 7
@@ -290,6 +295,7 @@ done
   echo "Bounds: largest difference of one 8-bit channel; 0 without DXT or JPEG data, 1 for DXT,"
   echo "2 for JPEG without chroma subsampling, 16 for subsampled JPEG (smooth test images)."
   echo "-v texts: the \" -> texture format\" line; exit: Linux/Windows; alpha compared for PNG results only."
+  echo "Explained and refused pairs: see EXPLAINED in tests/windows/tinctor_differential.sh."
   for note in "${notes[@]}"; do echo "Note: $note"; done
   echo
   echo "| pair | -v texts | exit | pixels | bound | verdict |"
