@@ -3,12 +3,17 @@
 # MinGW-w64 cross compilers, runs the Windows tests under Wine and writes
 # dist/xray-asset-tools-windows-x64.zip and dist/xray-asset-tools-windows-x86.zip.
 #
-# The tests: the model tools' GoogleTest suite and the platform layer's, and
-# a check of the Windows programs against the Linux build on the sample and
-# real models (tests/windows/check_against_linux.sh). x64 always runs under
-# wine64. x86 needs wine32 from Debian's i386 architecture: in CI (CI=true)
-# or with WINDOWS_INSTALL_WINE32=1 the script installs it; where it is not
-# there the x86 build is made and its tests are reported as not run.
+# The tests: the model tools' GoogleTest suite and the platform layer's, a
+# check of the Windows programs against the Linux build on the sample and
+# real models (tests/windows/check_against_linux.sh), tinctor's tests on the
+# system's Direct3D 9 and D3DX9 (Wine's, on a virtual X display) and the
+# differential test of tinctor.exe against the Linux tinctor
+# (tests/windows/tinctor_differential.sh), whose table is printed at the
+# end. Tests that need what Wine's D3DX9 does not implement are listed as
+# skipped, with the reason. x64 always runs under wine64. x86 needs wine32
+# from Debian's i386 architecture: in CI (CI=true) or with
+# WINDOWS_INSTALL_WINE32=1 the script installs it; where it is not there the
+# x86 build is made and its tests are reported as not run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 start=$(date +%s)
@@ -21,7 +26,7 @@ phase_done() {
   phase_start=$now
 }
 
-"$root/scripts/setup.sh" g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 zip unzip
+"$root/scripts/setup.sh" g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 zip unzip xvfb imagemagick
 phase_done "packages"
 
 # wine32 means adding the i386 architecture to the machine's package lists,
@@ -42,10 +47,11 @@ if [ ! -x "$wine32_loader" ] && { [ "${CI:-}" = true ] || [ "${WINDOWS_INSTALL_W
   phase_done "wine32 installation"
 fi
 
-# The Linux programs that the Windows ones are checked against.
+# The Linux programs that the Windows ones are checked against, and the
+# pixel comparison of the differential test.
 linux_build="$root/build-windows-linux"
-cmake -S "$root" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTS=OFF >/dev/null
-cmake --build "$linux_build" --target vortig vortan tinctor
+cmake -S "$root" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTS=ON >/dev/null
+cmake --build "$linux_build" --target vortig vortan tinctor compare_textures
 phase_done "Linux reference build"
 
 # Only Windows' own DLLs may be imported; tinctor also takes Direct3D 9 and
@@ -66,6 +72,32 @@ check_imports() {
 mkdir -p "$root/dist"
 status=0
 results=()
+reports=()
+
+# tinctor.exe opens a window for its Direct3D device: the Wine programs run
+# on a virtual X server of their own (Xvfb picks a free display number).
+xvfb_pid=""
+stop_display() { if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi; }
+trap stop_display EXIT
+display_file=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
+if [ -s "$display_file" ]; then
+  export DISPLAY=":$(cat "$display_file")"
+else
+  echo "Xvfb did not start: tinctor's tests under Wine will fail to make a device"
+fi
+rm -f "$display_file"
+
+# Lists the tests of a CTest log that GoogleTest skipped, each with its reason.
+skipped_tests() {
+  tr -d '\r' <"$1" | awk '
+    /^\[ RUN      \]/ { reason = ""; collecting = 0; next }
+    /: Skipped$/ { collecting = 1; next }
+    /^\[  SKIPPED \] .* \(/ { name = $4; print "  " name ": " reason; collecting = 0; next }
+    collecting { reason = reason (reason == "" ? "" : " ") $0 }'
+}
 for arch in x64 x86; do
   if [ "$arch" = x64 ]; then
     toolchain="$root/cmake/mingw-x86_64.cmake" triplet=x86_64-w64-mingw32 loader=/usr/lib/wine/wine64
@@ -76,7 +108,7 @@ for arch in x64 x86; do
   prefix="$build/wineprefix"
   echo "== Windows $arch: build"
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DLINUX_REFERENCE_DIR="$linux_build/apps" \
+    -DLINUX_REFERENCE_DIR="$linux_build/apps" -DLINUX_COMPARE_TEXTURES="$linux_build/tests/windows/compare_textures" \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$root/tests/windows/wine_run.sh;$loader;$prefix" >/dev/null
   cmake --build "$build" -j 2
 
@@ -113,6 +145,15 @@ for arch in x64 x86; do
     "$root/tests/windows/wine_run.sh" "$loader" "$prefix" wineboot.exe --init >/dev/null 2>&1 || true
     phase_done "$arch Wine prefix"
   fi
+  # A virtual desktop: without a window manager Wine waits two seconds for
+  # each top-level window to be mapped and withdrawn, as it would for one.
+  # It takes effect when the desktop starts, hence the new server.
+  for key in 'HKCU\Software\Wine\Explorer /v Desktop /d Default' 'HKCU\Software\Wine\Explorer\Desktops /v Default /d 1024x768'; do
+    # shellcheck disable=SC2086 # the key is split into reg.exe's words on purpose
+    "$root/tests/windows/wine_run.sh" "$loader" "$prefix" reg.exe add $key /f >/dev/null 2>&1 || true
+  done
+  WINEPREFIX="$prefix" "$wineserver" -k || true
+  WINEPREFIX="$prefix" "$wineserver" -p || true
   # Wine's own command interpreter tells whether Wine runs here at all, apart
   # from the programs under test. Where x86 Wine does not start, its tests
   # are not run; x64 Wine is required.
@@ -131,16 +172,27 @@ for arch in x64 x86; do
   echo "== Windows $arch: tests under Wine"
   # One test program at a time: Wine's tmpfile() names its files after the
   # clock, so two programs started side by side can be given the same file.
+  rm -f "$build/tinctor_differential.md"
   if ctest --test-dir "$build" --output-on-failure; then
     results+=("Windows $arch: built, packaged, tests passed under Wine")
   else
     results+=("Windows $arch: tests FAILED under Wine")
     status=1
   fi
+  skipped=""
+  [ -f "$build/Testing/Temporary/LastTest.log" ] && skipped=$(skipped_tests "$build/Testing/Temporary/LastTest.log")
+  if [ -n "$skipped" ]; then
+    results+=("Windows $arch: skipped under Wine, with the reason:" "$skipped")
+  fi
+  [ -f "$build/tinctor_differential.md" ] && reports+=("$build/tinctor_differential.md")
   WINEPREFIX="$prefix" "$wineserver" -k || true
   phase_done "$arch tests"
 done
 
+for report in "${reports[@]}"; do
+  echo "== $report"
+  cat "$report"
+done
 echo "== Windows builds"
 printf '%s\n' "${results[@]}"
 printf 'time, %s\n' "${timings[@]}"

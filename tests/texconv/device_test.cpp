@@ -1,5 +1,7 @@
-// Device bring-up: the device types tried in the order HAL, SW, REF with a
-// failure text for each failed try, and a run without Direct3D.
+// Device bring-up on the stand-in's test controls (Linux only): the device
+// types tried in the order HAL, SW, REF with a failure text for each failed
+// try, and a run without Direct3D. device_bring_up_test.cpp covers the
+// platform's own device.
 
 #include <string>
 #include <vector>
@@ -95,18 +97,6 @@ TEST_F(DeviceTest, NoDirect3DEndsTheRunAndLeavesNothingBehind) {
   RunResult again = run_tool({"src.dds", "out.png"});
   EXPECT_EQ(again.exit_code, 0);
   EXPECT_TRUE(file_exists("out.png"));
-}
-
-TEST_F(DeviceTest, TearDownReleasesEverythingAfterBringUp) {
-  BufferedWriter console(stdout);
-  ASSERT_TRUE(bring_up_device(false, console));
-  EXPECT_NE(p_d3d, nullptr);
-  EXPECT_NE(p_device, nullptr);
-  EXPECT_NE(device_window, nullptr);
-  tear_down_device();
-  EXPECT_EQ(p_device, nullptr);
-  EXPECT_EQ(p_d3d, nullptr);
-  EXPECT_EQ(device_window, nullptr);
 }
 
 }  // namespace

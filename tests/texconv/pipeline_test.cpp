@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -78,12 +79,12 @@ struct CommandLineCase {
   std::vector<std::string> absent;
 };
 
-TEST_F(PipelineTest, CommandLineCases) {
+std::vector<CommandLineCase> command_line_cases() {
   const HRESULT bad_data = D3DXERR_INVALIDDATA;
   const std::string not_an_image_head = " converting 'junk.bin' -> ! D3DXGetImageInfoFromFile() error code:" +
                                         code(bad_data) + "n! D3DXCreateTextureFromFileEx() error code:" +
                                         code(bad_data) + "\n";
-  const std::vector<CommandLineCase> cases = {
+  return {
       {"only a source: outfile.ext in the source's format", {"src.dds"},
        " converting 'src.dds' -> 'outfile.ext' OK\n recompress 'outfile.ext' ... OK\n", 0, "outfile.ext",
        DDS_MAGIC, {}},
@@ -125,41 +126,81 @@ TEST_F(PipelineTest, CommandLineCases) {
        " converting 'src.dds' -> 'no_such_dir/out.tga'\n! D3DXSaveTextureToFile() error code:0xDEADC0DE\n", 1, "",
        {}, {"no_such_dir"}},
   };
-  for (const CommandLineCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    for (const char* left : {"outfile.ext", "out.png", "out.bmp", "out.DDS", "out.Tga", "ab"}) std::remove(left);
-    RunResult run = run_tool(c.arguments);
-    EXPECT_EQ(run.console, BANNER + c.console);
-    EXPECT_EQ(run.exit_code, c.exit_code);
-    if (!c.written.empty()) {
-      EXPECT_EQ(prefix_of(read_file(c.written), c.magic.size()), c.magic);
-    }
-    for (const std::string& path : c.absent) EXPECT_FALSE(file_exists(path)) << path;
-  }
 }
 
-// Each destination extension picks its file format; the file reads back at
-// the source's size.
-TEST_F(PipelineTest, DestinationExtensionChoosesTheFileFormat) {
-  write_file("four.dds", make_dds_argb(4, 3, 1, distinct_pixel));
-  const std::vector<std::pair<std::string, Bytes>> cases = {
-      {"out.bmp", {'B', 'M'}},          {"out.jpg", {0xFF, 0xD8, 0xFF}},
-      {"out.tga", {0, 0, 2, 0}},        {"out.png", PNG_MAGIC},
-      {"out.dds", DDS_MAGIC},           {"out.ppm", {'P', '6'}},
-      {"out.dib", {'B', 'M'}},          {"out.hdr", {'#', '?'}},
-      {"out.pfm", {'P', 'F'}},
-  };
-  for (const auto& [destination, magic] : cases) {
-    SCOPED_TRACE(destination);
-    RunResult run = run_tool({"four.dds", destination});
-    EXPECT_EQ(run.exit_code, 0) << run.console;
-    EXPECT_EQ(prefix_of(read_file(destination), magic.size()), magic);
-    D3DXIMAGE_INFO info{};
-    ASSERT_EQ(D3DXGetImageInfoFromFileA(destination.c_str(), &info), D3D_OK);
-    EXPECT_EQ(info.Width, 4u);
-    EXPECT_EQ(info.Height, 3u);
+// A test name made of the letters and digits of a case's description.
+std::string name_of_case(const std::string& description) {
+  std::string name;
+  for (char c : description) {
+    bool word_char = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (word_char)
+      name += c;
+    else if (!name.empty() && name.back() != '_')
+      name += '_';
   }
+  while (!name.empty() && name.back() == '_') name.pop_back();
+  return name;
 }
+
+void PrintTo(const CommandLineCase& c, std::ostream* out) { *out << c.name; }
+
+class CommandLineTest : public PipelineTest, public ::testing::WithParamInterface<CommandLineCase> {};
+
+TEST_P(CommandLineTest, ConsoleExitCodeAndFiles) {
+  const CommandLineCase& c = GetParam();
+  // A case that writes a DDS file needs the platform to save DDS files.
+  if (c.magic == DDS_MAGIC) SKIP_UNLESS_PLATFORM_SAVES(D3DXIFF_DDS);
+  RunResult run = run_tool(c.arguments);
+  EXPECT_EQ(run.console, BANNER + c.console);
+  EXPECT_EQ(run.exit_code, c.exit_code);
+  if (!c.written.empty()) {
+    EXPECT_EQ(prefix_of(read_file(c.written), c.magic.size()), c.magic);
+  }
+  for (const std::string& path : c.absent) EXPECT_FALSE(file_exists(path)) << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pipeline, CommandLineTest, ::testing::ValuesIn(command_line_cases()),
+                         [](const auto& info) { return name_of_case(info.param.name); });
+
+// Each destination extension picks its file format; the file reads back in
+// that format at the source's size.
+struct DestinationCase {
+  std::string destination;
+  D3DXIMAGE_FILEFORMAT format;
+  Bytes magic;
+};
+
+void PrintTo(const DestinationCase& c, std::ostream* out) { *out << c.destination; }
+
+class DestinationExtensionTest : public PipelineTest, public ::testing::WithParamInterface<DestinationCase> {};
+
+TEST_P(DestinationExtensionTest, ChoosesTheFileFormat) {
+  const DestinationCase& c = GetParam();
+  // tinctor writes TGA files itself; every other format is the platform's.
+  if (c.format != D3DXIFF_TGA) SKIP_UNLESS_PLATFORM_SAVES(c.format);
+  write_file("four.dds", make_dds_argb(4, 3, 1, distinct_pixel));
+  RunResult run = run_tool({"four.dds", c.destination});
+  EXPECT_EQ(run.exit_code, 0) << run.console;
+  EXPECT_EQ(prefix_of(read_file(c.destination), c.magic.size()), c.magic);
+  D3DXIMAGE_INFO info{};
+  ASSERT_EQ(D3DXGetImageInfoFromFileA(c.destination.c_str(), &info), D3D_OK);
+  EXPECT_EQ(info.Width, 4u);
+  EXPECT_EQ(info.Height, 3u);
+  EXPECT_EQ(info.ImageFileFormat, c.format);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pipeline, DestinationExtensionTest,
+                         ::testing::Values(DestinationCase{"out.bmp", D3DXIFF_BMP, {'B', 'M'}},
+                                           DestinationCase{"out.jpg", D3DXIFF_JPG, {0xFF, 0xD8, 0xFF}},
+                                           DestinationCase{"out.tga", D3DXIFF_TGA, {0, 0, 2, 0}},
+                                           DestinationCase{"out.png", D3DXIFF_PNG, PNG_MAGIC},
+                                           DestinationCase{"out.dds", D3DXIFF_DDS, DDS_MAGIC},
+                                           DestinationCase{"out.ppm", D3DXIFF_PPM, {'P', '6'}},
+                                           // No "BM": a DIB opens with its info header.
+                                           DestinationCase{"out.dib", D3DXIFF_DIB, {}},
+                                           DestinationCase{"out.hdr", D3DXIFF_HDR, {'#', '?'}},
+                                           DestinationCase{"out.pfm", D3DXIFF_PFM, {'P', 'F'}}),
+                         [](const auto& info) { return std::string(file_format_name(info.param.format)); });
 
 // Failed saves through D3DX: the platform's code is printed, no " OK", and
 // a DDS destination gets no recompress pass.
@@ -187,6 +228,11 @@ TEST_F(PipelineTest, FailedFirstSaveLeavesAnExistingDdsAlone) {
 }
 
 TEST_F(PipelineTest, PathsLongerThanTheOldBuffersAreHeldInFull) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "on Windows D3DX9's file functions (D3DXGetImageInfoFromFileA and the others) and the C "
+                  "runtime's take paths of at most MAX_PATH (260) characters; tinctor's own long-path opening "
+                  "is tested in platform_tests";
+#endif
   std::string directory = std::string(120, 'd') + "/" + std::string(120, 'e');
   std::filesystem::create_directories(directory);
   std::string source = directory + "/" + std::string(60, 's') + ".dds";
@@ -231,6 +277,7 @@ TEST_F(PipelineTest, TgaBytesOfOnePixelInEachMode) {
 // Every level of a non-square mip chain, down to 1x1, is permuted and comes
 // back from the recompress pass in the source's format.
 TEST_F(PipelineTest, EveryLevelIsPermutedForADdsWithMips) {
+  SKIP_UNLESS_PLATFORM_SAVES(D3DXIFF_DDS);
   write_file("mips.dds", make_dds_argb(8, 2, 4, distinct_pixel));
   for (ChannelMode mode : {ChannelMode::INVRGB, ChannelMode::INVNRM}) {
     std::string flag = mode == ChannelMode::INVRGB ? "-invrgb" : "-invnrm";
@@ -293,6 +340,7 @@ void expect_recompressed_and_swapped(const std::string& source) {
 // A block-compressed source gives a block-compressed result with its levels,
 // and the reordered channels survive the trip back into that format.
 TEST_F(PipelineTest, RecompressGivesBackTheSourceFormatAndLevelCount) {
+  SKIP_UNLESS_PLATFORM_SAVES(D3DXIFF_DDS);
   write_file("argb.dds", make_dds_argb(16, 8, 5, distinct_pixel));
   ASSERT_EQ(PlatformDevice().convert("argb.dds", D3DFMT_DXT1, "dxt1.dds", D3DXIFF_DDS), D3D_OK);
   ASSERT_EQ(PlatformDevice().convert("argb.dds", D3DFMT_DXT5, "dxt5.dds", D3DXIFF_DDS), D3D_OK);
@@ -303,6 +351,7 @@ TEST_F(PipelineTest, RecompressGivesBackTheSourceFormatAndLevelCount) {
 }
 
 TEST_F(PipelineTest, RealTexturesComeBackInTheirOwnFormat) {
+  SKIP_UNLESS_PLATFORM_SAVES(D3DXIFF_DDS);
   const std::filesystem::path folder = TINCTOR_REAL_TEXTURES;
   if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no real textures at " << folder;
   int seen = 0;

@@ -3,9 +3,13 @@
 // working directory for the test, tinctor run in-process with its console
 // captured, small texture files built byte by byte, and a device of the
 // platform to read results back.
+//
+// They build on both platforms: on Linux over the software stand-in, on
+// Windows over the system's Direct3D 9 and D3DX9 (under Wine in CI). Where
+// the platform's D3DX9 does not implement an operation that a test needs,
+// the test skips with a note that names it (SKIP_UNLESS_PLATFORM_SAVES).
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -13,14 +17,18 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "common/buffered_writer.h"
 #include "common/little_endian.h"
-#include "softd3d/d3dx9.h"
-#include "softd3d/test_hooks.h"
+#include "platform/d3d.h"
+#include "tests/support/scratch_directory.h"
 #include "texconv/pipeline.h"
+#if !defined(_WIN32)
+#include "softd3d/test_hooks.h"
+#endif
 
 namespace tinctor_test {
 
@@ -120,20 +128,25 @@ inline std::uint32_t distinct_pixel(std::uint32_t level, std::uint32_t x, std::u
 }
 
 // A device of the platform, for building fixtures and reading results back.
+// Direct3D 9 wants a window for a device, so it has one of its own.
 class PlatformDevice {
  public:
   PlatformDevice() {
+    window_ = CreateWindowExA(0, "STATIC", "fixtures", WS_OVERLAPPED, 0, 0, 64, 64, nullptr, nullptr, nullptr,
+                              nullptr);
     d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
     if (d3d_ == nullptr) return;
     D3DPRESENT_PARAMETERS present{};
     present.Windowed = 1;
     present.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &present,
+    present.hDeviceWindow = window_;
+    d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &present,
                        &device_);
   }
   ~PlatformDevice() {
     if (device_ != nullptr) device_->Release();
     if (d3d_ != nullptr) d3d_->Release();
+    if (window_ != nullptr) DestroyWindow(window_);
   }
   PlatformDevice(const PlatformDevice&) = delete;
   PlatformDevice& operator=(const PlatformDevice&) = delete;
@@ -186,31 +199,75 @@ class PlatformDevice {
   }
 
  private:
+  HWND window_ = nullptr;
   IDirect3D9* d3d_ = nullptr;
   IDirect3DDevice9* device_ = nullptr;
 };
 
+// The result code of an operation that the platform's D3DX9 does not
+// implement (E_NOTIMPL): Wine's answers it for saving DDS, TGA, PPM, HDR
+// and PFM files. The stand-in implements every operation.
+inline constexpr HRESULT NOT_IMPLEMENTED = make_hresult(0x80004001);
+
+inline const char* file_format_name(D3DXIMAGE_FILEFORMAT format) {
+  static const char* const NAMES[] = {"BMP", "JPEG", "TGA", "PNG", "DDS", "PPM", "DIB", "HDR", "PFM"};
+  return static_cast<unsigned>(format) < std::size(NAMES) ? NAMES[format] : "unknown";
+}
+
+// Why the platform cannot write files of `format`, or "" when it can: a
+// 1x1 texture is saved once per process and format, in the current
+// (scratch) directory, and only E_NOTIMPL counts as "cannot"; any other
+// failure is left to the test to report.
+inline std::string platform_cannot_save(D3DXIMAGE_FILEFORMAT format) {
+  static std::map<D3DXIMAGE_FILEFORMAT, std::string> answers;
+  auto known = answers.find(format);
+  if (known != answers.end()) return known->second;
+  const std::string source = "save_probe_source.dds", destination = "save_probe_destination";
+  write_file(source, make_dds_argb(1, 1, 1, [](auto, auto, auto) { return 0xFF808080u; }));
+  PlatformDevice device;
+  IDirect3DTexture9* texture = device.load(source, 1, D3DFMT_A8R8G8B8);
+  HRESULT hr = texture == nullptr ? E_FAIL : D3DXSaveTextureToFileA(destination.c_str(), format, texture, nullptr);
+  if (texture != nullptr) texture->Release();
+  std::remove(source.c_str());
+  std::remove(destination.c_str());
+  std::string why;
+  if (hr == NOT_IMPLEMENTED)
+    why = std::string("this platform's D3DXSaveTextureToFile does not write ") + file_format_name(format) +
+          " files (E_NOTIMPL 0x80004001)";
+  return answers[format] = why;
+}
+
+// Skips the test, with the reason, when the platform cannot write `format`.
+#define SKIP_UNLESS_PLATFORM_SAVES(format)                                  \
+  do {                                                                      \
+    const std::string cannot_save_ = ::tinctor_test::platform_cannot_save(format); \
+    if (!cannot_save_.empty()) GTEST_SKIP() << cannot_save_;               \
+  } while (0)
+
 // Each test runs in a fresh scratch directory of its own, so relative paths
 // (and the default "outfile.ext") land there, and starts with every test
-// control of the platform switched off.
+// control of the stand-in switched off.
 class TinctorTest : public ::testing::Test {
  protected:
   void SetUp() override {
+#if !defined(_WIN32)
     softd3d_reset_test_hooks();
+#endif
     previous_ = std::filesystem::current_path();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    scratch_ = std::filesystem::temp_directory_path() / ("tinctor_test_" + std::to_string(::getpid()) + "_" + name);
-    std::filesystem::remove_all(scratch_);
-    std::filesystem::create_directories(scratch_);
+    scratch_ = make_scratch_directory("tinctor_test_");
     std::filesystem::current_path(scratch_);
   }
   void TearDown() override {
+#if !defined(_WIN32)
     softd3d_reset_test_hooks();
+#endif
     std::filesystem::current_path(previous_);
+#if defined(_WIN32)
+    // The \\?\ form reaches names beyond MAX_PATH, which some tests make.
+    std::filesystem::remove_all(std::filesystem::path(L"\\\\?\\" + scratch_.wstring()));
+#else
     std::filesystem::remove_all(scratch_);
+#endif
   }
 
   std::filesystem::path previous_;
