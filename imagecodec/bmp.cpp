@@ -2,6 +2,9 @@
 // 52, 56, 64, 108 and 124 bytes; 1, 4 and 8-bit palettized (plain, RLE4,
 // RLE8), 16-bit (555 by default, any masks with BI_BITFIELDS), 24-bit and
 // 32-bit (alpha only when a mask names it), bottom-up and top-down.
+// A BMP file opens with the 14-byte file header ("BM"); a DIB file is the
+// packed bitmap alone: the info header, the masks or the palette, then the
+// pixels.
 //
 // Does not support JPEG or PNG payloads, OS/2 Huffman or RLE24 data, the
 // variable-length OS/2 2.x info headers, 2-bit and 64-bit pixels, or colour
@@ -66,6 +69,7 @@ struct BmpLayout {
   std::uint32_t palette_entry_size = 4;
   FileBytes data;  // from the pixel data to the end of the file
   D3DFORMAT format = D3DFMT_UNKNOWN;
+  bool packed = false;  // a DIB: no file header
 };
 
 struct KnownMasks {
@@ -91,6 +95,11 @@ std::size_t stride_of(std::uint32_t width, std::uint32_t bit_count) {
 }
 
 // The reason for a header size that is none of the Windows ones.
+bool is_info_header_size(std::uint32_t size) {
+  return size == CORE_HEADER_SIZE || size == 40 || size == 52 || size == 56 || size == 64 || size == 108 ||
+         size == 124;
+}
+
 ReadError refusal_of_header_size(std::uint32_t header_size) {
   if (header_size >= OS2_HEADER_MIN_SIZE && header_size <= OS2_HEADER_MAX_SIZE) return ReadError::UNSUPPORTED_HEADER;
   return ReadError::BAD_HEADER;
@@ -104,12 +113,16 @@ ReadError refusal_of_compression(std::uint32_t compression) {
 }
 
 ReadError parse_layout(FileBytes file, BmpLayout& bmp) {
-  if (!has_bmp_signature(file)) return ReadError::BAD_SIGNATURE;
+  bmp.packed = !has_bmp_signature(file);
+  if (bmp.packed && !has_dib_signature(file)) return ReadError::BAD_SIGNATURE;
   common::ByteCursor cur(file);
-  std::uint32_t file_size, reserved, data_offset, header_size;
-  if (!cur.skip(2) || !cur.read_u32(&file_size) || !cur.read_u32(&reserved) || !cur.read_u32(&data_offset) ||
-      !cur.read_u32(&header_size))
+  // A DIB has no file header: its pixels follow its masks or palette.
+  const std::uint32_t header_start = bmp.packed ? 0 : FILE_HEADER_SIZE;
+  std::uint32_t file_size, reserved, data_offset = 0, header_size;
+  if (!bmp.packed && (!cur.skip(2) || !cur.read_u32(&file_size) || !cur.read_u32(&reserved) ||
+                      !cur.read_u32(&data_offset)))
     return ReadError::TRUNCATED;
+  if (!cur.read_u32(&header_size)) return ReadError::TRUNCATED;
 
   std::int64_t width = 0, height = 0;
   std::uint16_t planes = 0, bit_count = 0;
@@ -154,7 +167,7 @@ ReadError parse_layout(FileBytes file, BmpLayout& bmp) {
       return ReadError::TRUNCATED;
     if (header_size >= 56 && !cur.read_u32(&bmp.masks.a)) return ReadError::TRUNCATED;
   }
-  if (!cur.seek(FILE_HEADER_SIZE + header_size)) return ReadError::TRUNCATED;
+  if (!cur.seek(header_start + header_size)) return ReadError::TRUNCATED;
   if (header_size == INFO_HEADER_SIZE && masks_given) {
     if (!cur.read_u32(&bmp.masks.r) || !cur.read_u32(&bmp.masks.g) || !cur.read_u32(&bmp.masks.b))
       return ReadError::TRUNCATED;
@@ -224,7 +237,7 @@ ReadError parse_layout(FileBytes file, BmpLayout& bmp) {
 
   // Some writers leave the offset at 0; the pixels then follow the palette.
   std::size_t pixel_offset = data_offset != 0 ? data_offset : cur.position();
-  if (pixel_offset < FILE_HEADER_SIZE + header_size) return ReadError::BAD_HEADER;
+  if (pixel_offset < header_start + header_size) return ReadError::BAD_HEADER;
   if (pixel_offset >= file.size()) return ReadError::TRUNCATED;
   bmp.data = file.subspan(pixel_offset);
   if (bmp.layout != PixelLayout::RLE8 && bmp.layout != PixelLayout::RLE4) {
@@ -309,11 +322,15 @@ struct MaskChannel {
 
 bool has_bmp_signature(FileBytes file) { return file.size() >= 2 && file[0] == 'B' && file[1] == 'M'; }
 
+bool has_dib_signature(FileBytes file) {
+  return file.size() >= 4 && is_info_header_size(common::load_u32(file.data()));
+}
+
 ReadError read_bmp_info(FileBytes file, ImageInfo& info) {
   BmpLayout bmp;
   ReadError error = parse_layout(file, bmp);
   if (error != ReadError::NONE) return error;
-  info = ImageInfo{bmp.width, bmp.height, 1, bmp.format, FileFormat::BMP};
+  info = ImageInfo{bmp.width, bmp.height, 1, bmp.format, bmp.packed ? FileFormat::DIB : FileFormat::BMP};
   return ReadError::NONE;
 }
 
@@ -373,7 +390,9 @@ ReadError read_bmp(FileBytes file, Image& image) {
   return ReadError::NONE;
 }
 
-WriteError write_bmp(const ImageLevel& level, const char* path) {
+namespace {
+
+WriteError write_bitmap(const ImageLevel& level, const char* path, bool with_file_header) {
   if (!is_whole_level(level, D3DFMT_A8R8G8B8)) return WriteError::INVALID_IMAGE;
   bool opaque = true;
   for (std::size_t i = 3; i < level.pixels.size() && opaque; i += 4) opaque = level.pixels[i] == 0xFF;
@@ -407,13 +426,14 @@ WriteError write_bmp(const ImageLevel& level, const char* path) {
     common::store_u32(info + 52, 0xFF000000);
     common::store_u32(info + 56, make_fourcc('B', 'G', 'R', 's'));  // LCS_sRGB
   }
-  std::size_t header_bytes = FILE_HEADER_SIZE + header_size;
+  const std::uint8_t* header_from = with_file_header ? header : info;
+  std::size_t header_bytes = (with_file_header ? FILE_HEADER_SIZE : 0) + header_size;
   std::vector<std::uint8_t> row(opaque ? stride : 0, 0);
 
   OutputFile file;
   WriteError error = file.open(path);
   if (error != WriteError::NONE) return error;
-  if (std::fwrite(header, 1, header_bytes, file.stream()) != header_bytes) return WriteError::WRITE_FAILED;
+  if (std::fwrite(header_from, 1, header_bytes, file.stream()) != header_bytes) return WriteError::WRITE_FAILED;
 
   // 32-bit rows need no padding and go out as they are in memory.
   for (std::uint32_t file_row = 0; file_row < level.height; ++file_row) {
@@ -431,5 +451,11 @@ WriteError write_bmp(const ImageLevel& level, const char* path) {
   }
   return file.keep();
 }
+
+}  // namespace
+
+WriteError write_bmp(const ImageLevel& level, const char* path) { return write_bitmap(level, path, true); }
+
+WriteError write_dib(const ImageLevel& level, const char* path) { return write_bitmap(level, path, false); }
 
 }  // namespace imagecodec

@@ -22,8 +22,10 @@ WriteError write_top_level(const Image& image, const char* path) {
 }
 
 // In the order in which a file is tried: the most explicit signatures
-// first. No file has two of these signatures; TGA, which has none, takes
-// what the others leave when its header reads as a whole.
+// first. No file has two of these signatures: a DIB opens with a header
+// size, which only a TGA without image data (refused as such) could share.
+// TGA, which has no signature, takes what the others leave when its header
+// reads as a whole.
 constexpr FormatCodec CODECS[] = {
     {FileFormat::DDS, has_dds_signature, read_dds_info, read_dds, write_dds},
     {FileFormat::PNG, has_png_signature, read_png_info, read_png, write_top_level<write_png, D3DFMT_A8R8G8B8>},
@@ -32,6 +34,7 @@ constexpr FormatCodec CODECS[] = {
     {FileFormat::PPM, has_ppm_signature, read_ppm_info, read_ppm, write_top_level<write_ppm, D3DFMT_A8R8G8B8>},
     {FileFormat::HDR, has_hdr_signature, read_hdr_info, read_hdr, write_top_level<write_hdr, D3DFMT_A32B32G32R32F>},
     {FileFormat::PFM, has_pfm_signature, read_pfm_info, read_pfm, write_top_level<write_pfm, D3DFMT_A32B32G32R32F>},
+    {FileFormat::DIB, has_dib_signature, read_bmp_info, read_bmp, write_top_level<write_dib, D3DFMT_A8R8G8B8>},
     {FileFormat::TGA, has_tga_header, read_tga_info, read_tga, write_top_level<write_tga, D3DFMT_A8R8G8B8>},
 };
 

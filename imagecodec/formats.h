@@ -29,8 +29,9 @@ namespace imagecodec {
 
 using FileBytes = std::span<const std::uint8_t>;
 
-// The file formats read and written here. A DIB file is a BMP file.
-enum class FileFormat { BMP, JPG, TGA, PNG, DDS, PPM, HDR, PFM };
+// The file formats read and written here. A DIB file is a BMP file without
+// its 14-byte file header (a packed bitmap).
+enum class FileFormat { BMP, JPG, TGA, PNG, DDS, PPM, HDR, PFM, DIB };
 
 // The header query's answer: what a file holds, without its pixels.
 struct ImageInfo {
@@ -43,9 +44,14 @@ struct ImageInfo {
 
 // True when the file opens with "BM".
 bool has_bmp_signature(FileBytes file);
+// True when the file opens with the size of a BMP info header: a DIB. The
+// BMP reader takes both kinds and says which it read.
+bool has_dib_signature(FileBytes file);
 ReadError read_bmp_info(FileBytes file, ImageInfo& info);
 ReadError read_bmp(FileBytes file, Image& image);
 WriteError write_bmp(const ImageLevel& level, const char* path);
+// The same bitmap without the file header.
+WriteError write_dib(const ImageLevel& level, const char* path);
 
 // TGA files carry no signature: a header that reads as a whole, with the
 // data it declares, stands in for one.

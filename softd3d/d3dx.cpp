@@ -55,7 +55,7 @@ HRESULT hresult_of(WriteError error) {
   return E_FAIL;
 }
 
-// The D3DX name of each file format; a DIB file is written as BMP.
+// The D3DX name of each file format.
 struct FileFormatName {
   D3DXIMAGE_FILEFORMAT d3dx;
   FileFormat format;
@@ -63,7 +63,7 @@ struct FileFormatName {
 constexpr FileFormatName FILE_FORMAT_NAMES[] = {
     {D3DXIFF_BMP, FileFormat::BMP}, {D3DXIFF_JPG, FileFormat::JPG}, {D3DXIFF_TGA, FileFormat::TGA},
     {D3DXIFF_PNG, FileFormat::PNG}, {D3DXIFF_DDS, FileFormat::DDS}, {D3DXIFF_PPM, FileFormat::PPM},
-    {D3DXIFF_DIB, FileFormat::BMP}, {D3DXIFF_HDR, FileFormat::HDR}, {D3DXIFF_PFM, FileFormat::PFM},
+    {D3DXIFF_DIB, FileFormat::DIB}, {D3DXIFF_HDR, FileFormat::HDR}, {D3DXIFF_PFM, FileFormat::PFM},
 };
 
 D3DXIMAGE_FILEFORMAT d3dx_name_of(FileFormat format) {

@@ -36,9 +36,11 @@ inline int fuzz_format(const FuzzedFormat& format, const std::uint8_t* data, std
   if (info_result == ReadError::NONE && std::uint64_t{info.width} * info.height > format.max_pixels) return 0;
   imagecodec::Image image;
   if (codec.read(file, image) != ReadError::NONE) return 0;
-  if (imagecodec::find_codec(file) != &codec) std::abort();
   if (info_result != ReadError::NONE || image.levels.size() != info.mip_levels || image.format != info.format)
     std::abort();
+  // BMP and DIB share one reader, which says which of the two it read.
+  const imagecodec::FormatCodec* detected = imagecodec::find_codec(file);
+  if (detected == nullptr || detected->read != codec.read || detected->file_format != info.file_format) std::abort();
   if (image.levels.empty() || (!format.holds_mip_chain && image.levels.size() != 1)) std::abort();
   for (std::uint32_t j = 0; j < image.levels.size(); ++j) {
     const imagecodec::ImageLevel& level = image.levels[j];

@@ -220,6 +220,52 @@ TEST(BmpReadTest, Rle4RunsAndAbsoluteNibbles) {
   EXPECT_EQ(image.levels[0].pixels, expand(palette, {4, 5, 4, 1, 2, 3, 4, 5}));
 }
 
+// A DIB file is the packed bitmap: the bytes of the BMP file without its
+// 14-byte file header, the pixels right after the masks or the palette.
+TEST(BmpReadTest, DibWithoutFileHeaderReadsAsTheBmpAndSaysDib) {
+  std::vector<Bgrx> full_palette(256, Bgrx{9, 8, 7, 0});
+  full_palette[1] = {1, 2, 3, 0};
+  struct Case {
+    const char* name;
+    BmpFields fields;
+    D3DFORMAT format;
+  };
+  const Case cases[] = {
+      {"24-bit", {.width = 2, .height = 2, .pixels = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0}},
+       D3DFMT_R8G8B8},
+      {"8-bit with a short palette", {.width = 2, .bit_count = 8, .palette = FOUR_COLOURS, .pixels = {2, 3, 0, 0}},
+       D3DFMT_R8G8B8},
+      {"masks after a 40-byte header",
+       {.width = 2, .bit_count = 16, .compression = BI_BITFIELDS, .masks = {0xF800, 0x7E0, 0x1F},
+        .pixels = {0x12, 0x34, 0x56, 0x78}},
+       D3DFMT_R5G6B5},
+      {"V4 header with alpha",
+       {.bit_count = 32, .compression = BI_BITFIELDS, .header_size = 108,
+        .masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, .pixels = {1, 2, 3, 4}},
+       D3DFMT_A8R8G8B8},
+      {"core header, whole palette",
+       {.width = 2, .bit_count = 8, .header_size = 12, .palette = full_palette, .pixels = {1, 0, 0, 0}},
+       D3DFMT_R8G8B8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ByteBuilder built = make_bmp(c.fields);
+    const std::vector<std::uint8_t>& bmp = built.data();
+    const std::vector<std::uint8_t> dib(bmp.begin() + 14, bmp.end());
+    EXPECT_FALSE(has_dib_signature(bmp));
+    EXPECT_TRUE(has_dib_signature(dib));
+    auto height = static_cast<std::uint32_t>(c.fields.height);
+    Image from_dib = format_test::read_as(dib, {static_cast<std::uint32_t>(c.fields.width), height, 1, c.format,
+                                                FileFormat::DIB});
+    Image from_bmp = read_ok(c.fields, c.format);
+    EXPECT_EQ(from_dib.levels[0].pixels, from_bmp.levels[0].pixels);
+  }
+  // Neither a file header nor an info header size: not a bitmap.
+  const std::vector<std::uint8_t> other = {41, 0, 0, 0, 2, 0, 0, 0};
+  EXPECT_FALSE(has_bmp_signature(other));
+  EXPECT_FALSE(has_dib_signature(other));
+}
+
 TEST(BmpReadTest, DamagedHostileAndUnsupportedHeaders) {
   struct Case {
     const char* what;
@@ -336,6 +382,20 @@ TEST(BmpWriteTest, AlphaIsKeptInThirtyTwoBits) {
   ASSERT_EQ(read_bmp(FileBytes(bytes.data(), bytes.size()), image), ReadError::NONE);
   EXPECT_EQ(image.format, D3DFMT_A8R8G8B8);
   EXPECT_EQ(image.levels[0].pixels, level.pixels);
+}
+
+// The same bytes as the BMP writer's, without the file header; read back,
+// the file says it is a DIB.
+TEST(BmpWriteTest, DibIsTheBmpWithoutItsFileHeader) {
+  for (bool alpha : {false, true}) {
+    SCOPED_TRACE(alpha ? "with alpha" : "opaque");
+    ImageLevel level = format_test::make_natural_level(5, 3, alpha);
+    std::vector<std::uint8_t> bmp = format_test::write_to_bytes(write_bmp, level);
+    std::vector<std::uint8_t> dib = format_test::write_to_bytes(write_dib, level);
+    ASSERT_GT(bmp.size(), 14u);
+    EXPECT_EQ(dib, std::vector<std::uint8_t>(bmp.begin() + 14, bmp.end()));
+    format_test::read_as(dib, {5, 3, 1, alpha ? D3DFMT_A8R8G8B8 : D3DFMT_R8G8B8, FileFormat::DIB});
+  }
 }
 
 }  // namespace
