@@ -3,6 +3,7 @@
 # formatted by printf.
 if(TARGET ogf)
   add_executable(ogf_make_bench_model ${CMAKE_CURRENT_LIST_DIR}/ogf_make_bench_model.cpp)
+  target_link_libraries(ogf_make_bench_model PRIVATE common)
 
   add_executable(ogf_dump_fast ${CMAKE_CURRENT_LIST_DIR}/ogf_dump_main.cpp)
   target_link_libraries(ogf_dump_fast PRIVATE ogf)
@@ -10,7 +11,7 @@ if(TARGET ogf)
   add_library(ogf_printf_baseline STATIC ${OGF_SOURCES})
   target_compile_definitions(ogf_printf_baseline PRIVATE OGF_PRINTF_BASELINE)
   target_include_directories(ogf_printf_baseline PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(ogf_printf_baseline PUBLIC common)
+  target_link_libraries(ogf_printf_baseline PUBLIC common platform)
   add_executable(ogf_dump_printf ${CMAKE_CURRENT_LIST_DIR}/ogf_dump_main.cpp)
   target_link_libraries(ogf_dump_printf PRIVATE ogf_printf_baseline)
 endif()

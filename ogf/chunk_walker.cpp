@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sys/types.h>
 
+#include "common/little_endian.h"
 #include "ogf/model_texts.h"
 
 ChunkSource::ChunkSource(std::FILE* file, std::uint64_t payload_offset, std::uint32_t declared_size,
@@ -77,8 +78,8 @@ class Walk {
     if (fseeko(source_, static_cast<off_t>(at), SEEK_SET) != 0) return HeaderRead::READ_FAILED;
     if (std::fread(bytes, 1, sizeof bytes, source_) != sizeof bytes)
       return std::ferror(source_) ? HeaderRead::READ_FAILED : HeaderRead::END_OF_FILE;
-    header->id = load_u32(bytes);
-    header->size = load_u32(bytes + 4);
+    header->id = common::load_u32(bytes);
+    header->size = common::load_u32(bytes + 4);
     return HeaderRead::OK;
   }
 

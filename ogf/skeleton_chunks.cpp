@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "ogf/byte_cursor.h"
+#include "common/byte_cursor.h"
 #include "ogf/chunk_decoders.h"
 #include "ogf/model_texts.h"
 
@@ -41,7 +41,7 @@ std::uint64_t track_body_size(std::uint8_t type, std::uint64_t frames) {
 }
 
 // A quaternion key scaled as double; the products are exact.
-void read_quat(ByteCursor& cur, double q[4]) {
+void read_quat(common::ByteCursor& cur, double q[4]) {
   for (int i = 0; i < 4; ++i) {
     std::int16_t v = 0;
     cur.read_i16(&v);
@@ -49,7 +49,7 @@ void read_quat(ByteCursor& cur, double q[4]) {
   }
 }
 
-void read_trans(ByteCursor& cur, std::int8_t t[3]) {
+void read_trans(common::ByteCursor& cur, std::int8_t t[3]) {
   for (int i = 0; i < 3; ++i) {
     t[i] = 0;
     cur.read_i8(&t[i]);
@@ -58,7 +58,7 @@ void read_trans(ByteCursor& cur, std::int8_t t[3]) {
 
 // The key and position lines of one track of the first motion. The body is
 // known to fit.
-void print_track(BufferedWriter& out, ByteCursor& cur, std::uint8_t type, std::uint32_t bone, std::uint32_t frames) {
+void print_track(BufferedWriter& out, common::ByteCursor& cur, std::uint8_t type, std::uint32_t bone, std::uint32_t frames) {
   double q[4];
   std::int8_t t[3];
   float p[3], p2[3];
@@ -124,7 +124,7 @@ bool decode_bone_names(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& 
                        std::string_view dump_heading) {
   BufferedWriter& out = ctx.console;
   if (!ctx.state.conversion_mode) out.put(dump_heading);
-  ByteCursor cur(payload.load());
+  common::ByteCursor cur(payload.load());
   if (payload.read_failed()) return true;
   std::uint32_t bone_count = 0;
   if (!cur.read_u32(&bone_count)) {
@@ -135,7 +135,7 @@ bool decode_bone_names(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& 
   model_text::bone_count_line(out, bone_count);
   std::uint32_t whole = 0;
   for (; whole < bone_count; ++whole) {
-    ByteCursor bone = cur;
+    common::ByteCursor bone = cur;
     const char* name = nullptr;
     const char* parent_name = nullptr;
     float box[ORIENTED_BOX_FLOATS];
@@ -161,7 +161,7 @@ bool decode_motions(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& pay
   if (!ctx.state.conversion_mode) out.put(model_text::MOTIONS_V4);
   const auto bytes = payload.load();
   if (payload.read_failed()) return true;
-  ByteCursor head(bytes);
+  common::ByteCursor head(bytes);
   std::uint32_t motion_count = 0;
   if (!head.skip(8) || !head.read_u32(&motion_count)) {
     model_text::short_payload(out, chunk_id, head.size(), MOTIONS_HEAD_SIZE, model_text::ITEM_HEAD_BYTES);
@@ -175,7 +175,7 @@ bool decode_motions(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& pay
   std::uint32_t m = 0;
   MotionResult result = MotionResult::DONE;
   for (;; ++m) {
-    ByteCursor rec(bytes);
+    common::ByteCursor rec(bytes);
     rec.skip(offset);
     std::uint32_t id = 0, size = 0, frames = 0;
     const char* name = nullptr;
@@ -194,7 +194,7 @@ bool decode_motions(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& pay
     // proportion to its size, however its counts and sizes lie.
     const std::uint64_t end = std::uint64_t{name_offset} + size;
     const std::size_t track_end = static_cast<std::size_t>(std::min<std::uint64_t>(end, bytes.size()));
-    ByteCursor tracks(bytes.first(std::max(track_end, rec.position())));
+    common::ByteCursor tracks(bytes.first(std::max(track_end, rec.position())));
     tracks.skip(rec.position());
     bool tracks_overrun = false;
     for (std::uint32_t b = 0; b < bone_count && result == MotionResult::DONE; ++b) {
@@ -238,13 +238,13 @@ bool decode_motions(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& pay
 bool decode_ik_data(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& payload, const IkRecordLayout& layout) {
   BufferedWriter& out = ctx.console;
   if (!ctx.state.conversion_mode) out.put(layout.dump_heading);
-  ByteCursor cur(payload.load());
+  common::ByteCursor cur(payload.load());
   if (payload.read_failed()) return true;
   const std::uint32_t bone_count = ctx.state.bone_count;
   model_text::ik_count_line(out, bone_count);
   std::uint32_t whole = 0;
   for (; whole < bone_count; ++whole) {
-    ByteCursor rec = cur;
+    common::ByteCursor rec = cur;
     const char* game_mtl_name = nullptr;
     std::uint16_t type = 0, flags = 0;
     float box[ORIENTED_BOX_FLOATS], sphere[4], cylinder[8], tail[10];

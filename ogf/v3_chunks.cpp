@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "ogf/byte_cursor.h"
+#include "common/byte_cursor.h"
 #include "ogf/chunk_decoders.h"
 #include "ogf/model_texts.h"
 
@@ -53,7 +53,7 @@ bool decode_bbox_v3(ReaderContext& ctx, ChunkSource& payload) {
   if (!loaded.empty()) std::memcpy(bytes, loaded.data(), loaded.size());
   if (!ctx.state.conversion_mode) {
     float bbox[6];
-    ByteCursor({bytes, sizeof bytes}).read_f32s(bbox, 6);
+    common::ByteCursor({bytes, sizeof bytes}).read_f32s(bbox, 6);
     ctx.console.put(model_text::BBOX_V3_HEADING);
     model_text::bbox_v3_dump(ctx.console, bbox);
   }

@@ -10,8 +10,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ogf/chunk_decoders.h"
 #include "common/fixed_format.h"
+#include "common/little_endian.h"
+#include "ogf/chunk_decoders.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ void dump_signed_bone(BufferedWriter& out, const VertexBlock& block) {
     char* p = put_vertex_number(line, k);
     p = put_position_normal(p, v, " ");
     p = put_text(p, " b ");
-    p = std::to_chars(p, p + 12, load_i32(v.record + block.layout->bone_offset)).ptr;
+    p = std::to_chars(p, p + 12, common::load_i32(v.record + block.layout->bone_offset)).ptr;
     *p++ = '\n';
     out.put(std::string_view(line, static_cast<std::size_t>(p - line)));
   }
@@ -89,7 +90,7 @@ void dump_uv(BufferedWriter& out, const VertexBlock& block, int bone_indices) {
       p = put_text(p, " b ");
       for (int i = 0; i < bone_indices; ++i) {
         if (i > 0) *p++ = ' ';
-        p = std::to_chars(p, p + 6, load_u16(v.record + block.layout->bone_offset + 2 * i)).ptr;
+        p = std::to_chars(p, p + 6, common::load_u16(v.record + block.layout->bone_offset + 2 * i)).ptr;
       }
     }
     *p++ = '\n';
@@ -108,7 +109,7 @@ void dump_signed_bone(BufferedWriter& out, const VertexBlock& block) {
   for (std::uint32_t k = 0; k < block.vertex_count; ++k) {
     VertexView v = block.vertex(k);
     std::fprintf(file, "%05d v %f %f %f %f %f %f b %d\n", static_cast<int>(k), v.position(0), v.position(1),
-                 v.position(2), v.normal(0), v.normal(1), v.normal(2), load_i32(v.record + block.layout->bone_offset));
+                 v.position(2), v.normal(0), v.normal(1), v.normal(2), common::load_i32(v.record + block.layout->bone_offset));
   }
 }
 
@@ -120,12 +121,12 @@ void dump_uv(BufferedWriter& out, const VertexBlock& block, int bone_indices) {
     const std::uint8_t* bones = v.record + block.layout->bone_offset;
     if (bone_indices == 2)
       std::fprintf(file, "%05d v %f %f %f vn %f %f %f vt %f %f b %u %u\n", static_cast<int>(k), v.position(0),
-                   v.position(1), v.position(2), v.normal(0), v.normal(1), v.normal(2), v.u(), v.v(), load_u16(bones),
-                   load_u16(bones + 2));
+                   v.position(1), v.position(2), v.normal(0), v.normal(1), v.normal(2), v.u(), v.v(), common::load_u16(bones),
+                   common::load_u16(bones + 2));
     else if (bone_indices == 3)
       std::fprintf(file, "%05d v %f %f %f vn %f %f %f vt %f %f b %u %u %u\n", static_cast<int>(k), v.position(0),
-                   v.position(1), v.position(2), v.normal(0), v.normal(1), v.normal(2), v.u(), v.v(), load_u16(bones),
-                   load_u16(bones + 2), load_u16(bones + 4));
+                   v.position(1), v.position(2), v.normal(0), v.normal(1), v.normal(2), v.u(), v.v(), common::load_u16(bones),
+                   common::load_u16(bones + 2), common::load_u16(bones + 4));
     else
       std::fprintf(file, "%05d v %f %f %f vn %f %f %f vt %f %f\n", static_cast<int>(k), v.position(0), v.position(1),
                    v.position(2), v.normal(0), v.normal(1), v.normal(2), v.u(), v.v());

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/little_endian.h"
 #include "tests/ogf/model_tool_harness.h"
 #include "tests/support/failing_streams.h"
 
@@ -240,7 +241,7 @@ TEST_F(DriverTest, CutFilesEndTheWalkCleanly) {
       if (!conversion && length >= 10) {
         // "Full size" counts the declared sizes of the top-level chunks begun.
         std::uint32_t full = 52;
-        if (length >= 60) full += 8 + load_u32(whole.data() + 56);
+        if (length >= 60) full += 8 + common::load_u32(whole.data() + 56);
         if (length >= whole.size() - 78 + 8) full += 78;
         char expected[64];
         std::snprintf(expected, sizeof expected, "Full size is 0x%08X (%u)\n", full, full);

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/little_endian.h"
 #include "ogf/vertex_records.h"
 
 class ChunkBuilder {
@@ -123,7 +124,8 @@ class ChunkBuilder {
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
   std::size_t size() const { return bytes_.size(); }
   void patch_u32(std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes_.at(at + i) = static_cast<std::uint8_t>(v >> (8 * i));
+    if (at > bytes_.size() || bytes_.size() - at < 4) throw std::out_of_range("patch_u32 past the end");
+    common::store_u32(bytes_.data() + at, v);
   }
 
  private:
@@ -140,10 +142,9 @@ inline std::vector<std::uint8_t> make_vertex_record(const VertexLayout& layout, 
                                                     std::array<std::int32_t, 3> bones = {},
                                                     std::uint8_t fill = 0) {
   std::vector<std::uint8_t> record(layout.record_size, fill);
-  auto put_f32 = [&](std::uint32_t at, float v) { std::memcpy(record.data() + at, &v, 4); };
+  auto put_f32 = [&](std::uint32_t at, float v) { common::store_f32(record.data() + at, v); };
   auto put_u16 = [&](std::uint32_t at, std::uint32_t v) {
-    record[at] = static_cast<std::uint8_t>(v);
-    record[at + 1] = static_cast<std::uint8_t>(v >> 8);
+    common::store_u16(record.data() + at, static_cast<std::uint16_t>(v));
   };
   for (int i = 0; i < 3; ++i) put_f32(layout.position_offset + 4 * i, position[i]);
   for (int i = 0; i < 3; ++i) put_f32(layout.normal_offset + 4 * i, normal[i]);
