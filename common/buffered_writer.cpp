@@ -5,6 +5,8 @@
 
 #include "common/fixed_format.h"
 
+namespace common {
+
 BufferedWriter::BufferedWriter(std::FILE* file, std::size_t capacity)
     : file_(file), buffer_(capacity < 4096 ? 4096 : capacity) {}
 
@@ -91,3 +93,5 @@ void BufferedWriter::put_hex(std::uint64_t v, int min_digits) {
   p += length;
   pos_ += static_cast<std::size_t>(p - out);
 }
+
+}  // namespace common

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace common {
+
 char* format_fixed(char* out, double v, int decimals) {
   // Spelled as glibc's printf spells them, whatever the C library at hand.
   const char* special = std::isnan(v)   ? (std::signbit(v) ? "-nan" : "nan")
@@ -17,3 +19,5 @@ char* format_fixed(char* out, double v, int decimals) {
   // The buffer is sized for the worst case, so the conversion cannot fail.
   return std::to_chars(out, out + MAX_FIXED_CHARS, v, std::chars_format::fixed, decimals).ptr;
 }
+
+}  // namespace common

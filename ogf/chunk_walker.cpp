@@ -6,6 +6,8 @@
 #include "common/little_endian.h"
 #include "ogf/model_texts.h"
 
+namespace ogf {
+
 ChunkSource::ChunkSource(std::FILE* file, std::uint64_t payload_offset, std::uint32_t declared_size,
                          std::uint64_t available_size)
     : file_(file), payload_offset_(payload_offset), declared_size_(declared_size), available_size_(available_size) {}
@@ -180,3 +182,5 @@ WalkResult walk_chunks(ReaderContext& ctx, std::FILE* source, std::uint64_t sour
                        std::uint32_t children_chunk_id, ChunkDecoder decoder) {
   return Walk(ctx, source, source_size, children_chunk_id, decoder).run();
 }
+
+}  // namespace ogf

@@ -10,6 +10,8 @@
 #include "common/buffered_writer.h"
 #include "ogf/vertex_records.h"
 
+namespace ogf {
+
 // texture_name holds at most this many bytes of a name, then a zero.
 inline constexpr std::size_t MAX_TEXTURE_NAME = 1023;
 
@@ -17,7 +19,7 @@ struct DecoderState {
   bool conversion_mode = false;
   // The destination, opened by the driver in conversion mode; the writers
   // write all their text through it.
-  BufferedWriter* dest_file = nullptr;
+  common::BufferedWriter* dest_file = nullptr;
   std::uint16_t next_model_index = 0;
   char texture_name[MAX_TEXTURE_NAME + 1] = {};
   std::uint32_t bone_count = 0;
@@ -60,3 +62,5 @@ class ModelWriter {
   // The indices as read, three per triangle; indices.size() is the count.
   virtual void write_indices(DecoderState& state, std::span<const std::uint16_t> indices) = 0;
 };
+
+}  // namespace ogf

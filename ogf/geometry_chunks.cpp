@@ -9,6 +9,8 @@
 #include "ogf/chunk_decoders.h"
 #include "ogf/model_texts.h"
 
+namespace ogf {
+
 namespace {
 
 constexpr std::uint32_t OGF_HEADER = 0x01;
@@ -192,3 +194,5 @@ bool decode_chunk_v4(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& pa
       return false;
   }
 }
+
+}  // namespace ogf

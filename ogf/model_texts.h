@@ -8,6 +8,8 @@
 
 #include "common/buffered_writer.h"
 
+namespace ogf {
+
 // The texts in which the two tools differ.
 struct ModelToolTexts {
   std::string_view banner;
@@ -41,7 +43,7 @@ inline constexpr std::string_view TEXT_READ_FAILED = "OGF: cannot read the sourc
 
 namespace model_text {
 
-using Out = BufferedWriter;
+using Out = common::BufferedWriter;
 
 // "%d" of a 32-bit count that the file stores unsigned.
 inline void put_count_signed(Out& out, std::uint32_t v) { out.put_int(static_cast<std::int32_t>(v)); }
@@ -477,3 +479,5 @@ inline void bind_mass_lines(Out& out, const float bind_rot[3], const float bind_
 }
 
 }  // namespace model_text
+
+}  // namespace ogf

@@ -13,6 +13,8 @@
 #include "ogf/chunk_decoders.h"
 #include "ogf/model_texts.h"
 
+namespace ogf {
+
 namespace {
 
 constexpr std::uint32_t BONE_NAMES_HEAD_SIZE = 4;
@@ -58,7 +60,8 @@ void read_trans(common::ByteCursor& cur, std::int8_t t[3]) {
 
 // The key and position lines of one track of the first motion. The body is
 // known to fit.
-void print_track(BufferedWriter& out, common::ByteCursor& cur, std::uint8_t type, std::uint32_t bone, std::uint32_t frames) {
+void print_track(common::BufferedWriter& out, common::ByteCursor& cur, std::uint8_t type, std::uint32_t bone,
+                 std::uint32_t frames) {
   double q[4];
   std::int8_t t[3];
   float p[3], p2[3];
@@ -122,7 +125,7 @@ enum class MotionResult { DONE, SHORT };
 
 bool decode_bone_names(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& payload,
                        std::string_view dump_heading) {
-  BufferedWriter& out = ctx.console;
+  common::BufferedWriter& out = ctx.console;
   if (!ctx.state.conversion_mode) out.put(dump_heading);
   common::ByteCursor cur(payload.load());
   if (payload.read_failed()) return true;
@@ -157,7 +160,7 @@ bool decode_bone_names(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& 
 }
 
 bool decode_motions(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& payload) {
-  BufferedWriter& out = ctx.console;
+  common::BufferedWriter& out = ctx.console;
   if (!ctx.state.conversion_mode) out.put(model_text::MOTIONS_V4);
   const auto bytes = payload.load();
   if (payload.read_failed()) return true;
@@ -236,7 +239,7 @@ bool decode_motions(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& pay
 }
 
 bool decode_ik_data(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& payload, const IkRecordLayout& layout) {
-  BufferedWriter& out = ctx.console;
+  common::BufferedWriter& out = ctx.console;
   if (!ctx.state.conversion_mode) out.put(layout.dump_heading);
   common::ByteCursor cur(payload.load());
   if (payload.read_failed()) return true;
@@ -263,3 +266,5 @@ bool decode_ik_data(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& pay
   if (whole < bone_count) model_text::short_payload(out, chunk_id, whole, bone_count, model_text::ITEM_IK_RECORDS);
   return true;
 }
+
+}  // namespace ogf

@@ -8,6 +8,8 @@
 #include "ogf/chunk_decoders.h"
 #include "ogf/model_texts.h"
 
+namespace ogf {
+
 namespace {
 
 constexpr std::uint32_t OGF_HEADER = 0x01;
@@ -90,3 +92,5 @@ bool decode_chunk_v3(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& pa
       return false;
   }
 }
+
+}  // namespace ogf

@@ -14,6 +14,8 @@
 #include "common/little_endian.h"
 #include "ogf/chunk_decoders.h"
 
+namespace ogf {
+
 namespace {
 
 #ifndef OGF_PRINTF_BASELINE
@@ -47,21 +49,21 @@ char* put_text(char* p, std::string_view text) {
 // " v %f %f %f<normal_label>%f %f %f"
 char* put_position_normal(char* p, const VertexView& v, std::string_view normal_label) {
   p = put_text(p, " v ");
-  p = format_fixed6(p, v.position(0));
+  p = common::format_fixed6(p, v.position(0));
   *p++ = ' ';
-  p = format_fixed6(p, v.position(1));
+  p = common::format_fixed6(p, v.position(1));
   *p++ = ' ';
-  p = format_fixed6(p, v.position(2));
+  p = common::format_fixed6(p, v.position(2));
   p = put_text(p, normal_label);
-  p = format_fixed6(p, v.normal(0));
+  p = common::format_fixed6(p, v.normal(0));
   *p++ = ' ';
-  p = format_fixed6(p, v.normal(1));
+  p = common::format_fixed6(p, v.normal(1));
   *p++ = ' ';
-  return format_fixed6(p, v.normal(2));
+  return common::format_fixed6(p, v.normal(2));
 }
 
 // "%05d v %f %f %f %f %f %f b %d\n"
-void dump_signed_bone(BufferedWriter& out, const VertexBlock& block) {
+void dump_signed_bone(common::BufferedWriter& out, const VertexBlock& block) {
   char line[MAX_LINE];
   for (std::uint32_t k = 0; k < block.vertex_count; ++k) {
     VertexView v = block.vertex(k);
@@ -76,16 +78,16 @@ void dump_signed_bone(BufferedWriter& out, const VertexBlock& block) {
 
 // "%05d v %f %f %f vn %f %f %f vt %f %f[ b %u ...]\n" with bone_indices
 // unsigned 16-bit bone indices (0, 2 or 3)
-void dump_uv(BufferedWriter& out, const VertexBlock& block, int bone_indices) {
+void dump_uv(common::BufferedWriter& out, const VertexBlock& block, int bone_indices) {
   char line[MAX_LINE];
   for (std::uint32_t k = 0; k < block.vertex_count; ++k) {
     VertexView v = block.vertex(k);
     char* p = put_vertex_number(line, k);
     p = put_position_normal(p, v, " vn ");
     p = put_text(p, " vt ");
-    p = format_fixed6(p, v.u());
+    p = common::format_fixed6(p, v.u());
     *p++ = ' ';
-    p = format_fixed6(p, v.v());
+    p = common::format_fixed6(p, v.v());
     if (bone_indices > 0) {
       p = put_text(p, " b ");
       for (int i = 0; i < bone_indices; ++i) {
@@ -103,7 +105,7 @@ void dump_uv(BufferedWriter& out, const VertexBlock& block, int bone_indices) {
 // Each line goes through printf's own buffering, straight into the stream
 // beneath the console, after whatever the console holds so far.
 
-void dump_signed_bone(BufferedWriter& out, const VertexBlock& block) {
+void dump_signed_bone(common::BufferedWriter& out, const VertexBlock& block) {
   out.flush();
   std::FILE* file = out.file();
   for (std::uint32_t k = 0; k < block.vertex_count; ++k) {
@@ -113,7 +115,7 @@ void dump_signed_bone(BufferedWriter& out, const VertexBlock& block) {
   }
 }
 
-void dump_uv(BufferedWriter& out, const VertexBlock& block, int bone_indices) {
+void dump_uv(common::BufferedWriter& out, const VertexBlock& block, int bone_indices) {
   out.flush();
   std::FILE* file = out.file();
   for (std::uint32_t k = 0; k < block.vertex_count; ++k) {
@@ -137,7 +139,7 @@ void dump_uv(BufferedWriter& out, const VertexBlock& block, int bone_indices) {
 
 }  // namespace
 
-void dump_vertex_lines(BufferedWriter& console, const VertexBlock& block, unsigned format_version) {
+void dump_vertex_lines(common::BufferedWriter& console, const VertexBlock& block, unsigned format_version) {
   switch (block.layout->bone_kind) {
     case BoneIndexKind::SIGNED_I32: dump_signed_bone(console, block); break;
     // Version 3 prints no bone indices for its 64-byte records.
@@ -146,3 +148,5 @@ void dump_vertex_lines(BufferedWriter& console, const VertexBlock& block, unsign
     case BoneIndexKind::NONE: dump_uv(console, block, 0); break;
   }
 }
+
+}  // namespace ogf

@@ -7,6 +7,8 @@
 
 #include "common/little_endian.h"
 
+namespace ogf {
+
 inline constexpr std::uint32_t VERTEX_BLOCK_HEADER_SIZE = 8;
 
 struct VertexBlockHeader {
@@ -70,3 +72,5 @@ struct VertexView {
   float u() const { return common::load_f32(record + layout->uv_offset); }
   float v() const { return common::load_f32(record + layout->uv_offset + 4); }
 };
+
+}  // namespace ogf

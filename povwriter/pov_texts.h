@@ -6,6 +6,8 @@
 #include <array>
 #include <string_view>
 
+namespace povwriter {
+
 namespace pov_texts {
 
 inline constexpr std::string_view PROLOGUE =
@@ -75,3 +77,5 @@ inline constexpr std::string_view OBJECT_HEAD = "object {\n  Mesh_";
 inline constexpr std::string_view OBJECT_TAIL = "\n  translate <0,0,0>\n  rotate <0,clock,0>\n}\n";
 
 }  // namespace pov_texts
+
+}  // namespace povwriter

@@ -19,7 +19,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // A unit quad in the plane z = depth, facing +z, as four records of layout.
-Bytes quad(const VertexLayout& layout, float depth, float size) {
+Bytes quad(const ogf::VertexLayout& layout, float depth, float size) {
   Bytes out;
   const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   for (int i = 0; i < 4; ++i) {
@@ -102,14 +102,14 @@ Bytes sample_v4() {
   b.begin_chunk(9);
   struct Mesh {
     std::uint32_t type_id;
-    const VertexLayout* layout;
+    const ogf::VertexLayout* layout;
     const char* texture;
   };
-  const Mesh meshes[] = {{0x12071980, &VERTEX60, "props\\crate_wood"},
-                         {2, &VERTEX64, "props\\barrel_rust"},
-                         {3, &VERTEX72, "act\\act_soldier_head"},
-                         {4, &VERTEX76, "terrain\\grass_bump"},
-                         {0x112, &VERTEX32, "fx\\glow"}};
+  const Mesh meshes[] = {{0x12071980, &ogf::VERTEX60, "props\\crate_wood"},
+                         {2, &ogf::VERTEX64, "props\\barrel_rust"},
+                         {3, &ogf::VERTEX72, "act\\act_soldier_head"},
+                         {4, &ogf::VERTEX76, "terrain\\grass_bump"},
+                         {0x112, &ogf::VERTEX32, "fx\\glow"}};
   std::uint32_t index = 0;
   for (const Mesh& mesh : meshes) {
     const float depth = 0.0f - static_cast<float>(index);  // +0, not -0, for the first mesh
@@ -145,11 +145,11 @@ Bytes sample_v3() {
   b.header_v3(7);
   b.texture("wpn\\wpn_knife");
   b.begin_chunk(6).f32s({0, 0, 0, 1, 1, 0}).end_chunk();  // OGF3_BBOX
-  b.vertices(7, 1, 4, quad(VERTEX36, 0, 1));
+  b.vertices(7, 1, 4, quad(ogf::VERTEX36, 0, 1));
   b.indices(8, QUAD_INDICES);
   // A nested model with the other version 3 vertex format.
   b.begin_chunk(0x11).begin_chunk(0);
-  b.header_v3(7).texture("wpn\\wpn_knife_handle").vertices(7, 0x240E3300, 4, quad(VERTEX64, -0.5f, 0.5f));
+  b.header_v3(7).texture("wpn\\wpn_knife_handle").vertices(7, 0x240E3300, 4, quad(ogf::VERTEX64, -0.5f, 0.5f));
   b.indices(8, QUAD_INDICES);
   b.end_chunk().end_chunk();
   bone_names(b, 0x0D, {"blade", "handle"});

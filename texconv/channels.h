@@ -6,6 +6,8 @@
 
 #include "platform/d3d.h"
 
+namespace texconv {
+
 enum class ChannelMode { NONE, INVRGB, INVNRM };
 
 // The permutation of one pixel word 0xAARRGGBB. Each is its own inverse.
@@ -27,3 +29,5 @@ inline std::uint32_t reorder_pixel(ChannelMode mode, std::uint32_t p) {
 // has fewer). Levels are walked by their own size and pitch; a level that is
 // not A8R8G8B8 or cannot be locked is left as it is.
 void reorder_channels(IDirect3DTexture9* texture, ChannelMode mode, UINT level_count);
+
+}  // namespace texconv

@@ -6,6 +6,8 @@
 #include "common/buffered_writer.h"
 #include "platform/d3d.h"
 
+namespace texconv {
+
 extern IDirect3D9* p_d3d;
 extern IDirect3DDevice9* p_device;
 extern HWND device_window;
@@ -17,6 +19,8 @@ inline constexpr char RASTERIZER_ENTRY[] = "D3D9GetSWInfo";
 
 // Returns false only when the Direct3D object cannot be created; a run in
 // which every device type failed goes on with p_device null.
-bool bring_up_device(bool verbose, BufferedWriter& console);
+bool bring_up_device(bool verbose, common::BufferedWriter& console);
 // Releases the device, then the Direct3D object, then destroys the window.
 void tear_down_device();
+
+}  // namespace texconv

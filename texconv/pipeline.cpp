@@ -13,6 +13,8 @@
 #include "texconv/texts.h"
 #include "texconv/tga_writer.h"
 
+namespace texconv {
+
 namespace {
 
 struct Options {
@@ -43,7 +45,7 @@ std::string_view destination_tail(std::string_view destination) {
 
 // Every argument after the source is searched for every flag, the
 // destination's place included, so "my-vid.png" switches verbose on.
-void read_flags(int argc, char** argv, Options& options, BufferedWriter& console) {
+void read_flags(int argc, char** argv, Options& options, common::BufferedWriter& console) {
   for (int i = 2; i < argc; ++i) {
     std::string_view argument = argv[i];
     if (contains(argument, texts::FLAG_VERBOSE)) {
@@ -71,10 +73,10 @@ HRESULT load_texture(const std::string& path, UINT mip_levels, D3DFORMAT format,
 // A fault inside Release is contained by the platform's guard
 // (platform/release_guard.h). The texture pointer is kept then, as its
 // state is unknown.
-void release_texture(IDirect3DTexture9*& p_texture, BufferedWriter& console) {
+void release_texture(IDirect3DTexture9*& p_texture, common::BufferedWriter& console) {
   if (p_texture == nullptr) return;
   auto release = [](void* texture) { static_cast<IDirect3DTexture9*>(texture)->Release(); };
-  if (run_guarded(release, p_texture))
+  if (platform::run_guarded(release, p_texture))
     p_texture = nullptr;
   else
     print_text(console, texts::RELEASE_FAULT, "");
@@ -84,7 +86,7 @@ unsigned code_of(HRESULT hr) { return static_cast<unsigned>(hr); }
 
 class Conversion {
  public:
-  Conversion(const Options& options, BufferedWriter& console) : options_(options), console_(console) {}
+  Conversion(const Options& options, common::BufferedWriter& console) : options_(options), console_(console) {}
 
   // Returns true when every query, load and save succeeded.
   bool run() {
@@ -178,7 +180,7 @@ class Conversion {
   }
 
   const Options& options_;
-  BufferedWriter& console_;
+  common::BufferedWriter& console_;
   D3DXIMAGE_INFO image_info_{};
   IDirect3DTexture9* p_texture_ = nullptr;
   bool failed_ = false;
@@ -186,7 +188,7 @@ class Conversion {
 
 }  // namespace
 
-int run_tinctor(int argc, char** argv, BufferedWriter& console) {
+int run_tinctor(int argc, char** argv, common::BufferedWriter& console) {
   console.put(texts::BANNER);
   if (argc < 2) {
     for (const char* line : texts::USAGE) console.put(line);
@@ -199,7 +201,7 @@ int run_tinctor(int argc, char** argv, BufferedWriter& console) {
   // Any "-" in the second argument makes it a flag, not a destination.
   options.destination = argc < 3 || contains(argv[2], "-") ? texts::DEFAULT_DESTINATION : argv[2];
 
-  std::FILE* probe = open_file(options.source.c_str(), "rb");
+  std::FILE* probe = platform::open_file(options.source.c_str(), "rb");
   if (probe == nullptr) {
     print_text(console, texts::SOURCE_NOT_FOUND, options.source.c_str());
     return 1;
@@ -215,3 +217,5 @@ int run_tinctor(int argc, char** argv, BufferedWriter& console) {
   if (options.verbose) console.put(texts::RETURN_OK);
   return succeeded ? 0 : 1;
 }
+
+}  // namespace texconv

@@ -2,6 +2,8 @@
 // Every console text of tinctor, exactly as printed. The printf-style ones
 // are passed to print_text() (texconv/console.h) with their arguments.
 
+namespace texconv {
+
 namespace texts {
 
 inline constexpr char BANNER[] = "Ovar surface texture converter [201203xx]\n";
@@ -57,3 +59,5 @@ inline constexpr char PROCESSING_DONE[] = "processing DONE\n";
 inline constexpr char RETURN_OK[] = "return OK\n";
 
 }  // namespace texts
+
+}  // namespace texconv

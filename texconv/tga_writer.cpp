@@ -8,6 +8,8 @@
 #include "common/little_endian.h"
 #include "platform/file_open.h"
 
+namespace texconv {
+
 namespace {
 
 // Large enough that a big texture is written in a few dozen fwrite calls.
@@ -69,7 +71,7 @@ HRESULT save_tga(const std::string& path, IDirect3DTexture9* texture) {
     return D3DERR_INVALIDCALL;
   }
 
-  std::FILE* file = open_file(path.c_str(), "wb");
+  std::FILE* file = platform::open_file(path.c_str(), "wb");
   if (file == nullptr) {
     texture->UnlockRect(0);
     return TGA_WRITE_FAILED;
@@ -83,3 +85,5 @@ HRESULT save_tga(const std::string& path, IDirect3DTexture9* texture) {
   bool closed = std::fclose(file) == 0;
   return written && closed ? D3D_OK : TGA_WRITE_FAILED;
 }
+
+}  // namespace texconv

@@ -8,6 +8,8 @@
 
 #include "platform/d3d.h"
 
+namespace texconv {
+
 // The tool's own result code for a TGA file that cannot be written.
 inline constexpr HRESULT TGA_WRITE_FAILED = make_hresult(0xDEADC0DE);
 
@@ -22,3 +24,5 @@ inline constexpr unsigned char TGA_DESCRIPTOR_TOP_LEFT = 0x20;
 // level cannot be locked (no file either); TGA_WRITE_FAILED when the file
 // cannot be opened or a write to it fails.
 HRESULT save_tga(const std::string& path, IDirect3DTexture9* texture);
+
+}  // namespace texconv

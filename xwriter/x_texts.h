@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+namespace xwriter {
+
 namespace x_texts {
 
 inline constexpr std::string_view PROLOGUE =
@@ -53,3 +55,5 @@ inline constexpr const char* NORMALS_TMP = "normales.tmp";
 inline constexpr const char* UVCOORDS_TMP = "uvcoords.tmp";
 
 }  // namespace x_texts
+
+}  // namespace xwriter

@@ -10,7 +10,7 @@
 // the faces arrive. The files are never deleted: a mesh without a texture
 // chunk, or a later run, picks up whatever they still hold. A file that this
 // run fails to write (or to read back) is the exception: it is not spliced,
-// and the run is failed through DecoderState::failed_temp_file.
+// and the run is failed through ogf::DecoderState::failed_temp_file.
 
 #include <cstdint>
 #include <span>
@@ -18,10 +18,14 @@
 
 #include "ogf/decoder_state.h"
 
-class XFileWriter : public ModelWriter {
+namespace xwriter {
+
+class XFileWriter : public ogf::ModelWriter {
  public:
-  void write_prologue(DecoderState& state) override;
-  void write_texture(DecoderState& state, std::string_view name) override;
-  void write_vertices(DecoderState& state, const VertexBlock& block) override;
-  void write_indices(DecoderState& state, std::span<const std::uint16_t> indices) override;
+  void write_prologue(ogf::DecoderState& state) override;
+  void write_texture(ogf::DecoderState& state, std::string_view name) override;
+  void write_vertices(ogf::DecoderState& state, const ogf::VertexBlock& block) override;
+  void write_indices(ogf::DecoderState& state, std::span<const std::uint16_t> indices) override;
 };
+
+}  // namespace xwriter

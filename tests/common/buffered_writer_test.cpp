@@ -16,6 +16,7 @@
 #include "common/buffered_writer.h"
 #include "tests/support/printf_reference.h"
 
+namespace common {
 namespace {
 
 // Collects what a BufferedWriter writes, in a temporary file (binary, so
@@ -148,3 +149,4 @@ TEST(BufferedWriterTest, TextAndLargeBlocksKeepTheirOrder) {
 }
 
 }  // namespace
+}  // namespace common

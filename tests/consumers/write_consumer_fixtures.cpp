@@ -31,7 +31,7 @@ bool create_texture(const std::string& name) {
 }
 
 // A square pyramid: five vertices, six triangles.
-std::vector<std::uint8_t> pyramid(const VertexLayout& layout, float scale) {
+std::vector<std::uint8_t> pyramid(const ogf::VertexLayout& layout, float scale) {
   std::vector<std::uint8_t> records;
   const float corners[5][3] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}, {0, 0, 1.5f}};
   for (int k = 0; k < 5; ++k) {
@@ -59,7 +59,10 @@ int main(int argc, char** argv) {
 
   // One mesh with a texture that exists.
   ChunkBuilder one_mesh;
-  one_mesh.header_v4().texture("wood").vertices(3, 0x240E3300, 5, pyramid(VERTEX64, 1)).indices(4, PYRAMID_INDICES);
+  one_mesh.header_v4()
+      .texture("wood")
+      .vertices(3, 0x240E3300, 5, pyramid(ogf::VERTEX64, 1))
+      .indices(4, PYRAMID_INDICES);
   ok = ok && write_bytes("v4_one_mesh.ogf", one_mesh.bytes());
 
   // Nested models with every version 4 layout, the three material kinds
@@ -68,14 +71,14 @@ int main(int argc, char** argv) {
   nested.header_v4().begin_chunk(9);
   struct Mesh {
     const char* texture;
-    const VertexLayout* layout;
+    const ogf::VertexLayout* layout;
     std::uint32_t vertex_type_id;
   };
-  const Mesh meshes[] = {{"fx\\glass_01", &VERTEX60, 0x12071980},
-                         {"missing", &VERTEX72, 3},
-                         {"lights_red", &VERTEX76, 4},
-                         {"wood", &VERTEX32, 0x112},
-                         {"wood", &VERTEX64, 2}};
+  const Mesh meshes[] = {{"fx\\glass_01", &ogf::VERTEX60, 0x12071980},
+                         {"missing", &ogf::VERTEX72, 3},
+                         {"lights_red", &ogf::VERTEX76, 4},
+                         {"wood", &ogf::VERTEX32, 0x112},
+                         {"wood", &ogf::VERTEX64, 2}};
   std::uint32_t model_index = 0;
   for (const Mesh& m : meshes) {
     std::vector<std::uint16_t> indices = PYRAMID_INDICES;
@@ -93,10 +96,18 @@ int main(int argc, char** argv) {
 
   // Version 3: one mesh at the top, two more as nested models.
   ChunkBuilder v3;
-  v3.header_v3().texture("wood").vertices(7, 1, 5, pyramid(VERTEX36, 1)).indices(8, PYRAMID_INDICES);
+  v3.header_v3().texture("wood").vertices(7, 1, 5, pyramid(ogf::VERTEX36, 1)).indices(8, PYRAMID_INDICES);
   v3.begin_chunk(17);
-  v3.begin_chunk(0).texture("fx\\glass_01").vertices(7, 0x240E3300, 5, pyramid(VERTEX64, 2)).indices(8, PYRAMID_INDICES).end_chunk();
-  v3.begin_chunk(1).texture("missing").vertices(7, 0x12071980, 5, pyramid(VERTEX36, 3)).indices(8, PYRAMID_INDICES).end_chunk();
+  v3.begin_chunk(0)
+      .texture("fx\\glass_01")
+      .vertices(7, 0x240E3300, 5, pyramid(ogf::VERTEX64, 2))
+      .indices(8, PYRAMID_INDICES)
+      .end_chunk();
+  v3.begin_chunk(1)
+      .texture("missing")
+      .vertices(7, 0x12071980, 5, pyramid(ogf::VERTEX36, 3))
+      .indices(8, PYRAMID_INDICES)
+      .end_chunk();
   v3.end_chunk();
   ok = ok && write_bytes("v3_meshes.ogf", v3.bytes());
 

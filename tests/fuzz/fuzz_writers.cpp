@@ -33,10 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   source.hold(data, size);
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(scratch_directory());
-  XFileWriter x_writer;
-  source.run("tool", "out.x", VORTIG_TEXTS, x_writer);
-  PovSceneWriter pov_writer;
-  source.run("tool", "out.pov", VORTAN_TEXTS, pov_writer);
+  xwriter::XFileWriter x_writer;
+  source.run("tool", "out.x", ogf::VORTIG_TEXTS, x_writer);
+  povwriter::PovSceneWriter pov_writer;
+  source.run("tool", "out.pov", ogf::VORTAN_TEXTS, pov_writer);
   std::filesystem::current_path(previous);
   return 0;
 }

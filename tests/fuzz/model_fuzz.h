@@ -45,12 +45,12 @@ class FuzzModelSource {
 
   // Runs the driver as `tool SOURCE` (dump mode) when dest is null, else as
   // `tool SOURCE dest` (conversion mode).
-  void run(const char* tool, const char* dest, const ModelToolTexts& texts, ModelWriter& writer) {
+  void run(const char* tool, const char* dest, const ogf::ModelToolTexts& texts, ogf::ModelWriter& writer) {
     std::string tool_arg = tool, dest_arg = dest != nullptr ? dest : "";
     char* argv[] = {tool_arg.data(), source_path_.data(), dest != nullptr ? dest_arg.data() : nullptr, nullptr};
     console_.reset();
-    BufferedWriter console(console_.file());
-    run_model_tool(dest != nullptr ? 3 : 2, argv, texts, writer, console);
+    common::BufferedWriter console(console_.file());
+    ogf::run_model_tool(dest != nullptr ? 3 : 2, argv, texts, writer, console);
   }
 
  private:

@@ -9,6 +9,7 @@
 #include "tests/ogf/model_tool_harness.h"
 #include "tests/support/failing_streams.h"
 
+namespace ogf {
 namespace {
 
 using DriverTest = ModelToolTest;
@@ -59,7 +60,7 @@ TEST_F(DriverTest, DestinationThatCannotBeWrittenWholeFailsTheRun) {
   std::FILE* capture = std::tmpfile();
   int status;
   {
-    BufferedWriter console(capture);
+    common::BufferedWriter console(capture);
     status = run_model_tool(3, argv, VORTIG_TEXTS, filling, console);
   }
   std::rewind(capture);
@@ -343,3 +344,4 @@ TEST_F(DriverTest, SubChunkLargerThanItsChildrenChunkReadsNoFurther) {
 }
 
 }  // namespace
+}  // namespace ogf

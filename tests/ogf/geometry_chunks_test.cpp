@@ -6,6 +6,7 @@
 
 #include "tests/ogf/model_tool_harness.h"
 
+namespace ogf {
 namespace {
 
 using GeometryTest = ModelToolTest;
@@ -226,3 +227,4 @@ TEST_F(GeometryTest, ConversionOfOneModelPrintsItsShortFormsOnOneLine) {
 }
 
 }  // namespace
+}  // namespace ogf

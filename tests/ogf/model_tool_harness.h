@@ -16,19 +16,19 @@
 
 // Records every writer call as one line of text, and checks that the
 // records of a vertex block match its count.
-class RecordingWriter : public ModelWriter {
+class RecordingWriter : public ogf::ModelWriter {
  public:
   std::vector<std::string> calls;
-  std::vector<VertexBlock> blocks;  // valid only during the run
+  std::vector<ogf::VertexBlock> blocks;  // valid only during the run
 
-  void write_prologue(DecoderState& state) override {
+  void write_prologue(ogf::DecoderState& state) override {
     EXPECT_NE(state.dest_file, nullptr);
     calls.push_back("prologue");
   }
-  void write_texture(DecoderState&, std::string_view name) override {
+  void write_texture(ogf::DecoderState&, std::string_view name) override {
     calls.push_back("texture " + std::string(name));
   }
-  void write_vertices(DecoderState&, const VertexBlock& block) override {
+  void write_vertices(ogf::DecoderState&, const ogf::VertexBlock& block) override {
     std::string call = "vertices " + std::to_string(block.vertex_type_id) + " " + std::to_string(block.vertex_count);
     if (block.layout != nullptr) {
       EXPECT_EQ(block.records.size(), std::size_t{block.vertex_count} * block.layout->record_size);
@@ -40,7 +40,7 @@ class RecordingWriter : public ModelWriter {
     }
     calls.push_back(call);
   }
-  void write_indices(DecoderState&, std::span<const std::uint16_t> indices) override {
+  void write_indices(ogf::DecoderState&, std::span<const std::uint16_t> indices) override {
     std::string call = "indices " + std::to_string(indices.size());
     for (std::uint16_t i : indices) call += " " + std::to_string(i);
     calls.push_back(call);
@@ -69,22 +69,22 @@ class ModelToolTest : public ::testing::Test {
   }
 
   // Runs the tool with the given arguments (after the tool name).
-  ToolRun run(std::vector<std::string> args, const ModelToolTexts& texts = VORTIG_TEXTS) {
+  ToolRun run(std::vector<std::string> args, const ogf::ModelToolTexts& texts = ogf::VORTIG_TEXTS) {
     std::vector<char*> argv;
     std::string tool = "vortig";
     argv.push_back(tool.data());
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    return capture_console([&](BufferedWriter& console) {
-      return run_model_tool(static_cast<int>(args.size() + 1), argv.data(), texts, writer, console);
+    return capture_console([&](common::BufferedWriter& console) {
+      return ogf::run_model_tool(static_cast<int>(args.size() + 1), argv.data(), texts, writer, console);
     });
   }
 
   // Runs the tool on a source stream that is open already (dest null: dump
   // mode).
   ToolRun run_on_source(std::FILE* source, std::uint64_t source_size, const char* dest) {
-    return capture_console([&](BufferedWriter& console) {
-      return run_model_tool_on_source(source, source_size, dest, VORTIG_TEXTS, writer, console);
+    return capture_console([&](common::BufferedWriter& console) {
+      return ogf::run_model_tool_on_source(source, source_size, dest, ogf::VORTIG_TEXTS, writer, console);
     });
   }
 
@@ -93,7 +93,7 @@ class ModelToolTest : public ::testing::Test {
     EXPECT_NE(capture, nullptr);
     ToolRun result;
     {
-      BufferedWriter console(capture);
+      common::BufferedWriter console(capture);
       result.status = run_tool(console);
     }
     std::rewind(capture);

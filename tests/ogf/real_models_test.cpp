@@ -5,6 +5,7 @@
 
 #include "tests/ogf/model_tool_harness.h"
 
+namespace ogf {
 namespace {
 
 namespace fs = std::filesystem;
@@ -35,3 +36,4 @@ TEST_F(RealModelsTest, EveryRealModelDumpsWithoutDamageLines) {
 }
 
 }  // namespace
+}  // namespace ogf

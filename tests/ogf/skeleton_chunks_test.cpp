@@ -7,6 +7,7 @@
 #include "tests/ogf/model_tool_harness.h"
 #include "tests/support/failing_streams.h"
 
+namespace ogf {
 namespace {
 
 using SkeletonTest = ModelToolTest;
@@ -304,7 +305,7 @@ TEST_F(SkeletonTest, ConsoleThatStopsTakingOutputEndsAHeldPose) {
   CappedSink sink(1 << 20);
   ASSERT_NE(sink.file(), nullptr);
   {
-    BufferedWriter console(sink.file());
+    common::BufferedWriter console(sink.file());
     run_model_tool(3, argv, VORTIG_TEXTS, writer, console);
   }
   EXPECT_EQ(sink.taken(), std::size_t{1} << 20);
@@ -393,3 +394,4 @@ TEST_F(SkeletonTest, IkRecordsPastThePayloadStopAtTheLastWholeRecord) {
 }
 
 }  // namespace
+}  // namespace ogf

@@ -4,6 +4,7 @@
 
 #include "tests/ogf/model_tool_harness.h"
 
+namespace ogf {
 namespace {
 
 using V3Test = ModelToolTest;
@@ -111,3 +112,4 @@ TEST_F(V3Test, NamedAndUnknownChunksAreSkipped) {
 }
 
 }  // namespace
+}  // namespace ogf

@@ -13,6 +13,7 @@
 
 #include "tests/support/scratch_directory.h"
 
+namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -85,3 +86,4 @@ TEST_F(LongPathTest, MissingFileBeyondMaxPathIsNotOpened) {
 }
 
 }  // namespace
+}  // namespace platform

@@ -11,6 +11,7 @@
 #include "tests/xwriter/tool_run.h"
 #include "tests/xwriter/writer_session.h"
 
+namespace povwriter {
 namespace {
 
 const std::string PROLOGUE =
@@ -25,10 +26,10 @@ const std::string PROLOGUE =
 struct Version {
   int number;
   std::uint32_t children_id, vertices_id, indices_id;
-  const VertexLayout* layout;  // of vertex type id 0x240E3300
+  const ogf::VertexLayout* layout;  // of vertex type id 0x240E3300
 };
-const Version V4{4, 9, 3, 4, &VERTEX64};
-const Version V3{3, 17, 7, 8, &VERTEX64};
+const Version V4{4, 9, 3, 4, &ogf::VERTEX64};
+const Version V3{3, 17, 7, 8, &ogf::VERTEX64};
 
 ChunkBuilder& mesh(ChunkBuilder& b, const Version& v, const char* texture, float x) {
   if (texture != nullptr) b.texture(texture);
@@ -69,7 +70,7 @@ TEST(VortanConversion, MeshesOfBothVersionsAreNumberedInWalkOrder) {
     ASSERT_TRUE(write_bytes("model.ogf", b.bytes()));
 
     PovSceneWriter writer;
-    EXPECT_EQ(run_tool(VORTAN_TEXTS, writer, {"model.ogf", "scene.pov"}), 0);
+    EXPECT_EQ(run_tool(ogf::VORTAN_TEXTS, writer, {"model.ogf", "scene.pov"}), 0);
     EXPECT_EQ(read_whole_file("scene.pov"),
               PROLOGUE + plain_material("00000") + expected_mesh("00000", "1.000000") +
                   "#declare Material_00001 = texture {\n   pigment { image_map { png "
@@ -86,8 +87,9 @@ TEST(VortanConversion, UnknownVersionLeavesThePrologueOnly) {
   mesh(b, V4, "stone", 1);
   ASSERT_TRUE(write_bytes("model.ogf", b.bytes()));
   PovSceneWriter writer;
-  run_tool(VORTAN_TEXTS, writer, {"model.ogf", "scene.pov"});  // the exit status is the driver's business
+  run_tool(ogf::VORTAN_TEXTS, writer, {"model.ogf", "scene.pov"});  // the exit status is the driver's business
   EXPECT_EQ(read_whole_file("scene.pov"), PROLOGUE);
 }
 
 }  // namespace
+}  // namespace povwriter

@@ -11,6 +11,7 @@
 #include "tests/support/chunk_builder.h"
 #include "tests/xwriter/writer_session.h"
 
+namespace povwriter {
 namespace {
 
 const std::string TEXTURE_DIR = "D:\\_\\2013\\vortan\\textures\\";
@@ -52,7 +53,7 @@ std::string see_through_material(const std::string& number, const std::string& n
          "}\n";
 }
 
-VertexFixture three_vertices(const VertexLayout& layout, std::uint32_t vertex_type_id) {
+VertexFixture three_vertices(const ogf::VertexLayout& layout, std::uint32_t vertex_type_id) {
   return VertexFixture{&layout, vertex_type_id, 3,
                        concat_records({
                            make_vertex_record(layout, {1, 2, 3}, {0, 1, 0}, {0.25f, 0.75f}, {7, 8, 9}, 0xAB),
@@ -119,7 +120,7 @@ TEST(PovSceneWriter, OneCompleteMeshGivesTheWholeScene) {
   PovSceneWriter writer;
   writer.write_prologue(run.state);
   writer.write_texture(run.state, "wood");
-  VertexFixture vertices = three_vertices(VERTEX64, 0x240E3300);
+  VertexFixture vertices = three_vertices(ogf::VERTEX64, 0x240E3300);
   writer.write_vertices(run.state, vertices.block());
   writer.write_indices(run.state, TWO_FACES);
   EXPECT_EQ(run.finish(), PROLOGUE + textured_material("00000", "wood") + three_vertices_text("00000") +
@@ -197,7 +198,7 @@ TEST(PovSceneWriter, MeshesAreNumberedFromZeroInWalkOrder) {
   ScratchDirectory dir;
   WriterRun run;
   PovSceneWriter writer;
-  VertexFixture vertices = three_vertices(VERTEX60, 1);
+  VertexFixture vertices = three_vertices(ogf::VERTEX60, 1);
   writer.write_texture(run.state, "a");
   writer.write_vertices(run.state, vertices.block());
   writer.write_indices(run.state, TWO_FACES);
@@ -206,7 +207,7 @@ TEST(PovSceneWriter, MeshesAreNumberedFromZeroInWalkOrder) {
   writer.write_indices(run.state, TWO_FACES);
   // A vertex chunk without indices leaves its mesh2 open; the next mesh
   // declares the same number again.
-  writer.write_vertices(run.state, VertexFixture{&VERTEX60, 1, 0, {}}.block());
+  writer.write_vertices(run.state, VertexFixture{&ogf::VERTEX60, 1, 0, {}}.block());
   writer.write_texture(run.state, "b");
   writer.write_vertices(run.state, vertices.block());
   writer.write_indices(run.state, TWO_FACES);
@@ -277,3 +278,4 @@ TEST(PovSceneWriter, UnknownVertexTypeWritesTheTwoOpeningLinesOnly) {
 }
 
 }  // namespace
+}  // namespace povwriter

@@ -5,7 +5,7 @@
 //
 //   ChunkBuilder b;
 //   b.header_v4().texture("act\\skin").begin_chunk(9).begin_chunk(0)
-//    .vertices(3, 2, 1, make_vertex_record(VERTEX64, {1, 2, 3}))
+//    .vertices(3, 2, 1, make_vertex_record(ogf::VERTEX64, {1, 2, 3}))
 //    .end_chunk().end_chunk();
 //   write_bytes(path, b.bytes());
 
@@ -136,7 +136,7 @@ class ChunkBuilder {
 // One vertex record of the given layout with its position, normal, texture
 // coordinates and bone indices in place (as many bone indices as the layout
 // has; the rest are ignored). Bytes that are not interpreted hold fill.
-inline std::vector<std::uint8_t> make_vertex_record(const VertexLayout& layout, std::array<float, 3> position,
+inline std::vector<std::uint8_t> make_vertex_record(const ogf::VertexLayout& layout, std::array<float, 3> position,
                                                     std::array<float, 3> normal = {},
                                                     std::array<float, 2> uv = {},
                                                     std::array<std::int32_t, 3> bones = {},
@@ -151,20 +151,20 @@ inline std::vector<std::uint8_t> make_vertex_record(const VertexLayout& layout, 
   put_f32(layout.uv_offset, uv[0]);
   put_f32(layout.uv_offset + 4, uv[1]);
   switch (layout.bone_kind) {
-    case BoneIndexKind::SIGNED_I32: {
+    case ogf::BoneIndexKind::SIGNED_I32: {
       auto v = static_cast<std::uint32_t>(bones[0]);
       put_u16(layout.bone_offset, v & 0xFFFF);
       put_u16(layout.bone_offset + 2, v >> 16);
       break;
     }
-    case BoneIndexKind::U16_TRIPLE:
+    case ogf::BoneIndexKind::U16_TRIPLE:
       put_u16(layout.bone_offset + 4, static_cast<std::uint32_t>(bones[2]));
       [[fallthrough]];
-    case BoneIndexKind::U16_PAIR:
+    case ogf::BoneIndexKind::U16_PAIR:
       put_u16(layout.bone_offset, static_cast<std::uint32_t>(bones[0]));
       put_u16(layout.bone_offset + 2, static_cast<std::uint32_t>(bones[1]));
       break;
-    case BoneIndexKind::NONE:
+    case ogf::BoneIndexKind::NONE:
       break;
   }
   return record;

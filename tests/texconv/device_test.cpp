@@ -7,6 +7,7 @@
 #include "texconv/device.h"
 #include "tinctor_session.h"
 
+namespace texconv {
 namespace tinctor_test {
 namespace {
 
@@ -98,7 +99,7 @@ TEST_F(DeviceTest, NoDirect3DEndsTheRunAndLeavesNothingBehind) {
 }
 
 TEST_F(DeviceTest, TearDownReleasesEverythingAfterBringUp) {
-  BufferedWriter console(stdout);
+  common::BufferedWriter console(stdout);
   ASSERT_TRUE(bring_up_device(false, console));
   EXPECT_NE(p_d3d, nullptr);
   EXPECT_NE(p_device, nullptr);
@@ -111,3 +112,4 @@ TEST_F(DeviceTest, TearDownReleasesEverythingAfterBringUp) {
 
 }  // namespace
 }  // namespace tinctor_test
+}  // namespace texconv

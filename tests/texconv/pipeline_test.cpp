@@ -10,6 +10,7 @@
 #include "tinctor_session.h"
 #include "texconv/channels.h"
 
+namespace texconv {
 namespace tinctor_test {
 namespace {
 
@@ -367,3 +368,4 @@ TEST_F(PipelineTest, SameModeTwiceThroughPngGivesBackTheSource) {
 
 }  // namespace
 }  // namespace tinctor_test
+}  // namespace texconv

@@ -4,6 +4,7 @@
 #include "texconv/tga_writer.h"
 #include "tinctor_session.h"
 
+namespace texconv {
 namespace tinctor_test {
 namespace {
 
@@ -59,3 +60,4 @@ TEST_F(TgaWriterTest, NothingToWriteOrNowhereToWriteIsAnError) {
 
 }  // namespace
 }  // namespace tinctor_test
+}  // namespace texconv

@@ -21,6 +21,7 @@
 #include "softd3d/test_hooks.h"
 #include "texconv/pipeline.h"
 
+namespace texconv {
 namespace tinctor_test {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -40,7 +41,7 @@ inline RunResult run_tool(const std::vector<std::string>& arguments) {
   std::FILE* capture = std::tmpfile();
   RunResult result;
   {
-    BufferedWriter console(capture);
+    common::BufferedWriter console(capture);
     result.exit_code = run_tinctor(static_cast<int>(words.size()), argv.data(), console);
     console.flush();
   }
@@ -216,3 +217,4 @@ class TinctorTest : public ::testing::Test {
 };
 
 }  // namespace tinctor_test
+}  // namespace texconv

@@ -12,7 +12,7 @@
 
 // Runs a model tool's driver on argv in the current directory, its console
 // into a scratch file; returns the exit status.
-inline int run_tool(const ModelToolTexts& texts, ModelWriter& writer, std::vector<std::string> arguments,
+inline int run_tool(const ogf::ModelToolTexts& texts, ogf::ModelWriter& writer, std::vector<std::string> arguments,
                     std::string* console_text = nullptr) {
   std::vector<char*> argv;
   std::string tool = "tool";
@@ -21,8 +21,8 @@ inline int run_tool(const ModelToolTexts& texts, ModelWriter& writer, std::vecto
   std::FILE* console_file = std::tmpfile();
   int status;
   {
-    BufferedWriter console(console_file);
-    status = run_model_tool(static_cast<int>(argv.size()), argv.data(), texts, writer, console);
+    common::BufferedWriter console(console_file);
+    status = ogf::run_model_tool(static_cast<int>(argv.size()), argv.data(), texts, writer, console);
   }
   if (console_text != nullptr) {
     console_text->clear();

@@ -2,7 +2,7 @@
 // A writer under test, run the way the driver runs it: in a fresh working
 // directory of its own (the .x writer keeps its temporary files in the
 // current directory, and the texture tests look for files there), with a
-// DecoderState in conversion mode whose destination is a real file.
+// ogf::DecoderState in conversion mode whose destination is a real file.
 
 #include <gtest/gtest.h>
 
@@ -53,14 +53,14 @@ inline void write_whole_file(const std::filesystem::path& name, std::string_view
   out.write(content.data(), static_cast<std::streamsize>(content.size()));
 }
 
-// One run of a tool: the DecoderState of a process and its destination.
+// One run of a tool: the ogf::DecoderState of a process and its destination.
 // Several runs may share one ScratchDirectory, as runs share a directory.
 class WriterRun {
  public:
   explicit WriterRun(const char* dest_name = "out.txt") : dest_name_(dest_name) {
     file_ = std::fopen(dest_name, "wb");
     if (file_ == nullptr) throw std::runtime_error("cannot create the destination");
-    writer_ = std::make_unique<BufferedWriter>(file_);
+    writer_ = std::make_unique<common::BufferedWriter>(file_);
     state.conversion_mode = true;
     state.dest_file = writer_.get();
   }
@@ -75,7 +75,7 @@ class WriterRun {
     return read_whole_file(dest_name_).value_or("<no destination>");
   }
 
-  DecoderState state;
+  ogf::DecoderState state;
 
  private:
   void close() {
@@ -87,27 +87,28 @@ class WriterRun {
   }
   std::string dest_name_;
   std::FILE* file_ = nullptr;
-  std::unique_ptr<BufferedWriter> writer_;
+  std::unique_ptr<common::BufferedWriter> writer_;
 };
 
 // Every layout of both versions under each type id that selects it.
 struct LayoutCase {
-  const VertexLayout* layout;
+  const ogf::VertexLayout* layout;
   std::uint32_t vertex_type_id;
 };
 inline const LayoutCase EVERY_LAYOUT_CASE[] = {
-    {&VERTEX60, 1}, {&VERTEX60, 0x12071980}, {&VERTEX64, 2}, {&VERTEX64, 0x240E3300}, {&VERTEX72, 3},
-    {&VERTEX76, 4}, {&VERTEX32, 0x112},      {&VERTEX36, 1}, {&VERTEX36, 0x12071980},
+    {&ogf::VERTEX60, 1}, {&ogf::VERTEX60, 0x12071980}, {&ogf::VERTEX64, 2},     {&ogf::VERTEX64, 0x240E3300},
+    {&ogf::VERTEX72, 3}, {&ogf::VERTEX76, 4},          {&ogf::VERTEX32, 0x112}, {&ogf::VERTEX36, 1},
+    {&ogf::VERTEX36, 0x12071980},
 };
 
 // Vertex records of one layout and the block that the reader would hand on.
 struct VertexFixture {
-  const VertexLayout* layout = nullptr;
+  const ogf::VertexLayout* layout = nullptr;
   std::uint32_t vertex_type_id = 0;
   std::uint32_t vertex_count = 0;
   std::vector<std::uint8_t> records;
 
-  VertexBlock block() const {
-    return VertexBlock{vertex_type_id, vertex_count, layout, std::span<const std::uint8_t>(records)};
+  ogf::VertexBlock block() const {
+    return ogf::VertexBlock{vertex_type_id, vertex_count, layout, std::span<const std::uint8_t>(records)};
   }
 };

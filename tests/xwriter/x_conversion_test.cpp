@@ -13,6 +13,7 @@
 #include "tests/xwriter/writer_session.h"
 #include "xwriter/x_writer.h"
 
+namespace xwriter {
 namespace {
 
 const std::string TEXTURE_DIR = "R:\\STK\\SDK_STK1\\level_editor\\gamedata\\textures\\";
@@ -22,10 +23,10 @@ const std::string PROLOGUE =
 struct Version {
   int number;
   std::uint32_t children_id, vertices_id, indices_id;
-  const VertexLayout* layout;  // of vertex type id 1
+  const ogf::VertexLayout* layout;  // of vertex type id 1
 };
-const Version V4{4, 9, 3, 4, &VERTEX60};
-const Version V3{3, 17, 7, 8, &VERTEX36};
+const Version V4{4, 9, 3, 4, &ogf::VERTEX60};
+const Version V3{3, 17, 7, 8, &ogf::VERTEX36};
 
 ChunkBuilder& header(ChunkBuilder& b, const Version& v) { return v.number == 4 ? b.header_v4() : b.header_v3(); }
 
@@ -76,7 +77,7 @@ TEST(VortigConversion, MeshesOfBothVersionsBecomeConsecutiveMeshObjects) {
     ASSERT_TRUE(write_bytes("model.ogf", b.bytes()));
 
     XFileWriter writer;
-    EXPECT_EQ(run_tool(VORTIG_TEXTS, writer, {"model.ogf", "model.x"}), 0);
+    EXPECT_EQ(run_tool(ogf::VORTIG_TEXTS, writer, {"model.ogf", "model.x"}), 0);
     const std::string wood = texture_block(TEXTURE_DIR + "wood.dds");
     EXPECT_EQ(read_whole_file("model.x"),
               PROLOGUE +
@@ -94,7 +95,7 @@ TEST(VortigConversion, UnknownVersionLeavesThePrologueOnly) {
   mesh(b, V4, "wood", 1, {0, 1, 1});
   ASSERT_TRUE(write_bytes("model.ogf", b.bytes()));
   XFileWriter writer;
-  run_tool(VORTIG_TEXTS, writer, {"model.ogf", "model.x"});  // the exit status is the driver's business
+  run_tool(ogf::VORTIG_TEXTS, writer, {"model.ogf", "model.x"});  // the exit status is the driver's business
   EXPECT_EQ(read_whole_file("model.x"), PROLOGUE);
   EXPECT_EQ(directory_entries(), (std::set<std::string>{"model.ogf", "model.x"}));
 }
@@ -124,7 +125,7 @@ TEST(VortigConversion, TemporaryFileThatCannotBeWrittenFailsTheRun) {
 
     XFileWriter writer;
     std::string console;
-    EXPECT_EQ(run_tool(VORTIG_TEXTS, writer, {"model.ogf", "model.x"}, &console), 1);
+    EXPECT_EQ(run_tool(ogf::VORTIG_TEXTS, writer, {"model.ogf", "model.x"}, &console), 1);
     EXPECT_EQ(console, std::string("X-Ray OGF v4 (type 0x01)\nh: 0x0401, t=0x00000001, v=2, ") +
                            "OGF: cannot write the temporary file " + c.name + ".\n");
     std::string expected = PROLOGUE + expected_mesh("1.000000", "1", " 3;0,1,1;;\n", " 0;\n", material_part);
@@ -145,7 +146,7 @@ TEST(VortigConversion, DumpModeTouchesNoFile) {
     ASSERT_TRUE(write_bytes("model.ogf", b.bytes()));
     XFileWriter writer;
     std::string console;
-    EXPECT_EQ(run_tool(VORTIG_TEXTS, writer, {"model.ogf"}, &console), 0);
+    EXPECT_EQ(run_tool(ogf::VORTIG_TEXTS, writer, {"model.ogf"}, &console), 0);
     EXPECT_NE(console.find("OGF_INDICES"), std::string::npos);
     EXPECT_EQ(directory_entries(), (std::set<std::string>{"material.tmp", "model.ogf"}));
     EXPECT_EQ(read_whole_file("material.tmp"), "earlier material\n");
@@ -153,3 +154,4 @@ TEST(VortigConversion, DumpModeTouchesNoFile) {
 }
 
 }  // namespace
+}  // namespace xwriter

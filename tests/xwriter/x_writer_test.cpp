@@ -14,6 +14,7 @@
 #include "tests/support/failing_streams.h"
 #include "tests/xwriter/writer_session.h"
 
+namespace xwriter {
 namespace {
 
 const std::string TEXTURE_DIR = "R:\\STK\\SDK_STK1\\level_editor\\gamedata\\textures\\";
@@ -36,7 +37,7 @@ const std::string DEFAULT_TEXTURE_BLOCK = texture_block("default.dds");
 void create_texture(const std::string& name) { write_whole_file(TEXTURE_DIR + name + ".dds", "DDS "); }
 
 // Three vertices with distinct positions, normals and texture coordinates.
-VertexFixture three_vertices(const VertexLayout& layout, std::uint32_t vertex_type_id) {
+VertexFixture three_vertices(const ogf::VertexLayout& layout, std::uint32_t vertex_type_id) {
   return VertexFixture{&layout, vertex_type_id, 3,
                        concat_records({
                            make_vertex_record(layout, {1, 2, 3}, {0, 1, 0}, {0.25f, 0.75f}, {7, 8, 9}, 0xAB),
@@ -78,7 +79,7 @@ TEST(XFileWriter, OneCompleteMeshGivesTheWholeFileAndLeavesTheTemporaryFiles) {
   XFileWriter writer;
   writer.write_prologue(run.state);
   writer.write_texture(run.state, "act\\skin");
-  VertexFixture vertices = three_vertices(VERTEX64, 2);
+  VertexFixture vertices = three_vertices(ogf::VERTEX64, 2);
   writer.write_vertices(run.state, vertices.block());
   writer.write_indices(run.state, TWO_FACES);
   EXPECT_EQ(run.state.temp_file, nullptr);
@@ -113,8 +114,8 @@ TEST(XFileWriter, FloatsAreWidenedAndPrintedAsPercentF) {
   XFileWriter writer;
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
-  VertexFixture vertices{&VERTEX32, 0x112, 1,
-                         make_vertex_record(VERTEX32, {0.3f, -0.0f, 123456.789f}, {nan, -inf, 1e-7f},
+  VertexFixture vertices{&ogf::VERTEX32, 0x112, 1,
+                         make_vertex_record(ogf::VERTEX32, {0.3f, -0.0f, 123456.789f}, {nan, -inf, 1e-7f},
                                             {16777217.0f, -2.5e-6f})};
   writer.write_vertices(run.state, vertices.block());
   EXPECT_EQ(run.finish(), "// vertices : 1\nMesh {\n 1;\n 0.300000;-0.000000;123456.789062;;\n");
@@ -126,7 +127,7 @@ TEST(XFileWriter, VertexCountZeroWritesHeadsOnly) {
   ScratchDirectory dir;
   WriterRun run;
   XFileWriter writer;
-  writer.write_vertices(run.state, VertexFixture{&VERTEX64, 2, 0, {}}.block());
+  writer.write_vertices(run.state, VertexFixture{&ogf::VERTEX64, 2, 0, {}}.block());
   writer.write_indices(run.state, {});
   EXPECT_EQ(run.finish(), "// vertices : 0\nMesh {\n 0;\n 0; // faces\nMeshNormals {\n 0;\n 0;\n}\n"
                           "MeshTextureCoords {\n 0;\n}\nMeshMaterialList {\n 1;\n 0;\n" +
@@ -230,10 +231,10 @@ TEST(XFileWriter, SeveralMeshesFollowOneAnotherAndCarryTheMaterialOver) {
   XFileWriter writer;
   writer.write_prologue(run.state);
   writer.write_texture(run.state, "wood");
-  VertexFixture first = three_vertices(VERTEX76, 4);
+  VertexFixture first = three_vertices(ogf::VERTEX76, 4);
   writer.write_vertices(run.state, first.block());
   writer.write_indices(run.state, TWO_FACES);
-  VertexFixture second{&VERTEX60, 1, 1, make_vertex_record(VERTEX60, {9, 8, 7}, {0, 0, -1}, {0.5f, 0.25f})};
+  VertexFixture second{&ogf::VERTEX60, 1, 1, make_vertex_record(ogf::VERTEX60, {9, 8, 7}, {0, 0, -1}, {0.5f, 0.25f})};
   writer.write_vertices(run.state, second.block());
   writer.write_indices(run.state, std::vector<std::uint16_t>{0, 0, 0});
 
@@ -258,7 +259,7 @@ TEST(XFileWriter, TemporaryFilesCarryOverFromAnEarlierRun) {
     WriterRun earlier;
     XFileWriter writer;
     writer.write_texture(earlier.state, "earlier");
-    VertexFixture vertices = three_vertices(VERTEX64, 2);
+    VertexFixture vertices = three_vertices(ogf::VERTEX64, 2);
     writer.write_vertices(earlier.state, vertices.block());
   }
   WriterRun run;
@@ -312,7 +313,7 @@ TEST(XFileWriter, TemporaryFileThatCannotBeWrittenIsRecordedAndNotSpliced) {
       WriterRun run;
       XFileWriter writer;
       writer.write_texture(run.state, "wood");
-      VertexFixture vertices = three_vertices(VERTEX64, 2);
+      VertexFixture vertices = three_vertices(ogf::VERTEX64, 2);
       writer.write_vertices(run.state, vertices.block());
       if (!directory) {
         // What an earlier run left there must not stand in for this run's part.
@@ -341,7 +342,7 @@ TEST(XFileWriter, TemporaryFileWrittenAgainAfterAFailureIsSplicedAgain) {
   std::filesystem::create_symlink(FULL_DEVICE, "normales.tmp");
   WriterRun run;
   XFileWriter writer;
-  VertexFixture vertices = three_vertices(VERTEX64, 2);
+  VertexFixture vertices = three_vertices(ogf::VERTEX64, 2);
   writer.write_vertices(run.state, vertices.block());
   std::filesystem::remove("normales.tmp");
   writer.write_vertices(run.state, vertices.block());
@@ -359,7 +360,7 @@ TEST(XFileWriter, TemporaryFileThatCannotBeReadBackIsRecorded) {
   std::filesystem::create_directory("material.tmp");  // never written by this run
   WriterRun run;
   XFileWriter writer;
-  VertexFixture vertices = three_vertices(VERTEX64, 2);
+  VertexFixture vertices = three_vertices(ogf::VERTEX64, 2);
   writer.write_vertices(run.state, vertices.block());
   // Between the write and the splice, the written file turns into a
   // directory, which opens but cannot be read.
@@ -373,3 +374,4 @@ TEST(XFileWriter, TemporaryFileThatCannotBeReadBackIsRecorded) {
 }
 
 }  // namespace
+}  // namespace xwriter
