@@ -4,7 +4,7 @@
 // and the .x splice as a line-by-line fgets/fputs copy. Same bytes as the
 // writers in xwriter/ and povwriter/; only the way of writing differs.
 
-#include "ogf/decoder_state.h"
+#include "ogf/model_writer.h"
 
 class XFileWriterFprintf : public ogf::ModelWriter {
  public:

@@ -13,7 +13,7 @@
 #include <span>
 
 #include "common/buffered_writer.h"
-#include "ogf/decoder_state.h"
+#include "ogf/model_writer.h"
 
 namespace ogf {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "common/buffered_writer.h"
-#include "ogf/decoder_state.h"
+#include "ogf/model_writer.h"
 #include "ogf/model_texts.h"
 
 namespace ogf {

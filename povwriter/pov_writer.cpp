@@ -26,13 +26,6 @@ void put_count_line(common::BufferedWriter& out, std::uint32_t count) {
   out.put('\n');
 }
 
-// The records actually handed over; the reader promises vertex_count of
-// them, and a shorter span must not make the writer read past its end.
-std::uint32_t records_present(const ogf::VertexBlock& block) {
-  std::size_t whole = block.records.size() / block.layout->record_size;
-  return static_cast<std::uint32_t>(std::min<std::size_t>(whole, block.vertex_count));
-}
-
 // POV-Ray's frame is left-handed: z changes sign (a stored 0 becomes -0).
 void put_flipped_vector(common::BufferedWriter& out, float x, float y, float z) {
   out.put(pov_texts::VECTOR_HEAD);
@@ -108,7 +101,7 @@ void PovSceneWriter::write_vertices(ogf::DecoderState& state, const ogf::VertexB
   dest.put(pov_texts::MESH_HEAD_TAIL);
   if (block.layout == nullptr) return;
 
-  const std::uint32_t present = records_present(block);
+  const std::uint32_t present = block.records_present();
   put_count_line(dest, count);
   for (std::uint32_t k = 0; k < present; ++k) {
     ogf::VertexView v = block.vertex(k);

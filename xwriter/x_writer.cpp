@@ -1,6 +1,5 @@
 #include "xwriter/x_writer.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -38,13 +37,6 @@ void put_vector_line(common::BufferedWriter& out, double x, double y, double z, 
 
 void put_count(common::BufferedWriter& out, std::uint32_t count) {
   out.put_int(static_cast<std::int32_t>(count));
-}
-
-// The records actually handed over; the reader promises vertex_count of
-// them, and a shorter span must not make the writer read past its end.
-std::uint32_t records_present(const ogf::VertexBlock& block) {
-  std::size_t whole = block.records.size() / block.layout->record_size;
-  return static_cast<std::uint32_t>(std::min<std::size_t>(whole, block.vertex_count));
 }
 
 // A temporary file and its bit in ogf::DecoderState::temp_files_written and
@@ -165,7 +157,7 @@ void XFileWriter::write_vertices(ogf::DecoderState& state, const ogf::VertexBloc
   dest.put(x_texts::COUNT_TAIL);
   if (block.layout == nullptr) return;  // the temporary files keep what they hold
 
-  const std::uint32_t present = records_present(block);
+  const std::uint32_t present = block.records_present();
   for (std::uint32_t k = 0; k < present; ++k) {
     ogf::VertexView v = block.vertex(k);
     put_vector_line(dest, v.position(0), v.position(1), v.position(2), separator(k, count));

@@ -16,7 +16,7 @@
 #include <span>
 #include <string_view>
 
-#include "ogf/decoder_state.h"
+#include "ogf/model_writer.h"
 
 namespace xwriter {
 

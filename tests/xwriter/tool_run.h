@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/buffered_writer.h"
-#include "ogf/decoder_state.h"
+#include "ogf/model_writer.h"
 #include "ogf/driver.h"
 #include "ogf/model_texts.h"
 

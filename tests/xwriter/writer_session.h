@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "common/buffered_writer.h"
-#include "ogf/decoder_state.h"
+#include "ogf/model_writer.h"
 #include "tests/support/scratch_directory.h"
 
 // Changes into a new empty directory for its lifetime, and removes it.
