@@ -1,13 +1,8 @@
 // The per-vertex dump lines: with a million vertices these are nearly all
 // of a dump's output, so each layout has its own loop and every number goes
 // straight into the console buffer.
-//
-// Built with OGF_PRINTF_BASELINE (benchmarks only), each line is printed
-// by one fprintf call with the printf format it stands for instead, so the
-// two ways can be timed against each other on the same output.
 
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 
 #include "common/fixed_format.h"
@@ -17,8 +12,6 @@
 namespace ogf {
 
 namespace {
-
-#ifndef OGF_PRINTF_BASELINE
 
 // Room for one line: eight floats below 10^9 take at most 17 bytes each;
 // a larger one takes the general path and up to 47.
@@ -99,43 +92,6 @@ void dump_uv(common::BufferedWriter& out, const VertexBlock& block, int bone_ind
     out.put(std::string_view(line, static_cast<std::size_t>(p - line)));
   }
 }
-
-#else  // OGF_PRINTF_BASELINE
-
-// Each line goes through printf's own buffering, straight into the stream
-// beneath the console, after whatever the console holds so far.
-
-void dump_signed_bone(common::BufferedWriter& out, const VertexBlock& block) {
-  out.flush();
-  std::FILE* file = out.file();
-  for (std::uint32_t k = 0; k < block.vertex_count; ++k) {
-    VertexView v = block.vertex(k);
-    std::fprintf(file, "%05d v %f %f %f %f %f %f b %d\n", static_cast<int>(k), v.position(0), v.position(1),
-                 v.position(2), v.normal(0), v.normal(1), v.normal(2), common::load_i32(v.record + block.layout->bone_offset));
-  }
-}
-
-void dump_uv(common::BufferedWriter& out, const VertexBlock& block, int bone_indices) {
-  out.flush();
-  std::FILE* file = out.file();
-  for (std::uint32_t k = 0; k < block.vertex_count; ++k) {
-    VertexView v = block.vertex(k);
-    const std::uint8_t* bones = v.record + block.layout->bone_offset;
-    if (bone_indices == 2)
-      std::fprintf(file, "%05d v %f %f %f vn %f %f %f vt %f %f b %u %u\n", static_cast<int>(k), v.position(0),
-                   v.position(1), v.position(2), v.normal(0), v.normal(1), v.normal(2), v.u(), v.v(), common::load_u16(bones),
-                   common::load_u16(bones + 2));
-    else if (bone_indices == 3)
-      std::fprintf(file, "%05d v %f %f %f vn %f %f %f vt %f %f b %u %u %u\n", static_cast<int>(k), v.position(0),
-                   v.position(1), v.position(2), v.normal(0), v.normal(1), v.normal(2), v.u(), v.v(), common::load_u16(bones),
-                   common::load_u16(bones + 2), common::load_u16(bones + 4));
-    else
-      std::fprintf(file, "%05d v %f %f %f vn %f %f %f vt %f %f\n", static_cast<int>(k), v.position(0), v.position(1),
-                   v.position(2), v.normal(0), v.normal(1), v.normal(2), v.u(), v.v());
-  }
-}
-
-#endif
 
 }  // namespace
 
