@@ -54,6 +54,7 @@ class Walk {
       if (r == HeaderRead::READ_FAILED) read_failed_ = true;
       if (r != HeaderRead::OK) break;
       if (dump()) model_text::chunk_line(ctx_.console, model_text::TOP_CHUNK, header.id, header.size);
+      // Kept as designed: the sum wraps modulo 2^32.
       result.full_size += header.size + CHUNK_HEADER_SIZE;
       std::uint64_t payload = pos_ + CHUNK_HEADER_SIZE;
       if (header.id == children_id_) {
@@ -124,7 +125,11 @@ class Walk {
       if (dump()) model_text::chunk_line(ctx_.console, model_text::SUB_CHUNK, sub.id, sub.size);
       remaining -= static_cast<std::int64_t>(sub.size) + CHUNK_HEADER_SIZE;
       std::uint64_t payload = pos_ + CHUNK_HEADER_SIZE;
+      // Kept as designed: next_model_index is never reset, so a second
+      // children chunk goes on numbering where the first stopped; the id is
+      // compared in full, so one of 0x10000 or more is never a nested model.
       if (sub.id == ctx_.state.next_model_index) {
+        // Kept as designed: an empty line in both modes.
         ctx_.console.put(model_text::NESTED_MODEL_START);
         walk_nested_model(sub.id, payload, sub.size, end);
         ++ctx_.state.next_model_index;
@@ -137,8 +142,9 @@ class Walk {
     }
   }
 
-  // A nested model: its chunks are decoded like top-level chunks, but none
-  // of them opens a further level.
+  // A nested model: its chunks are decoded like top-level chunks.
+  // Kept as designed: none of them opens a further level, not even a
+  // children chunk.
   void walk_nested_model(std::uint32_t model_id, std::uint64_t start, std::uint32_t size,
                          std::uint64_t children_end) {
     std::int64_t left = size;

@@ -126,7 +126,8 @@ int run_model_tool(int argc, char** argv, const ModelToolTexts& texts, ModelWrit
 }
 
 int run_model_tool(int argc, char** argv, const ModelToolTexts& texts, ModelWriter& writer) {
-  // stdout keeps the C runtime's text mode: on Windows every "\n" reaches
+  // Kept as designed: stdout keeps the C runtime's text mode, so on Windows
+  // every "\n" reaches
   // the console, or a redirected file, as "\r\n".
   common::BufferedWriter console(stdout, 1 << 20);
   return run_model_tool(argc, argv, texts, writer, console);

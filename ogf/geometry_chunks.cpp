@@ -187,6 +187,7 @@ bool decode_chunk_v4(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& pa
     case OGF_S_IKDATA: return decode_ik_data(ctx, chunk_id, payload, {model_text::IKDATA_V4, 4, 76});
     case OGF_S_USERDATA: return name_only(ctx, model_text::USERDATA_V4);
     case OGF_S_DESC:
+      // Kept as designed: named in dump mode, and "o: ?, " in conversion mode.
       ctx.console.put(ctx.state.conversion_mode ? model_text::DESC_V4_SHORT : model_text::DESC_V4);
       return false;
     default:

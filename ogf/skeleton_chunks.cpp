@@ -1,6 +1,7 @@
 // Skeleton chunks of both versions: bone names with their boxes, motions
-// with their keys, and the IK data of each bone. They print in both modes
-// (only their heading is limited to dump mode) and never reach a writer.
+// with their keys, and the IK data of each bone.
+// Kept as designed: they print in both modes (only their heading is limited
+// to dump mode) and never reach a writer.
 //
 // Motions and IK data take their number of bones from the latest bone names
 // chunk. Every walk stops at the payload's end; a record that does not fit
@@ -92,10 +93,11 @@ void print_track(common::BufferedWriter& out, common::ByteCursor& cur, std::uint
       break;
     case ST_SPHERE: {
       read_quat(cur, q);
-      // This one key is stored in single precision before it is printed.
+      // Kept as designed: this one key is stored in single precision before
+      // it is printed.
       for (double& v : q) v = static_cast<float>(v);
-      // A held pose repeats its key for every frame however few bytes it
-      // has, so a forged count prints for as long as the console takes it;
+      // Kept as designed: a held pose repeats its key for every frame
+      // however few bytes it has, so a forged count prints for as long as the console takes it;
       // a console that has stopped taking output ends the repetition.
       for (std::uint32_t f = 0; f < frames && !out.failed(); ++f) model_text::quat_key_line(out, bone, f, q, true);
       cur.read_f32s(p, 3);
@@ -143,7 +145,8 @@ bool decode_bone_names(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& 
     const char* parent_name = nullptr;
     float box[ORIENTED_BOX_FLOATS];
     if (!bone.read_stringz(&name)) break;
-    // The root's parent name is one byte that is stepped over unread.
+    // Kept as designed: the root's parent name is one byte that is stepped
+    // over unread.
     if (whole == 0 ? !bone.skip(1) : !bone.read_stringz(&parent_name)) break;
     if (!bone.read_f32s(box, ORIENTED_BOX_FLOATS)) break;
     model_text::bone_name(out, whole, name);
@@ -216,7 +219,10 @@ bool decode_motions(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& pay
         }
         break;
       }
-      if (type > ST_CYLINDER) continue;  // no body: the next byte is the next bone's type
+      // Kept as designed: a type above ST_CYLINDER has no body, so the next
+      // byte is the next bone's type.
+      if (type > ST_CYLINDER) continue;
+      // Kept as designed: only the first motion shows its keys.
       if (m != 0)
         tracks.skip(static_cast<std::size_t>(body));
       else

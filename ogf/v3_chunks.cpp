@@ -31,6 +31,8 @@ constexpr std::uint32_t HEADER_V3_SIZE = 4;
 constexpr std::uint32_t BBOX_V3_SIZE = 24;
 
 bool decode_header_v3(ReaderContext& ctx, ChunkSource& payload) {
+  // Kept as designed: a header of any other size is reported in both modes
+  // and left unread, with no short form.
   if (payload.declared_size() != HEADER_V3_SIZE) {
     ctx.console.put(model_text::INCORRECT_HEADER_BLOCK);
     return false;

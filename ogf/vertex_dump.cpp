@@ -98,7 +98,8 @@ void dump_uv(common::BufferedWriter& out, const VertexBlock& block, int bone_ind
 void dump_vertex_lines(common::BufferedWriter& console, const VertexBlock& block, unsigned format_version) {
   switch (block.layout->bone_kind) {
     case BoneIndexKind::SIGNED_I32: dump_signed_bone(console, block); break;
-    // Version 3 prints no bone indices for its 64-byte records.
+    // Kept as designed: version 3 prints no bone indices for its 64-byte
+    // records.
     case BoneIndexKind::U16_PAIR: dump_uv(console, block, format_version == 4 ? 2 : 0); break;
     case BoneIndexKind::U16_TRIPLE: dump_uv(console, block, 3); break;
     case BoneIndexKind::NONE: dump_uv(console, block, 0); break;

@@ -15,18 +15,22 @@ namespace {
 // The number in every Material_/Mesh_ name: the current mesh number minus
 // one, kept in 16 bits so that it stays a valid identifier ("65535", not
 // "-0001") after mesh_number has wrapped round to 0.
+// Kept as designed: mesh_number starts at 1 and wraps in 16 bits, so the
+// names run 00000 to 65534, then 65535, 00000, ...
 void put_mesh_name_number(common::BufferedWriter& out, const ogf::DecoderState& state) {
   out.put_int_padded(static_cast<std::uint16_t>(state.mesh_number - 1), 5);
 }
 
-// Counts are unsigned in the file but printed the way "%d" prints them.
+// Kept as designed: counts are unsigned in the file but printed the way
+// "%d" prints them (4294967295 as -1).
 void put_count_line(common::BufferedWriter& out, std::uint32_t count) {
   out.put(pov_texts::COUNT_HEAD);
   out.put_int(static_cast<std::int32_t>(count));
   out.put('\n');
 }
 
-// POV-Ray's frame is left-handed: z changes sign (a stored 0 becomes -0).
+// POV-Ray's frame is left-handed: z changes sign.
+// Kept as designed: a stored 0 becomes -0 and is printed as "-0.000000".
 void put_flipped_vector(common::BufferedWriter& out, float x, float y, float z) {
   out.put(pov_texts::VECTOR_HEAD);
   out.put_f(x);
@@ -99,6 +103,8 @@ void PovSceneWriter::write_vertices(ogf::DecoderState& state, const ogf::VertexB
   dest.put(pov_texts::MESH_HEAD);
   put_mesh_name_number(dest, state);
   dest.put(pov_texts::MESH_HEAD_TAIL);
+  // Kept as designed: a type id without a layout writes these two lines
+  // only, and the mesh2 stays open.
   if (block.layout == nullptr) return;
 
   const std::uint32_t present = block.records_present();
@@ -121,6 +127,7 @@ void PovSceneWriter::write_vertices(ogf::DecoderState& state, const ogf::VertexB
     dest.put_f(v.u());
     dest.put(',');
     // Image rows run downwards, uv space upwards.
+    // Kept as designed: 1 - v is taken in double from the float v.
     dest.put_f(1.0 - static_cast<double>(v.v()));
     dest.put(pov_texts::VECTOR_TAIL);
   }
@@ -152,6 +159,9 @@ void PovSceneWriter::write_indices(ogf::DecoderState& state, std::span<const std
   dest.put(pov_texts::OBJECT_HEAD);
   put_mesh_name_number(dest, state);
   dest.put(pov_texts::OBJECT_TAIL);
+  // Kept as designed: only a mesh's index chunk moves the number on, so a
+  // vertex chunk without indices leaves its mesh2 open and the next mesh
+  // declares the same number again.
   ++state.mesh_number;
 }
 

@@ -13,6 +13,8 @@ enum class ChannelMode { NONE, INVRGB, INVNRM };
 // The permutation of one pixel word 0xAARRGGBB. Each is its own inverse.
 //   INVRGB: red <-> blue             -> 0xAABBGGRR
 //   INVNRM: blue <-> green, red <-> alpha within each 16-bit half -> 0xRRAABBGG
+// Kept as designed: INVNRM is not a reversal of all four bytes (which would
+// give 0xBBGGRRAA), whatever its usage text says.
 inline std::uint32_t reorder_pixel(ChannelMode mode, std::uint32_t p) {
   switch (mode) {
     case ChannelMode::INVRGB:

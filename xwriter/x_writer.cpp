@@ -21,7 +21,6 @@ char separator(std::uint32_t k, std::uint32_t count) {
   return k + 1 < count ? x_texts::SEPARATOR_MORE : x_texts::SEPARATOR_LAST;
 }
 
-// Counts are unsigned in the file but printed the way "%d" prints them.
 // " %f;%f;%f;%s\n": one position or normal and its separator.
 void put_vector_line(common::BufferedWriter& out, double x, double y, double z, char separator) {
   out.put(' ');
@@ -35,6 +34,8 @@ void put_vector_line(common::BufferedWriter& out, double x, double y, double z, 
   out.put('\n');
 }
 
+// Kept as designed: counts are unsigned in the file but printed the way
+// "%d" prints them (4294967295 as -1).
 void put_count(common::BufferedWriter& out, std::uint32_t count) {
   out.put_int(static_cast<std::int32_t>(count));
 }
@@ -155,7 +156,9 @@ void XFileWriter::write_vertices(ogf::DecoderState& state, const ogf::VertexBloc
   dest.put(x_texts::MESH_HEAD);
   put_count(dest, count);
   dest.put(x_texts::COUNT_TAIL);
-  if (block.layout == nullptr) return;  // the temporary files keep what they hold
+  // Kept as designed: a type id without a layout writes these two lines
+  // only; the Mesh stays open and the temporary files keep what they hold.
+  if (block.layout == nullptr) return;
 
   const std::uint32_t present = block.records_present();
   for (std::uint32_t k = 0; k < present; ++k) {

@@ -7,10 +7,12 @@
 // faces only later. The normals, the texture coordinates and the material's
 // texture are therefore parked in three temporary files in the working
 // directory (material.tmp, normales.tmp, uvcoords.tmp) and spliced in when
-// the faces arrive. The files are never deleted: a mesh without a texture
-// chunk, or a later run, picks up whatever they still hold. A file that this
-// run fails to write (or to read back) is the exception: it is not spliced,
-// and the run is failed through ogf::DecoderState::failed_temp_file.
+// the faces arrive.
+// Kept as designed: the files are never deleted, so a mesh without a
+// texture chunk, or a later run, picks up whatever they still hold. A file
+// that this run fails to write (or to read back) is the exception: it is
+// not spliced, and the run is failed through
+// ogf::DecoderState::failed_temp_file.
 
 #include <cstdint>
 #include <span>
