@@ -7,12 +7,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "tests/support/chunk_builder.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -137,7 +136,7 @@ Bytes sample_v4() {
   ik_record(b, 4, 76, "materials\\bone", 2, 5);
   ik_record(b, 4, 76, "materials\\cloth", 3, 2.5f);
   b.end_chunk();
-  return b.bytes();
+  return b.data();
 }
 
 Bytes sample_v3() {
@@ -165,12 +164,7 @@ Bytes sample_v3() {
   ik_record(b, 4, 76, "objects\\knife", 1, 1);
   ik_record(b, 4, 76, "objects\\knife", 2, 0.5f);
   b.end_chunk();
-  return b.bytes();
-}
-
-Bytes read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return b.data();
 }
 
 }  // namespace
@@ -190,11 +184,11 @@ int main(int argc, char** argv) {
   for (const auto& f : files) {
     std::string path = dir + "/" + f.name;
     if (check) {
-      if (read_file(path) != f.bytes) {
+      if (read_file_bytes(path) != f.bytes) {
         std::fprintf(stderr, "%s differs from what make_sample_models writes\n", path.c_str());
         status = 1;
       }
-    } else if (!write_bytes(path, f.bytes)) {
+    } else if (!write_file(path, f.bytes)) {
       std::fprintf(stderr, "cannot write %s\n", path.c_str());
       status = 1;
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/chunk_builder.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -26,8 +27,8 @@ const std::vector<std::uint8_t> TINY_PNG = {
     0x44, 0xAE, 0x42, 0x60, 0x82};
 
 bool create_texture(const std::string& name) {
-  return write_bytes("R:\\STK\\SDK_STK1\\level_editor\\gamedata\\textures\\" + name + ".dds", {'D', 'D', 'S', ' '}) &&
-         write_bytes("D:\\_\\2013\\vortan\\textures\\" + name + ".png", TINY_PNG);
+  return write_file("R:\\STK\\SDK_STK1\\level_editor\\gamedata\\textures\\" + name + ".dds", "DDS ") &&
+         write_file("D:\\_\\2013\\vortan\\textures\\" + name + ".png", TINY_PNG);
 }
 
 // A square pyramid: five vertices, six triangles.
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
       .texture("wood")
       .vertices(3, 0x240E3300, 5, pyramid(ogf::VERTEX64, 1))
       .indices(4, PYRAMID_INDICES);
-  ok = ok && write_bytes("v4_one_mesh.ogf", one_mesh.bytes());
+  ok = ok && write_file("v4_one_mesh.ogf", one_mesh.data());
 
   // Nested models with every version 4 layout, the three material kinds
   // and an index count that is not a multiple of 3.
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
     ++model_index;
   }
   nested.end_chunk();
-  ok = ok && write_bytes("v4_nested_meshes.ogf", nested.bytes());
+  ok = ok && write_file("v4_nested_meshes.ogf", nested.data());
 
   // Version 3: one mesh at the top, two more as nested models.
   ChunkBuilder v3;
@@ -109,7 +110,7 @@ int main(int argc, char** argv) {
       .indices(8, PYRAMID_INDICES)
       .end_chunk();
   v3.end_chunk();
-  ok = ok && write_bytes("v3_meshes.ogf", v3.bytes());
+  ok = ok && write_file("v3_meshes.ogf", v3.data());
 
   if (!ok) {
     std::fprintf(stderr, "write_consumer_fixtures: cannot write into %s\n", argv[1]);
