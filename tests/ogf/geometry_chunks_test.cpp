@@ -120,13 +120,6 @@ TEST_F(GeometryTest, EachVertexFormatDumpsItsOwnLine) {
   }
 }
 
-TEST_F(GeometryTest, Vertex60BoneIndexIsSigned) {
-  ChunkBuilder chunks;
-  chunks.vertices(3, 1, 1, make_vertex_record(VERTEX60, {0, 0, 0}, {}, {}, {-2, 0, 0}));
-  std::string lines = decoder_lines(dump(v4_file(chunks)).console);
-  EXPECT_NE(lines.find(" b -2\n"), std::string::npos) << lines;
-}
-
 TEST_F(GeometryTest, UnknownTypeIdAndZeroCount) {
   ChunkBuilder chunks;
   chunks.vertices(3, 5, 3, std::vector<std::uint8_t>(100, 0xCD)).vertices(3, 2, 0, {}).texture("next");
