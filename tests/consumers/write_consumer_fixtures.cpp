@@ -1,12 +1,11 @@
-// Writes complete OGF models of both versions into a directory, together
-// with the texture files some of them name (under both tools' fixed
-// templates), for the check that real .x and POV-Ray readers accept what
-// the tools make of them.
+// Writes complete OGF models of both versions into DIRECTORY/models, and
+// the texture files some of them name (under both tools' fixed templates)
+// into DIRECTORY/textures, for the check that real .x and POV-Ray readers
+// accept what the tools make of them (check_consumers.sh).
 //
 //   write_consumer_fixtures DIRECTORY
 //
-// DIRECTORY is emptied first: the .x writer's temporary files from an
-// earlier run there would otherwise carry over into this one.
+// DIRECTORY is emptied first.
 
 #include <cstdio>
 #include <filesystem>
@@ -52,11 +51,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: write_consumer_fixtures DIRECTORY\n");
     return 2;
   }
-  std::filesystem::remove_all(argv[1]);
-  std::filesystem::create_directories(argv[1]);
-  std::filesystem::current_path(argv[1]);
-
+  const std::filesystem::path directory = argv[1];
+  std::filesystem::remove_all(directory);
+  std::filesystem::create_directories(directory / "models");
+  std::filesystem::create_directories(directory / "textures");
+  std::filesystem::current_path(directory / "textures");
   bool ok = create_texture("wood") && create_texture("fx\\glass_01") && create_texture("lights_red");
+  std::filesystem::current_path(directory / "models");
 
   // One mesh with a texture that exists.
   ChunkBuilder one_mesh;
