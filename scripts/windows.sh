@@ -9,8 +9,10 @@
 # wine64. x86 needs wine32 from Debian's i386 architecture: in CI (CI=true)
 # or with WINDOWS_INSTALL_WINE32=1 the script installs it; where it is not
 # there the x86 build is made and its tests are reported as not run.
+#   WARNINGS_AS_ERRORS=ON  fail the builds on any compiler warning (CI sets it)
+#   SKIP_SETUP=1           install nothing (scripts/setup.sh)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 start=$(date +%s)
 phase_start=$start
 timings=()
@@ -44,7 +46,8 @@ fi
 
 # The Linux programs that the Windows ones are checked against.
 linux_build="$root/build-windows-linux"
-cmake -S "$root" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTS=OFF >/dev/null
+configure_build "$linux_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTS=OFF \
+  -DWARNINGS_AS_ERRORS="${WARNINGS_AS_ERRORS:-OFF}"
 cmake --build "$linux_build" --target vortig vortan tinctor
 phase_done "Linux reference build"
 
@@ -75,9 +78,9 @@ for arch in x64 x86; do
   build="$root/build-windows-$arch"
   prefix="$build/wineprefix"
   echo "== Windows $arch: build"
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DLINUX_REFERENCE_DIR="$linux_build/apps" \
-    -DCMAKE_CROSSCOMPILING_EMULATOR="$root/tests/windows/wine_run.sh;$loader;$prefix" >/dev/null
+  configure_build "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DLINUX_REFERENCE_DIR="$linux_build/apps" -DWARNINGS_AS_ERRORS="${WARNINGS_AS_ERRORS:-OFF}" \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$root/tests/windows/wine_run.sh;$loader;$prefix"
   cmake --build "$build" -j 2
 
   package="$build/package"
