@@ -5,9 +5,10 @@
 #include "texconv/pipeline.h"
 
 int main(int argc, char** argv) {
-  // stdout keeps the C runtime's text mode: "\n" is "\r\n" on Windows.
-  BufferedWriter console(stdout);
-  int exit_code = run_tinctor(argc, argv, console);
+  // Kept as designed: stdout keeps the C runtime's text mode, so "\n" is
+  // "\r\n" on Windows.
+  common::BufferedWriter console(stdout);
+  int exit_code = texconv::run_tinctor(argc, argv, console);
   console.flush();
   return exit_code;
 }

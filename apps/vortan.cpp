@@ -3,6 +3,6 @@
 #include "povwriter/pov_writer.h"
 
 int main(int argc, char** argv) {
-  PovSceneWriter writer;
-  return run_model_tool(argc, argv, VORTAN_TEXTS, writer);
+  povwriter::PovSceneWriter writer;
+  return ogf::run_model_tool(argc, argv, ogf::VORTAN_TEXTS, writer);
 }

@@ -3,6 +3,6 @@
 #include "xwriter/x_writer.h"
 
 int main(int argc, char** argv) {
-  XFileWriter writer;
-  return run_model_tool(argc, argv, VORTIG_TEXTS, writer);
+  xwriter::XFileWriter writer;
+  return ogf::run_model_tool(argc, argv, ogf::VORTIG_TEXTS, writer);
 }

@@ -6,17 +6,17 @@
 
 namespace {
 
-class NoWriter : public ModelWriter {
+class NoWriter : public ogf::ModelWriter {
  public:
-  void write_prologue(DecoderState&) override {}
-  void write_texture(DecoderState&, std::string_view) override {}
-  void write_vertices(DecoderState&, const VertexBlock&) override {}
-  void write_indices(DecoderState&, std::span<const std::uint16_t>) override {}
+  void write_prologue(ogf::DecoderState&) override {}
+  void write_texture(ogf::DecoderState&, std::string_view) override {}
+  void write_vertices(ogf::DecoderState&, const ogf::VertexBlock&) override {}
+  void write_indices(ogf::DecoderState&, std::span<const std::uint16_t>) override {}
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   NoWriter writer;
-  return run_model_tool(argc, argv, VORTIG_TEXTS, writer);
+  return ogf::run_model_tool(argc, argv, ogf::VORTIG_TEXTS, writer);
 }

@@ -11,9 +11,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
+
+#include "common/little_endian.h"
 
 namespace {
 
@@ -21,16 +22,21 @@ class Output {
  public:
   explicit Output(std::FILE* file) : file_(file) { buffer_.reserve(1 << 20); }
   ~Output() { flush(); }
-  void u8(std::uint8_t v) {
-    buffer_.push_back(v);
-    if (buffer_.size() >= (1 << 20)) flush();
+  void u8(std::uint8_t v) { put(&v, 1); }
+  void u16(std::uint16_t v) {
+    std::uint8_t bytes[2];
+    common::store_u16(bytes, v);
+    put(bytes, sizeof bytes);
   }
-  void u16(std::uint16_t v) { u8(static_cast<std::uint8_t>(v)), u8(static_cast<std::uint8_t>(v >> 8)); }
-  void u32(std::uint32_t v) { u16(static_cast<std::uint16_t>(v)), u16(static_cast<std::uint16_t>(v >> 16)); }
+  void u32(std::uint32_t v) {
+    std::uint8_t bytes[4];
+    common::store_u32(bytes, v);
+    put(bytes, sizeof bytes);
+  }
   void f32(float v) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    u32(bits);
+    std::uint8_t bytes[4];
+    common::store_f32(bytes, v);
+    put(bytes, sizeof bytes);
   }
   void chunk_header(std::uint32_t id, std::uint64_t size) {
     u32(id);
@@ -43,6 +49,11 @@ class Output {
   }
 
  private:
+  void put(const std::uint8_t* bytes, std::size_t n) {
+    buffer_.insert(buffer_.end(), bytes, bytes + n);
+    if (buffer_.size() >= (1 << 20)) flush();
+  }
+
   std::FILE* file_;
   std::vector<std::uint8_t> buffer_;
 };

@@ -39,7 +39,10 @@
 
 namespace {
 
+using imagecodec::full_mip_count;
+using imagecodec::level_size;
 using imagecodec::MAX_IMAGE_SIDE;
+using imagecodec::mip_side;
 using Bytes = std::vector<std::uint8_t>;
 
 void put_le(Bytes& out, std::uint32_t value, int bytes) {

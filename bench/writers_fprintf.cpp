@@ -5,16 +5,16 @@
 
 namespace {
 
-// The driver hands the destination as a BufferedWriter; empty it so that
+// The driver hands the destination as a common::BufferedWriter; empty it so that
 // the fprintf calls below land after everything written through it.
-std::FILE* destination(DecoderState& state) {
+std::FILE* destination(ogf::DecoderState& state) {
   state.dest_file->flush();
   return state.dest_file->file();
 }
 
 const char* separator(std::uint32_t k, std::uint32_t count) { return k + 1 < count ? "," : ";"; }
 
-void copy_lines(DecoderState& state, std::FILE* dest, const char* name) {
+void copy_lines(ogf::DecoderState& state, std::FILE* dest, const char* name) {
   state.temp_file = std::fopen(name, "rb");
   if (state.temp_file == nullptr) return;
   char line[256];
@@ -38,17 +38,17 @@ void pov_index_block(std::FILE* f, std::span<const std::uint16_t> indices, std::
     std::fprintf(f, "   <%d,%d,%d>,\n", indices[3 * t], indices[3 * t + 1], indices[3 * t + 2]);
 }
 
-int pov_number(const DecoderState& state) { return static_cast<std::uint16_t>(state.mesh_number - 1); }
+int pov_number(const ogf::DecoderState& state) { return static_cast<std::uint16_t>(state.mesh_number - 1); }
 
 }  // namespace
 
-void XFileWriterFprintf::write_prologue(DecoderState& state) {
+void XFileWriterFprintf::write_prologue(ogf::DecoderState& state) {
   std::FILE* f = destination(state);
   std::fprintf(f, "xof 0303txt 0032\n");
   std::fprintf(f, "// This file uses meters as units for non-parametric coordinates.\n");
 }
 
-void XFileWriterFprintf::write_texture(DecoderState& state, std::string_view name) {
+void XFileWriterFprintf::write_texture(ogf::DecoderState& state, std::string_view name) {
   std::string path = "R:\\STK\\SDK_STK1\\level_editor\\gamedata\\textures\\" + std::string(name) + ".dds";
   state.temp_file = std::fopen("material.tmp", "wb");
   if (state.temp_file == nullptr) return;
@@ -62,20 +62,20 @@ void XFileWriterFprintf::write_texture(DecoderState& state, std::string_view nam
   state.temp_file = nullptr;
 }
 
-void XFileWriterFprintf::write_vertices(DecoderState& state, const VertexBlock& block) {
+void XFileWriterFprintf::write_vertices(ogf::DecoderState& state, const ogf::VertexBlock& block) {
   std::FILE* f = destination(state);
   const std::uint32_t count = block.vertex_count;
   std::fprintf(f, "// vertices : %d\n", static_cast<int>(count));
   std::fprintf(f, "Mesh {\n %d;\n", static_cast<int>(count));
   if (block.layout == nullptr) return;
   for (std::uint32_t k = 0; k < count; ++k) {
-    VertexView v = block.vertex(k);
+    ogf::VertexView v = block.vertex(k);
     std::fprintf(f, " %f;%f;%f;%s\n", v.position(0), v.position(1), v.position(2), separator(k, count));
   }
   if ((state.temp_file = std::fopen("normales.tmp", "wb")) != nullptr) {
     std::fprintf(state.temp_file, "MeshNormals {\n %d;\n", static_cast<int>(count));
     for (std::uint32_t k = 0; k < count; ++k) {
-      VertexView v = block.vertex(k);
+      ogf::VertexView v = block.vertex(k);
       std::fprintf(state.temp_file, " %f;%f;%f;%s\n", v.normal(0), v.normal(1), v.normal(2), separator(k, count));
     }
     std::fclose(state.temp_file);
@@ -83,7 +83,7 @@ void XFileWriterFprintf::write_vertices(DecoderState& state, const VertexBlock& 
   if ((state.temp_file = std::fopen("uvcoords.tmp", "wb")) != nullptr) {
     std::fprintf(state.temp_file, "MeshTextureCoords {\n %d;\n", static_cast<int>(count));
     for (std::uint32_t k = 0; k < count; ++k) {
-      VertexView v = block.vertex(k);
+      ogf::VertexView v = block.vertex(k);
       std::fprintf(state.temp_file, " %f;%f;%s\n", v.u(), v.v(), separator(k, count));
     }
     std::fclose(state.temp_file);
@@ -91,7 +91,7 @@ void XFileWriterFprintf::write_vertices(DecoderState& state, const VertexBlock& 
   state.temp_file = nullptr;
 }
 
-void XFileWriterFprintf::write_indices(DecoderState& state, std::span<const std::uint16_t> indices) {
+void XFileWriterFprintf::write_indices(ogf::DecoderState& state, std::span<const std::uint16_t> indices) {
   std::FILE* f = destination(state);
   const std::uint32_t face_count = static_cast<std::uint32_t>(indices.size() / 3);
   std::fprintf(f, " %d; // faces\n", static_cast<int>(face_count));
@@ -112,7 +112,7 @@ void XFileWriterFprintf::write_indices(DecoderState& state, std::span<const std:
   std::fprintf(f, "}\n}\n}\n");
 }
 
-void PovSceneWriterFprintf::write_prologue(DecoderState& state) {
+void PovSceneWriterFprintf::write_prologue(ogf::DecoderState& state) {
   std::FILE* f = destination(state);
   std::fprintf(f, "// This file uses meters as units for non-parametric coordinates.\n");
   std::fprintf(f, "#version 3.6;\n");
@@ -122,7 +122,7 @@ void PovSceneWriterFprintf::write_prologue(DecoderState& state) {
   std::fprintf(f, "background {color rgb < 0.30, 0.30, 0.30 >}\nlight_source {<1000,3000,0> rgb <1.0, 0.8, 0.4>}\n");
 }
 
-void PovSceneWriterFprintf::write_texture(DecoderState& state, std::string_view name_view) {
+void PovSceneWriterFprintf::write_texture(ogf::DecoderState& state, std::string_view name_view) {
   std::FILE* f = destination(state);
   std::string name(name_view);
   std::string path = "D:\\_\\2013\\vortan\\textures\\" + name + ".png";
@@ -152,7 +152,7 @@ void PovSceneWriterFprintf::write_texture(DecoderState& state, std::string_view 
                  pov_number(state), name.c_str());
 }
 
-void PovSceneWriterFprintf::write_vertices(DecoderState& state, const VertexBlock& block) {
+void PovSceneWriterFprintf::write_vertices(ogf::DecoderState& state, const ogf::VertexBlock& block) {
   std::FILE* f = destination(state);
   const std::uint32_t count = block.vertex_count;
   std::fprintf(f, "// vertices : %d\n", static_cast<int>(count));
@@ -160,25 +160,25 @@ void PovSceneWriterFprintf::write_vertices(DecoderState& state, const VertexBloc
   if (block.layout == nullptr) return;
   std::fprintf(f, "   %d\n", static_cast<int>(count));
   for (std::uint32_t k = 0; k < count; ++k) {
-    VertexView v = block.vertex(k);
+    ogf::VertexView v = block.vertex(k);
     std::fprintf(f, "   <%f,%f,%f>,\n", v.position(0), v.position(1), -static_cast<double>(v.position(2)));
   }
   std::fprintf(f, "}\n  normal_vectors{\n");
   std::fprintf(f, "   %d\n", static_cast<int>(count));
   for (std::uint32_t k = 0; k < count; ++k) {
-    VertexView v = block.vertex(k);
+    ogf::VertexView v = block.vertex(k);
     std::fprintf(f, "   <%f,%f,%f>,\n", v.normal(0), v.normal(1), -static_cast<double>(v.normal(2)));
   }
   std::fprintf(f, "}\n  uv_vectors{\n");
   std::fprintf(f, "   %d\n", static_cast<int>(count));
   for (std::uint32_t k = 0; k < count; ++k) {
-    VertexView v = block.vertex(k);
+    ogf::VertexView v = block.vertex(k);
     std::fprintf(f, "   <%f,%f>,\n", v.u(), 1.0 - static_cast<double>(v.v()));
   }
   std::fprintf(f, "}\n");
 }
 
-void PovSceneWriterFprintf::write_indices(DecoderState& state, std::span<const std::uint16_t> indices) {
+void PovSceneWriterFprintf::write_indices(ogf::DecoderState& state, std::span<const std::uint16_t> indices) {
   std::FILE* f = destination(state);
   const std::uint32_t face_count = static_cast<std::uint32_t>(indices.size() / 3);
   std::fprintf(f, "// faces : %d\n", static_cast<int>(face_count));

@@ -4,20 +4,20 @@
 // and the .x splice as a line-by-line fgets/fputs copy. Same bytes as the
 // writers in xwriter/ and povwriter/; only the way of writing differs.
 
-#include "ogf/decoder_state.h"
+#include "ogf/model_writer.h"
 
-class XFileWriterFprintf : public ModelWriter {
+class XFileWriterFprintf : public ogf::ModelWriter {
  public:
-  void write_prologue(DecoderState& state) override;
-  void write_texture(DecoderState& state, std::string_view name) override;
-  void write_vertices(DecoderState& state, const VertexBlock& block) override;
-  void write_indices(DecoderState& state, std::span<const std::uint16_t> indices) override;
+  void write_prologue(ogf::DecoderState& state) override;
+  void write_texture(ogf::DecoderState& state, std::string_view name) override;
+  void write_vertices(ogf::DecoderState& state, const ogf::VertexBlock& block) override;
+  void write_indices(ogf::DecoderState& state, std::span<const std::uint16_t> indices) override;
 };
 
-class PovSceneWriterFprintf : public ModelWriter {
+class PovSceneWriterFprintf : public ogf::ModelWriter {
  public:
-  void write_prologue(DecoderState& state) override;
-  void write_texture(DecoderState& state, std::string_view name) override;
-  void write_vertices(DecoderState& state, const VertexBlock& block) override;
-  void write_indices(DecoderState& state, std::span<const std::uint16_t> indices) override;
+  void write_prologue(ogf::DecoderState& state) override;
+  void write_texture(ogf::DecoderState& state, std::string_view name) override;
+  void write_vertices(ogf::DecoderState& state, const ogf::VertexBlock& block) override;
+  void write_indices(ogf::DecoderState& state, std::span<const std::uint16_t> indices) override;
 };

@@ -6,9 +6,9 @@
 int main(int argc, char** argv) {
 #ifdef WRITERS_POV
   PovSceneWriterFprintf writer;
-  return run_model_tool(argc, argv, VORTAN_TEXTS, writer);
+  return ogf::run_model_tool(argc, argv, ogf::VORTAN_TEXTS, writer);
 #else
   XFileWriterFprintf writer;
-  return run_model_tool(argc, argv, VORTIG_TEXTS, writer);
+  return ogf::run_model_tool(argc, argv, ogf::VORTIG_TEXTS, writer);
 #endif
 }

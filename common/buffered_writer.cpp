@@ -1,26 +1,11 @@
 #include "common/buffered_writer.h"
 
 #include <charconv>
-#include <cmath>
 #include <cstring>
 
-char* format_fixed(char* out, double v, int decimals) {
-  if (std::isnan(v)) {
-    const char* text = std::signbit(v) ? "-nan" : "nan";
-    std::size_t n = std::strlen(text);
-    std::memcpy(out, text, n);
-    return out + n;
-  }
-  if (std::isinf(v)) {
-    const char* text = v < 0 ? "-inf" : "inf";
-    std::size_t n = std::strlen(text);
-    std::memcpy(out, text, n);
-    return out + n;
-  }
-  auto result = std::to_chars(out, out + MAX_FIXED_CHARS, v,
-                              std::chars_format::fixed, decimals);
-  return result.ptr;  // the buffer is sized for the worst case
-}
+#include "common/fixed_format.h"
+
+namespace common {
 
 BufferedWriter::BufferedWriter(std::FILE* file, std::size_t capacity)
     : file_(file), buffer_(capacity < 4096 ? 4096 : capacity) {}
@@ -108,3 +93,5 @@ void BufferedWriter::put_hex(std::uint64_t v, int min_digits) {
   p += length;
   pos_ += static_cast<std::size_t>(p - out);
 }
+
+}  // namespace common

@@ -15,6 +15,7 @@
 
 #include "common/fixed_format.h"
 
+namespace common {
 
 class BufferedWriter {
  public:
@@ -64,3 +65,5 @@ class BufferedWriter {
   std::size_t pos_ = 0;
   bool failed_ = false;
 };
+
+}  // namespace common

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace common {
+
 // 330 bytes hold any double in "%.9f" form (309 integer digits at most).
 inline constexpr std::size_t MAX_FIXED_CHARS = 330;
 
@@ -100,3 +102,5 @@ inline char* format_fixed6(char* out, double v) {
   }
   return p + 6;
 }
+
+}  // namespace common

@@ -8,6 +8,8 @@
 
 #include "ogf/chunk_walker.h"
 
+namespace ogf {
+
 bool decode_chunk_v4(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& payload);
 bool decode_chunk_v3(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& payload);
 
@@ -18,7 +20,7 @@ bool decode_vertices(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& pa
 bool decode_indices(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& payload);
 
 // The dump lines of a vertex block's records (vertex_dump.cpp).
-void dump_vertex_lines(BufferedWriter& console, const VertexBlock& block, unsigned format_version);
+void dump_vertex_lines(common::BufferedWriter& console, const VertexBlock& block, unsigned format_version);
 
 // Skeleton chunks (skeleton_chunks.cpp).
 bool decode_bone_names(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& payload,
@@ -35,3 +37,5 @@ struct IkRecordLayout {
 inline constexpr std::uint32_t BONE_SHAPE_SIZE = 112;
 inline constexpr std::uint32_t IK_TAIL_SIZE = 40;  // bind_rot, bind_pos, mass, mass_center
 bool decode_ik_data(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& payload, const IkRecordLayout& layout);
+
+}  // namespace ogf

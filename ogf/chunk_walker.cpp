@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <sys/types.h>
 
+#include "common/little_endian.h"
 #include "ogf/model_texts.h"
+
+namespace ogf {
 
 ChunkSource::ChunkSource(std::FILE* file, std::uint64_t payload_offset, std::uint32_t declared_size,
                          std::uint64_t available_size)
@@ -51,6 +54,7 @@ class Walk {
       if (r == HeaderRead::READ_FAILED) read_failed_ = true;
       if (r != HeaderRead::OK) break;
       if (dump()) model_text::chunk_line(ctx_.console, model_text::TOP_CHUNK, header.id, header.size);
+      // Kept as designed: the sum wraps modulo 2^32.
       result.full_size += header.size + CHUNK_HEADER_SIZE;
       std::uint64_t payload = pos_ + CHUNK_HEADER_SIZE;
       if (header.id == children_id_) {
@@ -77,8 +81,8 @@ class Walk {
     if (fseeko(source_, static_cast<off_t>(at), SEEK_SET) != 0) return HeaderRead::READ_FAILED;
     if (std::fread(bytes, 1, sizeof bytes, source_) != sizeof bytes)
       return std::ferror(source_) ? HeaderRead::READ_FAILED : HeaderRead::END_OF_FILE;
-    header->id = load_u32(bytes);
-    header->size = load_u32(bytes + 4);
+    header->id = common::load_u32(bytes);
+    header->size = common::load_u32(bytes + 4);
     return HeaderRead::OK;
   }
 
@@ -121,7 +125,11 @@ class Walk {
       if (dump()) model_text::chunk_line(ctx_.console, model_text::SUB_CHUNK, sub.id, sub.size);
       remaining -= static_cast<std::int64_t>(sub.size) + CHUNK_HEADER_SIZE;
       std::uint64_t payload = pos_ + CHUNK_HEADER_SIZE;
+      // Kept as designed: next_model_index is never reset, so a second
+      // children chunk goes on numbering where the first stopped; the id is
+      // compared in full, so one of 0x10000 or more is never a nested model.
       if (sub.id == ctx_.state.next_model_index) {
+        // Kept as designed: an empty line in both modes.
         ctx_.console.put(model_text::NESTED_MODEL_START);
         walk_nested_model(sub.id, payload, sub.size, end);
         ++ctx_.state.next_model_index;
@@ -134,8 +142,9 @@ class Walk {
     }
   }
 
-  // A nested model: its chunks are decoded like top-level chunks, but none
-  // of them opens a further level.
+  // A nested model: its chunks are decoded like top-level chunks.
+  // Kept as designed: none of them opens a further level, not even a
+  // children chunk.
   void walk_nested_model(std::uint32_t model_id, std::uint64_t start, std::uint32_t size,
                          std::uint64_t children_end) {
     std::int64_t left = size;
@@ -179,3 +188,5 @@ WalkResult walk_chunks(ReaderContext& ctx, std::FILE* source, std::uint64_t sour
                        std::uint32_t children_chunk_id, ChunkDecoder decoder) {
   return Walk(ctx, source, source_size, children_chunk_id, decoder).run();
 }
+
+}  // namespace ogf

@@ -13,7 +13,9 @@
 #include <span>
 
 #include "common/buffered_writer.h"
-#include "ogf/decoder_state.h"
+#include "ogf/model_writer.h"
+
+namespace ogf {
 
 inline constexpr std::uint32_t CHUNK_HEADER_SIZE = 8;
 inline constexpr std::uint32_t CHILDREN_CHUNK_V4 = 9;
@@ -27,7 +29,7 @@ struct ChunkHeader {
 // What a decoder works with besides the chunk itself.
 struct ReaderContext {
   DecoderState& state;
-  BufferedWriter& console;
+  common::BufferedWriter& console;
   ModelWriter* writer;  // called only in conversion mode
 };
 
@@ -77,3 +79,5 @@ struct WalkResult {
 // version.
 WalkResult walk_chunks(ReaderContext& ctx, std::FILE* source, std::uint64_t source_size,
                        std::uint32_t children_chunk_id, ChunkDecoder decoder);
+
+}  // namespace ogf

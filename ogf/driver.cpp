@@ -9,6 +9,8 @@
 #include "ogf/chunk_walker.h"
 #include "platform/file_open.h"
 
+namespace ogf {
+
 namespace {
 
 constexpr long VERSION_OFFSET = 8;
@@ -18,7 +20,7 @@ constexpr int EXIT_FAILED = 1;
 // The source must be a regular file: the walker seeks in it, and its size
 // bounds every payload that is read.
 std::FILE* open_source(const char* path, std::uint64_t* size) {
-  std::FILE* file = open_file(path, "rb");
+  std::FILE* file = platform::open_file(path, "rb");
   if (file == nullptr) return nullptr;
   struct stat st;
   if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -62,7 +64,7 @@ WalkEnd detect_and_walk(ReaderContext& ctx, std::FILE* source, std::uint64_t sou
 }  // namespace
 
 int run_model_tool_on_source(std::FILE* source, std::uint64_t source_size, const char* dest_path,
-                             const ModelToolTexts& texts, ModelWriter& writer, BufferedWriter& console) {
+                             const ModelToolTexts& texts, ModelWriter& writer, common::BufferedWriter& console) {
   DecoderState state;
   ReaderContext ctx{state, console, nullptr};
   if (dest_path == nullptr) {
@@ -74,7 +76,7 @@ int run_model_tool_on_source(std::FILE* source, std::uint64_t source_size, const
   }
 
   state.conversion_mode = true;
-  std::FILE* dest = open_file(dest_path, "wb");
+  std::FILE* dest = platform::open_file(dest_path, "wb");
   if (dest == nullptr) {
     console.put(TEXT_CANNOT_WRITE);
     console.flush();
@@ -83,7 +85,7 @@ int run_model_tool_on_source(std::FILE* source, std::uint64_t source_size, const
   WalkEnd end = WalkEnd::DONE;
   bool write_failed = false;
   {
-    BufferedWriter dest_writer(dest);
+    common::BufferedWriter dest_writer(dest);
     state.dest_file = &dest_writer;
     ctx.writer = &writer;
     writer.write_prologue(state);
@@ -104,7 +106,7 @@ int run_model_tool_on_source(std::FILE* source, std::uint64_t source_size, const
 }
 
 int run_model_tool(int argc, char** argv, const ModelToolTexts& texts, ModelWriter& writer,
-                   BufferedWriter& console) {
+                   common::BufferedWriter& console) {
   if (argc < 2) {
     console.put(texts.banner);
     console.put(texts.usage);
@@ -124,8 +126,11 @@ int run_model_tool(int argc, char** argv, const ModelToolTexts& texts, ModelWrit
 }
 
 int run_model_tool(int argc, char** argv, const ModelToolTexts& texts, ModelWriter& writer) {
-  // stdout keeps the C runtime's text mode: on Windows every "\n" reaches
+  // Kept as designed: stdout keeps the C runtime's text mode, so on Windows
+  // every "\n" reaches
   // the console, or a redirected file, as "\r\n".
-  BufferedWriter console(stdout, 1 << 20);
+  common::BufferedWriter console(stdout, 1 << 20);
   return run_model_tool(argc, argv, texts, writer, console);
 }
+
+}  // namespace ogf

@@ -7,12 +7,15 @@
 #include <cstdio>
 
 #include "common/buffered_writer.h"
-#include "ogf/decoder_state.h"
+#include "ogf/model_writer.h"
 #include "ogf/model_texts.h"
+
+namespace ogf {
 
 // Runs one model tool; every console text goes to console, which is flushed
 // before the call returns. Returns the process exit status.
-int run_model_tool(int argc, char** argv, const ModelToolTexts& texts, ModelWriter& writer, BufferedWriter& console);
+int run_model_tool(int argc, char** argv, const ModelToolTexts& texts, ModelWriter& writer,
+                   common::BufferedWriter& console);
 
 // The same with the console on standard output.
 int run_model_tool(int argc, char** argv, const ModelToolTexts& texts, ModelWriter& writer);
@@ -22,4 +25,6 @@ int run_model_tool(int argc, char** argv, const ModelToolTexts& texts, ModelWrit
 // null in dump mode. run_model_tool() opens the source by path and calls
 // this; a caller with a stream of its own can call it directly.
 int run_model_tool_on_source(std::FILE* source, std::uint64_t source_size, const char* dest_path,
-                             const ModelToolTexts& texts, ModelWriter& writer, BufferedWriter& console);
+                             const ModelToolTexts& texts, ModelWriter& writer, common::BufferedWriter& console);
+
+}  // namespace ogf

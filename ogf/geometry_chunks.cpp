@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ogf/byte_cursor.h"
+#include "common/byte_cursor.h"
 #include "ogf/chunk_decoders.h"
 #include "ogf/model_texts.h"
+
+namespace ogf {
 
 namespace {
 
@@ -36,7 +38,7 @@ bool decode_header_v4(ReaderContext& ctx, ChunkSource& payload) {
   auto loaded = payload.load(OGF_HEADER_SIZE);
   if (payload.read_failed()) return true;
   if (!loaded.empty()) std::memcpy(bytes, loaded.data(), loaded.size());
-  ByteCursor cur({bytes, sizeof bytes});
+  common::ByteCursor cur({bytes, sizeof bytes});
   std::uint8_t version = 0, model_type = 0;
   std::uint16_t shader_id = 0;
   float bbox[6], bsphere[4];
@@ -55,7 +57,7 @@ bool decode_header_v4(ReaderContext& ctx, ChunkSource& payload) {
 }
 
 bool decode_swidata(ReaderContext& ctx, ChunkSource& payload) {
-  ByteCursor cur(payload.load());
+  common::ByteCursor cur(payload.load());
   if (payload.read_failed()) return true;
   std::uint32_t lod_count = 0;
   if (!cur.skip(16) || !cur.read_u32(&lod_count)) {
@@ -110,7 +112,7 @@ bool decode_texture(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& pay
 
 bool decode_vertices(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& payload, unsigned format_version,
                      std::string_view dump_heading) {
-  ByteCursor head(payload.load(VERTEX_BLOCK_HEADER_SIZE));
+  common::ByteCursor head(payload.load(VERTEX_BLOCK_HEADER_SIZE));
   if (payload.read_failed()) return true;
   VertexBlock block;
   if (!head.read_u32(&block.vertex_type_id) || !head.read_u32(&block.vertex_count)) {
@@ -127,7 +129,7 @@ bool decode_vertices(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& pa
   std::uint32_t declared_count = block.vertex_count;
   if (block.layout != nullptr) {
     std::uint64_t wanted = VERTEX_BLOCK_HEADER_SIZE + std::uint64_t{declared_count} * block.layout->record_size;
-    ByteCursor cur(payload.load(wanted));
+    common::ByteCursor cur(payload.load(wanted));
     if (payload.read_failed()) return true;
     cur.skip(VERTEX_BLOCK_HEADER_SIZE);
     // Only whole records that are really in the payload are used.
@@ -146,7 +148,7 @@ bool decode_vertices(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& pa
 }
 
 bool decode_indices(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& payload) {
-  ByteCursor head(payload.load(INDEX_HEAD_SIZE));
+  common::ByteCursor head(payload.load(INDEX_HEAD_SIZE));
   if (payload.read_failed()) return true;
   std::uint32_t index_count = 0;
   if (!head.read_u32(&index_count)) {
@@ -185,6 +187,7 @@ bool decode_chunk_v4(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& pa
     case OGF_S_IKDATA: return decode_ik_data(ctx, chunk_id, payload, {model_text::IKDATA_V4, 4, 76});
     case OGF_S_USERDATA: return name_only(ctx, model_text::USERDATA_V4);
     case OGF_S_DESC:
+      // Kept as designed: named in dump mode, and "o: ?, " in conversion mode.
       ctx.console.put(ctx.state.conversion_mode ? model_text::DESC_V4_SHORT : model_text::DESC_V4);
       return false;
     default:
@@ -192,3 +195,5 @@ bool decode_chunk_v4(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& pa
       return false;
   }
 }
+
+}  // namespace ogf

@@ -8,6 +8,8 @@
 
 #include "common/buffered_writer.h"
 
+namespace ogf {
+
 // The texts in which the two tools differ.
 struct ModelToolTexts {
   std::string_view banner;
@@ -41,9 +43,10 @@ inline constexpr std::string_view TEXT_READ_FAILED = "OGF: cannot read the sourc
 
 namespace model_text {
 
-using Out = BufferedWriter;
+using Out = common::BufferedWriter;
 
 // "%d" of a 32-bit count that the file stores unsigned.
+// Kept as designed: 4294967295 is printed as -1.
 inline void put_count_signed(Out& out, std::uint32_t v) { out.put_int(static_cast<std::int32_t>(v)); }
 
 // ---- driver and walker ----
@@ -175,6 +178,8 @@ inline void header_v3_dump(Out& out, std::uint8_t version, std::uint8_t model_ty
   out.put("\n");
 }
 // "h: 0x%02X%02X, "
+// Kept as designed: the short forms of conversion mode end in a comma and a
+// blank, with no line break, so those of one model run on one line.
 inline void header_short(Out& out, std::uint8_t version, std::uint8_t model_type) {
   out.put("h: 0x");
   out.put_hex(version, 2);
@@ -184,6 +189,7 @@ inline void header_short(Out& out, std::uint8_t version, std::uint8_t model_type
 inline constexpr std::string_view INCORRECT_HEADER_BLOCK = "!!! incorrect header block\n";
 
 // " * 0x02 OGF_TEXTURE: %s.dds\n"
+// Kept as designed: ".dds" follows every name, in both tools.
 inline void texture_dump(Out& out, const char* texture_name) {
   out.put(" * 0x02 OGF_TEXTURE: ");
   out.put_cstr(texture_name);
@@ -255,6 +261,7 @@ inline constexpr std::string_view DESC_V4 = " * 0x12 OGF_S_DESC\n";
 inline constexpr std::string_view DESC_V4_SHORT = "o: ?, ";
 inline constexpr std::string_view TEXTURE_L_V3 = " * 0x03 OGF3_TEXTURE_L\n";
 inline constexpr std::string_view CHILD_REFS_V3 = " * 0x05 OGF3_CHILD_REFS\n";
+// Kept as designed: the question marks are part of the line.
 inline constexpr std::string_view LODDATA_V3 = " * 0x09 OGF3_LODDATA???\n";
 inline constexpr std::string_view MOTIONS_V3 = " * 0x0E OGF3_S_MOTIONS\n";
 inline constexpr std::string_view LODS_V3 = " * 0x10 OGF3_LODS\n";
@@ -267,6 +274,7 @@ inline void unknown_chunk(Out& out, std::uint32_t id) {
 
 // Per-vertex dump lines; k is printed by "%05d".
 // "%05d v %f %f %f %f %f %f b %d\n" (Vertex60, Vertex36)
+//   Kept as designed: no "vn" before the normal and no texture coordinates.
 // "%05d v %f %f %f vn %f %f %f vt %f %f b %u %u\n" (Vertex64 in version 4)
 // "%05d v %f %f %f vn %f %f %f vt %f %f b %u %u %u\n" (Vertex72)
 // "%05d v %f %f %f vn %f %f %f vt %f %f\n" (Vertex76, Vertex32, Vertex64 in version 3)
@@ -379,6 +387,7 @@ inline void trans_key_line(Out& out, std::uint32_t bone, std::uint32_t frame, co
   out.put(")\n");
 }
 // "  b[%u] t(%d,%d,%d)\n"
+// Kept as designed: the ST_CYLINDER translation keys carry no frame number.
 inline void trans_key_line_no_frame(Out& out, std::uint32_t bone, const std::int8_t t[3]) {
   out.put("  b[");
   out.put_uint(bone);
@@ -400,6 +409,8 @@ inline void triple6(Out& out, const float v[3]) {
   out.put(")");
 }
 // "  b[%u] p(%f,%f,%f), p2(0, 0, 0)\n"
+// Kept as designed: "p2(0, 0, 0)" is literal text, as is ", t(1,1,1)" after
+// the keys above.
 inline void position_line(Out& out, std::uint32_t bone, const float p[3]) {
   out.put("  b[");
   out.put_uint(bone);
@@ -408,6 +419,7 @@ inline void position_line(Out& out, std::uint32_t bone, const float p[3]) {
   out.put(", p2(0, 0, 0)\n");
 }
 // "  b[%u] p2(%f,%f,%f) " "  p(%f,%f,%f)\n"
+// Kept as designed: three blanks before "p", from the two pieces.
 inline void p2_p_line(Out& out, std::uint32_t bone, const float p2[3], const float p[3]) {
   out.put("  b[");
   out.put_uint(bone);
@@ -429,6 +441,7 @@ inline void ik_count_line(Out& out, std::uint32_t bone_count) {
   out.put(" +++\n");
 }
 // "[%d] - game_mtl_name: '%s' " " type = %u, flags = %u\n"
+// Kept as designed: two blanks before "type", from the two pieces.
 inline void ik_name_line(Out& out, std::uint32_t i, const char* game_mtl_name, std::uint16_t type,
                          std::uint16_t flags) {
   out.put("[");
@@ -477,3 +490,5 @@ inline void bind_mass_lines(Out& out, const float bind_rot[3], const float bind_
 }
 
 }  // namespace model_text
+
+}  // namespace ogf

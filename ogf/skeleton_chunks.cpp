@@ -1,6 +1,7 @@
 // Skeleton chunks of both versions: bone names with their boxes, motions
-// with their keys, and the IK data of each bone. They print in both modes
-// (only their heading is limited to dump mode) and never reach a writer.
+// with their keys, and the IK data of each bone.
+// Kept as designed: they print in both modes (only their heading is limited
+// to dump mode) and never reach a writer.
 //
 // Motions and IK data take their number of bones from the latest bone names
 // chunk. Every walk stops at the payload's end; a record that does not fit
@@ -9,9 +10,11 @@
 #include <algorithm>
 #include <bit>
 
-#include "ogf/byte_cursor.h"
+#include "common/byte_cursor.h"
 #include "ogf/chunk_decoders.h"
 #include "ogf/model_texts.h"
+
+namespace ogf {
 
 namespace {
 
@@ -41,7 +44,7 @@ std::uint64_t track_body_size(std::uint8_t type, std::uint64_t frames) {
 }
 
 // A quaternion key scaled as double; the products are exact.
-void read_quat(ByteCursor& cur, double q[4]) {
+void read_quat(common::ByteCursor& cur, double q[4]) {
   for (int i = 0; i < 4; ++i) {
     std::int16_t v = 0;
     cur.read_i16(&v);
@@ -49,7 +52,7 @@ void read_quat(ByteCursor& cur, double q[4]) {
   }
 }
 
-void read_trans(ByteCursor& cur, std::int8_t t[3]) {
+void read_trans(common::ByteCursor& cur, std::int8_t t[3]) {
   for (int i = 0; i < 3; ++i) {
     t[i] = 0;
     cur.read_i8(&t[i]);
@@ -58,7 +61,8 @@ void read_trans(ByteCursor& cur, std::int8_t t[3]) {
 
 // The key and position lines of one track of the first motion. The body is
 // known to fit.
-void print_track(BufferedWriter& out, ByteCursor& cur, std::uint8_t type, std::uint32_t bone, std::uint32_t frames) {
+void print_track(common::BufferedWriter& out, common::ByteCursor& cur, std::uint8_t type, std::uint32_t bone,
+                 std::uint32_t frames) {
   double q[4];
   std::int8_t t[3];
   float p[3], p2[3];
@@ -89,10 +93,11 @@ void print_track(BufferedWriter& out, ByteCursor& cur, std::uint8_t type, std::u
       break;
     case ST_SPHERE: {
       read_quat(cur, q);
-      // This one key is stored in single precision before it is printed.
+      // Kept as designed: this one key is stored in single precision before
+      // it is printed.
       for (double& v : q) v = static_cast<float>(v);
-      // A held pose repeats its key for every frame however few bytes it
-      // has, so a forged count prints for as long as the console takes it;
+      // Kept as designed: a held pose repeats its key for every frame
+      // however few bytes it has, so a forged count prints for as long as the console takes it;
       // a console that has stopped taking output ends the repetition.
       for (std::uint32_t f = 0; f < frames && !out.failed(); ++f) model_text::quat_key_line(out, bone, f, q, true);
       cur.read_f32s(p, 3);
@@ -122,9 +127,9 @@ enum class MotionResult { DONE, SHORT };
 
 bool decode_bone_names(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& payload,
                        std::string_view dump_heading) {
-  BufferedWriter& out = ctx.console;
+  common::BufferedWriter& out = ctx.console;
   if (!ctx.state.conversion_mode) out.put(dump_heading);
-  ByteCursor cur(payload.load());
+  common::ByteCursor cur(payload.load());
   if (payload.read_failed()) return true;
   std::uint32_t bone_count = 0;
   if (!cur.read_u32(&bone_count)) {
@@ -135,12 +140,13 @@ bool decode_bone_names(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& 
   model_text::bone_count_line(out, bone_count);
   std::uint32_t whole = 0;
   for (; whole < bone_count; ++whole) {
-    ByteCursor bone = cur;
+    common::ByteCursor bone = cur;
     const char* name = nullptr;
     const char* parent_name = nullptr;
     float box[ORIENTED_BOX_FLOATS];
     if (!bone.read_stringz(&name)) break;
-    // The root's parent name is one byte that is stepped over unread.
+    // Kept as designed: the root's parent name is one byte that is stepped
+    // over unread.
     if (whole == 0 ? !bone.skip(1) : !bone.read_stringz(&parent_name)) break;
     if (!bone.read_f32s(box, ORIENTED_BOX_FLOATS)) break;
     model_text::bone_name(out, whole, name);
@@ -157,11 +163,11 @@ bool decode_bone_names(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& 
 }
 
 bool decode_motions(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& payload) {
-  BufferedWriter& out = ctx.console;
+  common::BufferedWriter& out = ctx.console;
   if (!ctx.state.conversion_mode) out.put(model_text::MOTIONS_V4);
   const auto bytes = payload.load();
   if (payload.read_failed()) return true;
-  ByteCursor head(bytes);
+  common::ByteCursor head(bytes);
   std::uint32_t motion_count = 0;
   if (!head.skip(8) || !head.read_u32(&motion_count)) {
     model_text::short_payload(out, chunk_id, head.size(), MOTIONS_HEAD_SIZE, model_text::ITEM_HEAD_BYTES);
@@ -175,7 +181,7 @@ bool decode_motions(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& pay
   std::uint32_t m = 0;
   MotionResult result = MotionResult::DONE;
   for (;; ++m) {
-    ByteCursor rec(bytes);
+    common::ByteCursor rec(bytes);
     rec.skip(offset);
     std::uint32_t id = 0, size = 0, frames = 0;
     const char* name = nullptr;
@@ -194,7 +200,7 @@ bool decode_motions(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& pay
     // proportion to its size, however its counts and sizes lie.
     const std::uint64_t end = std::uint64_t{name_offset} + size;
     const std::size_t track_end = static_cast<std::size_t>(std::min<std::uint64_t>(end, bytes.size()));
-    ByteCursor tracks(bytes.first(std::max(track_end, rec.position())));
+    common::ByteCursor tracks(bytes.first(std::max(track_end, rec.position())));
     tracks.skip(rec.position());
     bool tracks_overrun = false;
     for (std::uint32_t b = 0; b < bone_count && result == MotionResult::DONE; ++b) {
@@ -213,7 +219,10 @@ bool decode_motions(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& pay
         }
         break;
       }
-      if (type > ST_CYLINDER) continue;  // no body: the next byte is the next bone's type
+      // Kept as designed: a type above ST_CYLINDER has no body, so the next
+      // byte is the next bone's type.
+      if (type > ST_CYLINDER) continue;
+      // Kept as designed: only the first motion shows its keys.
       if (m != 0)
         tracks.skip(static_cast<std::size_t>(body));
       else
@@ -236,15 +245,15 @@ bool decode_motions(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& pay
 }
 
 bool decode_ik_data(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& payload, const IkRecordLayout& layout) {
-  BufferedWriter& out = ctx.console;
+  common::BufferedWriter& out = ctx.console;
   if (!ctx.state.conversion_mode) out.put(layout.dump_heading);
-  ByteCursor cur(payload.load());
+  common::ByteCursor cur(payload.load());
   if (payload.read_failed()) return true;
   const std::uint32_t bone_count = ctx.state.bone_count;
   model_text::ik_count_line(out, bone_count);
   std::uint32_t whole = 0;
   for (; whole < bone_count; ++whole) {
-    ByteCursor rec = cur;
+    common::ByteCursor rec = cur;
     const char* game_mtl_name = nullptr;
     std::uint16_t type = 0, flags = 0;
     float box[ORIENTED_BOX_FLOATS], sphere[4], cylinder[8], tail[10];
@@ -263,3 +272,5 @@ bool decode_ik_data(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& pay
   if (whole < bone_count) model_text::short_payload(out, chunk_id, whole, bone_count, model_text::ITEM_IK_RECORDS);
   return true;
 }
+
+}  // namespace ogf

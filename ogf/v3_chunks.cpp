@@ -4,9 +4,11 @@
 
 #include <cstring>
 
-#include "ogf/byte_cursor.h"
+#include "common/byte_cursor.h"
 #include "ogf/chunk_decoders.h"
 #include "ogf/model_texts.h"
+
+namespace ogf {
 
 namespace {
 
@@ -29,6 +31,8 @@ constexpr std::uint32_t HEADER_V3_SIZE = 4;
 constexpr std::uint32_t BBOX_V3_SIZE = 24;
 
 bool decode_header_v3(ReaderContext& ctx, ChunkSource& payload) {
+  // Kept as designed: a header of any other size is reported in both modes
+  // and left unread, with no short form.
   if (payload.declared_size() != HEADER_V3_SIZE) {
     ctx.console.put(model_text::INCORRECT_HEADER_BLOCK);
     return false;
@@ -53,7 +57,7 @@ bool decode_bbox_v3(ReaderContext& ctx, ChunkSource& payload) {
   if (!loaded.empty()) std::memcpy(bytes, loaded.data(), loaded.size());
   if (!ctx.state.conversion_mode) {
     float bbox[6];
-    ByteCursor({bytes, sizeof bytes}).read_f32s(bbox, 6);
+    common::ByteCursor({bytes, sizeof bytes}).read_f32s(bbox, 6);
     ctx.console.put(model_text::BBOX_V3_HEADING);
     model_text::bbox_v3_dump(ctx.console, bbox);
   }
@@ -90,3 +94,5 @@ bool decode_chunk_v3(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& pa
       return false;
   }
 }
+
+}  // namespace ogf

@@ -1,21 +1,17 @@
 // The per-vertex dump lines: with a million vertices these are nearly all
 // of a dump's output, so each layout has its own loop and every number goes
 // straight into the console buffer.
-//
-// Built with OGF_PRINTF_BASELINE (benchmarks only), each line is printed
-// by one fprintf call with the printf format it stands for instead, so the
-// two ways can be timed against each other on the same output.
 
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 
-#include "ogf/chunk_decoders.h"
 #include "common/fixed_format.h"
+#include "common/little_endian.h"
+#include "ogf/chunk_decoders.h"
+
+namespace ogf {
 
 namespace {
-
-#ifndef OGF_PRINTF_BASELINE
 
 // Room for one line: eight floats below 10^9 take at most 17 bytes each;
 // a larger one takes the general path and up to 47.
@@ -46,28 +42,28 @@ char* put_text(char* p, std::string_view text) {
 // " v %f %f %f<normal_label>%f %f %f"
 char* put_position_normal(char* p, const VertexView& v, std::string_view normal_label) {
   p = put_text(p, " v ");
-  p = format_fixed6(p, v.position(0));
+  p = common::format_fixed6(p, v.position(0));
   *p++ = ' ';
-  p = format_fixed6(p, v.position(1));
+  p = common::format_fixed6(p, v.position(1));
   *p++ = ' ';
-  p = format_fixed6(p, v.position(2));
+  p = common::format_fixed6(p, v.position(2));
   p = put_text(p, normal_label);
-  p = format_fixed6(p, v.normal(0));
+  p = common::format_fixed6(p, v.normal(0));
   *p++ = ' ';
-  p = format_fixed6(p, v.normal(1));
+  p = common::format_fixed6(p, v.normal(1));
   *p++ = ' ';
-  return format_fixed6(p, v.normal(2));
+  return common::format_fixed6(p, v.normal(2));
 }
 
 // "%05d v %f %f %f %f %f %f b %d\n"
-void dump_signed_bone(BufferedWriter& out, const VertexBlock& block) {
+void dump_signed_bone(common::BufferedWriter& out, const VertexBlock& block) {
   char line[MAX_LINE];
   for (std::uint32_t k = 0; k < block.vertex_count; ++k) {
     VertexView v = block.vertex(k);
     char* p = put_vertex_number(line, k);
     p = put_position_normal(p, v, " ");
     p = put_text(p, " b ");
-    p = std::to_chars(p, p + 12, load_i32(v.record + block.layout->bone_offset)).ptr;
+    p = std::to_chars(p, p + 12, common::load_i32(v.record + block.layout->bone_offset)).ptr;
     *p++ = '\n';
     out.put(std::string_view(line, static_cast<std::size_t>(p - line)));
   }
@@ -75,21 +71,21 @@ void dump_signed_bone(BufferedWriter& out, const VertexBlock& block) {
 
 // "%05d v %f %f %f vn %f %f %f vt %f %f[ b %u ...]\n" with bone_indices
 // unsigned 16-bit bone indices (0, 2 or 3)
-void dump_uv(BufferedWriter& out, const VertexBlock& block, int bone_indices) {
+void dump_uv(common::BufferedWriter& out, const VertexBlock& block, int bone_indices) {
   char line[MAX_LINE];
   for (std::uint32_t k = 0; k < block.vertex_count; ++k) {
     VertexView v = block.vertex(k);
     char* p = put_vertex_number(line, k);
     p = put_position_normal(p, v, " vn ");
     p = put_text(p, " vt ");
-    p = format_fixed6(p, v.u());
+    p = common::format_fixed6(p, v.u());
     *p++ = ' ';
-    p = format_fixed6(p, v.v());
+    p = common::format_fixed6(p, v.v());
     if (bone_indices > 0) {
       p = put_text(p, " b ");
       for (int i = 0; i < bone_indices; ++i) {
         if (i > 0) *p++ = ' ';
-        p = std::to_chars(p, p + 6, load_u16(v.record + block.layout->bone_offset + 2 * i)).ptr;
+        p = std::to_chars(p, p + 6, common::load_u16(v.record + block.layout->bone_offset + 2 * i)).ptr;
       }
     }
     *p++ = '\n';
@@ -97,51 +93,17 @@ void dump_uv(BufferedWriter& out, const VertexBlock& block, int bone_indices) {
   }
 }
 
-#else  // OGF_PRINTF_BASELINE
-
-// Each line goes through printf's own buffering, straight into the stream
-// beneath the console, after whatever the console holds so far.
-
-void dump_signed_bone(BufferedWriter& out, const VertexBlock& block) {
-  out.flush();
-  std::FILE* file = out.file();
-  for (std::uint32_t k = 0; k < block.vertex_count; ++k) {
-    VertexView v = block.vertex(k);
-    std::fprintf(file, "%05d v %f %f %f %f %f %f b %d\n", static_cast<int>(k), v.position(0), v.position(1),
-                 v.position(2), v.normal(0), v.normal(1), v.normal(2), load_i32(v.record + block.layout->bone_offset));
-  }
-}
-
-void dump_uv(BufferedWriter& out, const VertexBlock& block, int bone_indices) {
-  out.flush();
-  std::FILE* file = out.file();
-  for (std::uint32_t k = 0; k < block.vertex_count; ++k) {
-    VertexView v = block.vertex(k);
-    const std::uint8_t* bones = v.record + block.layout->bone_offset;
-    if (bone_indices == 2)
-      std::fprintf(file, "%05d v %f %f %f vn %f %f %f vt %f %f b %u %u\n", static_cast<int>(k), v.position(0),
-                   v.position(1), v.position(2), v.normal(0), v.normal(1), v.normal(2), v.u(), v.v(), load_u16(bones),
-                   load_u16(bones + 2));
-    else if (bone_indices == 3)
-      std::fprintf(file, "%05d v %f %f %f vn %f %f %f vt %f %f b %u %u %u\n", static_cast<int>(k), v.position(0),
-                   v.position(1), v.position(2), v.normal(0), v.normal(1), v.normal(2), v.u(), v.v(), load_u16(bones),
-                   load_u16(bones + 2), load_u16(bones + 4));
-    else
-      std::fprintf(file, "%05d v %f %f %f vn %f %f %f vt %f %f\n", static_cast<int>(k), v.position(0), v.position(1),
-                   v.position(2), v.normal(0), v.normal(1), v.normal(2), v.u(), v.v());
-  }
-}
-
-#endif
-
 }  // namespace
 
-void dump_vertex_lines(BufferedWriter& console, const VertexBlock& block, unsigned format_version) {
+void dump_vertex_lines(common::BufferedWriter& console, const VertexBlock& block, unsigned format_version) {
   switch (block.layout->bone_kind) {
     case BoneIndexKind::SIGNED_I32: dump_signed_bone(console, block); break;
-    // Version 3 prints no bone indices for its 64-byte records.
+    // Kept as designed: version 3 prints no bone indices for its 64-byte
+    // records.
     case BoneIndexKind::U16_PAIR: dump_uv(console, block, format_version == 4 ? 2 : 0); break;
     case BoneIndexKind::U16_TRIPLE: dump_uv(console, block, 3); break;
     case BoneIndexKind::NONE: dump_uv(console, block, 0); break;
   }
 }
+
+}  // namespace ogf

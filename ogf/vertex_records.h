@@ -4,7 +4,10 @@
 // same type id can select different layouts in format versions 3 and 4.
 
 #include <cstdint>
-#include <cstring>
+
+#include "common/little_endian.h"
+
+namespace ogf {
 
 inline constexpr std::uint32_t VERTEX_BLOCK_HEADER_SIZE = 8;
 
@@ -60,28 +63,14 @@ inline const VertexLayout* find_vertex_layout(unsigned format_version, std::uint
   return nullptr;
 }
 
-// Little-endian field access inside a record (the tools run on
-// little-endian hosts; memcpy keeps unaligned reads well-defined).
-inline float load_f32(const std::uint8_t* p) {
-  float v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-inline std::uint16_t load_u16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-inline std::uint32_t load_u32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-inline std::int32_t load_i32(const std::uint8_t* p) { return static_cast<std::int32_t>(load_u32(p)); }
-
 // A view of one vertex record through its layout.
 struct VertexView {
   const VertexLayout* layout;
   const std::uint8_t* record;
-  float position(int axis) const { return load_f32(record + layout->position_offset + 4 * axis); }
-  float normal(int axis) const { return load_f32(record + layout->normal_offset + 4 * axis); }
-  float u() const { return load_f32(record + layout->uv_offset); }
-  float v() const { return load_f32(record + layout->uv_offset + 4); }
+  float position(int axis) const { return common::load_f32(record + layout->position_offset + 4 * axis); }
+  float normal(int axis) const { return common::load_f32(record + layout->normal_offset + 4 * axis); }
+  float u() const { return common::load_f32(record + layout->uv_offset); }
+  float v() const { return common::load_f32(record + layout->uv_offset + 4); }
 };
+
+}  // namespace ogf

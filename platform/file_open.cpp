@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+namespace platform {
+
 namespace {
 
 // The narrow path in the wide form that the *W file calls take, read in the
@@ -47,8 +49,14 @@ std::FILE* open_file(const char* path, const char* mode) {
   return _wfopen(wide_path.c_str(), widen(mode).c_str());
 }
 
+}  // namespace platform
+
 #else
 
+namespace platform {
+
 std::FILE* open_file(const char* path, const char* mode) { return std::fopen(path, mode); }
+
+}  // namespace platform
 
 #endif

@@ -4,4 +4,8 @@
 
 #include <cstdio>
 
+namespace platform {
+
 std::FILE* open_file(const char* path, const char* mode);
+
+}  // namespace platform

@@ -13,6 +13,8 @@
 // in the thread block is put back by hand, as no unwind took those frames
 // off it. C++ exceptions stay with the C++ guard.
 
+namespace platform {
+
 namespace {
 
 struct GuardFrame {
@@ -84,7 +86,11 @@ bool run_guarded(void (*action)(void*), void* context) {
   return returned;
 }
 
+}  // namespace platform
+
 #else
+
+namespace platform {
 
 // There are no structured exceptions here; a C++ exception out of the call
 // is the fault that can be contained.
@@ -96,5 +102,7 @@ bool run_guarded(void (*action)(void*), void* context) {
     return false;
   }
 }
+
+}  // namespace platform
 
 #endif

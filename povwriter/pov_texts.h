@@ -6,6 +6,8 @@
 #include <array>
 #include <string_view>
 
+namespace povwriter {
+
 namespace pov_texts {
 
 inline constexpr std::string_view PROLOGUE =
@@ -17,13 +19,17 @@ inline constexpr std::string_view PROLOGUE =
     "background {color rgb < 0.30, 0.30, 0.30 >}\n"
     "light_source {<1000,3000,0> rgb <1.0, 0.8, 0.4>}\n";
 
-// "D:\_\2013\vortan\textures\%s.png": on this platform a relative file name
-// with backslashes in it, in the working directory.
+// Kept as designed: every texture is looked for under this fixed template,
+// "D:\_\2013\vortan\textures\%s.png", with the name inserted as it is; on
+// Linux the template is a relative file name with backslashes in it, in the
+// working directory. The image-map materials below carry the same text.
 inline constexpr std::string_view TEXTURE_PATH_HEAD = "D:\\_\\2013\\vortan\\textures\\";
 inline constexpr std::string_view TEXTURE_PATH_TAIL = ".png";
 
-// A texture whose name holds one of these (case-sensitive) lets the
-// background show through its black parts.
+// A texture whose name holds one of these lets the background show through
+// its black parts.
+// Kept as designed: a keyword matches anywhere in the name ("lights_pole",
+// "transp"), case-sensitively, and only for a texture file that exists.
 inline constexpr std::array<std::string_view, 8> SEE_THROUGH_KEYWORDS = {
     "glas", "light", "trans", "water", "wallmark", "windows", "weapons", "glow"};
 
@@ -75,3 +81,5 @@ inline constexpr std::string_view OBJECT_HEAD = "object {\n  Mesh_";
 inline constexpr std::string_view OBJECT_TAIL = "\n  translate <0,0,0>\n  rotate <0,clock,0>\n}\n";
 
 }  // namespace pov_texts
+
+}  // namespace povwriter

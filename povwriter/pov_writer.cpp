@@ -8,31 +8,30 @@
 #include "platform/file_open.h"
 #include "povwriter/pov_texts.h"
 
+namespace povwriter {
+
 namespace {
 
 // The number in every Material_/Mesh_ name: the current mesh number minus
 // one, kept in 16 bits so that it stays a valid identifier ("65535", not
 // "-0001") after mesh_number has wrapped round to 0.
-void put_mesh_name_number(BufferedWriter& out, const DecoderState& state) {
+// Kept as designed: mesh_number starts at 1 and wraps in 16 bits, so the
+// names run 00000 to 65534, then 65535, 00000, ...
+void put_mesh_name_number(common::BufferedWriter& out, const ogf::DecoderState& state) {
   out.put_int_padded(static_cast<std::uint16_t>(state.mesh_number - 1), 5);
 }
 
-// Counts are unsigned in the file but printed the way "%d" prints them.
-void put_count_line(BufferedWriter& out, std::uint32_t count) {
+// Kept as designed: counts are unsigned in the file but printed the way
+// "%d" prints them (4294967295 as -1).
+void put_count_line(common::BufferedWriter& out, std::uint32_t count) {
   out.put(pov_texts::COUNT_HEAD);
   out.put_int(static_cast<std::int32_t>(count));
   out.put('\n');
 }
 
-// The records actually handed over; the reader promises vertex_count of
-// them, and a shorter span must not make the writer read past its end.
-std::uint32_t records_present(const VertexBlock& block) {
-  std::size_t whole = block.records.size() / block.layout->record_size;
-  return static_cast<std::uint32_t>(std::min<std::size_t>(whole, block.vertex_count));
-}
-
-// POV-Ray's frame is left-handed: z changes sign (a stored 0 becomes -0).
-void put_flipped_vector(BufferedWriter& out, float x, float y, float z) {
+// POV-Ray's frame is left-handed: z changes sign.
+// Kept as designed: a stored 0 becomes -0 and is printed as "-0.000000".
+void put_flipped_vector(common::BufferedWriter& out, float x, float y, float z) {
   out.put(pov_texts::VECTOR_HEAD);
   out.put_f(x);
   out.put(',');
@@ -42,7 +41,7 @@ void put_flipped_vector(BufferedWriter& out, float x, float y, float z) {
   out.put(pov_texts::VECTOR_TAIL);
 }
 
-void put_index_block(BufferedWriter& out, std::span<const std::uint16_t> indices, std::uint32_t face_count) {
+void put_index_block(common::BufferedWriter& out, std::span<const std::uint16_t> indices, std::uint32_t face_count) {
   put_count_line(out, face_count);
   for (std::uint32_t t = 0; t < face_count; ++t) {
     out.put(pov_texts::VECTOR_HEAD);
@@ -62,14 +61,14 @@ bool is_see_through(std::string_view texture_name) {
 
 }  // namespace
 
-void PovSceneWriter::write_prologue(DecoderState& state) {
+void PovSceneWriter::write_prologue(ogf::DecoderState& state) {
   if (state.dest_file == nullptr) return;
   state.dest_file->put(pov_texts::PROLOGUE);
 }
 
-void PovSceneWriter::write_texture(DecoderState& state, std::string_view name) {
+void PovSceneWriter::write_texture(ogf::DecoderState& state, std::string_view name) {
   if (state.dest_file == nullptr) return;
-  BufferedWriter& dest = *state.dest_file;
+  common::BufferedWriter& dest = *state.dest_file;
   // Composed whole: a long name is neither cut nor refused.
   std::string path;
   path.reserve(pov_texts::TEXTURE_PATH_HEAD.size() + name.size() + pov_texts::TEXTURE_PATH_TAIL.size());
@@ -77,7 +76,7 @@ void PovSceneWriter::write_texture(DecoderState& state, std::string_view name) {
 
   dest.put(pov_texts::MATERIAL_HEAD);
   put_mesh_name_number(dest, state);
-  std::FILE* texture = open_file(path.c_str(), "rb");
+  std::FILE* texture = platform::open_file(path.c_str(), "rb");
   if (texture == nullptr) {
     dest.put(pov_texts::PLAIN_MATERIAL_TAIL);
     return;
@@ -94,9 +93,9 @@ void PovSceneWriter::write_texture(DecoderState& state, std::string_view name) {
   }
 }
 
-void PovSceneWriter::write_vertices(DecoderState& state, const VertexBlock& block) {
+void PovSceneWriter::write_vertices(ogf::DecoderState& state, const ogf::VertexBlock& block) {
   if (state.dest_file == nullptr) return;
-  BufferedWriter& dest = *state.dest_file;
+  common::BufferedWriter& dest = *state.dest_file;
   const std::uint32_t count = block.vertex_count;
   dest.put(pov_texts::VERTEX_COMMENT);
   dest.put_int(static_cast<std::int32_t>(count));
@@ -104,37 +103,40 @@ void PovSceneWriter::write_vertices(DecoderState& state, const VertexBlock& bloc
   dest.put(pov_texts::MESH_HEAD);
   put_mesh_name_number(dest, state);
   dest.put(pov_texts::MESH_HEAD_TAIL);
+  // Kept as designed: a type id without a layout writes these two lines
+  // only, and the mesh2 stays open.
   if (block.layout == nullptr) return;
 
-  const std::uint32_t present = records_present(block);
+  const std::uint32_t present = block.records_present();
   put_count_line(dest, count);
   for (std::uint32_t k = 0; k < present; ++k) {
-    VertexView v = block.vertex(k);
+    ogf::VertexView v = block.vertex(k);
     put_flipped_vector(dest, v.position(0), v.position(1), v.position(2));
   }
   dest.put(pov_texts::NORMAL_VECTORS_HEAD);
   put_count_line(dest, count);
   for (std::uint32_t k = 0; k < present; ++k) {
-    VertexView v = block.vertex(k);
+    ogf::VertexView v = block.vertex(k);
     put_flipped_vector(dest, v.normal(0), v.normal(1), v.normal(2));
   }
   dest.put(pov_texts::UV_VECTORS_HEAD);
   put_count_line(dest, count);
   for (std::uint32_t k = 0; k < present; ++k) {
-    VertexView v = block.vertex(k);
+    ogf::VertexView v = block.vertex(k);
     dest.put(pov_texts::VECTOR_HEAD);
     dest.put_f(v.u());
     dest.put(',');
     // Image rows run downwards, uv space upwards.
+    // Kept as designed: 1 - v is taken in double from the float v.
     dest.put_f(1.0 - static_cast<double>(v.v()));
     dest.put(pov_texts::VECTOR_TAIL);
   }
   dest.put(pov_texts::VECTORS_END);
 }
 
-void PovSceneWriter::write_indices(DecoderState& state, std::span<const std::uint16_t> indices) {
+void PovSceneWriter::write_indices(ogf::DecoderState& state, std::span<const std::uint16_t> indices) {
   if (state.dest_file == nullptr) return;
-  BufferedWriter& dest = *state.dest_file;
+  common::BufferedWriter& dest = *state.dest_file;
   // The one or two indices behind the last whole triangle are left out.
   const std::uint32_t face_count = static_cast<std::uint32_t>(indices.size() / 3);
 
@@ -157,5 +159,10 @@ void PovSceneWriter::write_indices(DecoderState& state, std::span<const std::uin
   dest.put(pov_texts::OBJECT_HEAD);
   put_mesh_name_number(dest, state);
   dest.put(pov_texts::OBJECT_TAIL);
+  // Kept as designed: only a mesh's index chunk moves the number on, so a
+  // vertex chunk without indices leaves its mesh2 open and the next mesh
+  // declares the same number again.
   ++state.mesh_number;
 }
+
+}  // namespace povwriter

@@ -7,19 +7,18 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "tests/support/chunk_builder.h"
+#include "tests/support/files.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
 // A unit quad in the plane z = depth, facing +z, as four records of layout.
-Bytes quad(const VertexLayout& layout, float depth, float size) {
+Bytes quad(const ogf::VertexLayout& layout, float depth, float size) {
   Bytes out;
   const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   for (int i = 0; i < 4; ++i) {
@@ -102,14 +101,14 @@ Bytes sample_v4() {
   b.begin_chunk(9);
   struct Mesh {
     std::uint32_t type_id;
-    const VertexLayout* layout;
+    const ogf::VertexLayout* layout;
     const char* texture;
   };
-  const Mesh meshes[] = {{0x12071980, &VERTEX60, "props\\crate_wood"},
-                         {2, &VERTEX64, "props\\barrel_rust"},
-                         {3, &VERTEX72, "act\\act_soldier_head"},
-                         {4, &VERTEX76, "terrain\\grass_bump"},
-                         {0x112, &VERTEX32, "fx\\glow"}};
+  const Mesh meshes[] = {{0x12071980, &ogf::VERTEX60, "props\\crate_wood"},
+                         {2, &ogf::VERTEX64, "props\\barrel_rust"},
+                         {3, &ogf::VERTEX72, "act\\act_soldier_head"},
+                         {4, &ogf::VERTEX76, "terrain\\grass_bump"},
+                         {0x112, &ogf::VERTEX32, "fx\\glow"}};
   std::uint32_t index = 0;
   for (const Mesh& mesh : meshes) {
     const float depth = 0.0f - static_cast<float>(index);  // +0, not -0, for the first mesh
@@ -137,7 +136,7 @@ Bytes sample_v4() {
   ik_record(b, 4, 76, "materials\\bone", 2, 5);
   ik_record(b, 4, 76, "materials\\cloth", 3, 2.5f);
   b.end_chunk();
-  return b.bytes();
+  return b.data();
 }
 
 Bytes sample_v3() {
@@ -145,11 +144,11 @@ Bytes sample_v3() {
   b.header_v3(7);
   b.texture("wpn\\wpn_knife");
   b.begin_chunk(6).f32s({0, 0, 0, 1, 1, 0}).end_chunk();  // OGF3_BBOX
-  b.vertices(7, 1, 4, quad(VERTEX36, 0, 1));
+  b.vertices(7, 1, 4, quad(ogf::VERTEX36, 0, 1));
   b.indices(8, QUAD_INDICES);
   // A nested model with the other version 3 vertex format.
   b.begin_chunk(0x11).begin_chunk(0);
-  b.header_v3(7).texture("wpn\\wpn_knife_handle").vertices(7, 0x240E3300, 4, quad(VERTEX64, -0.5f, 0.5f));
+  b.header_v3(7).texture("wpn\\wpn_knife_handle").vertices(7, 0x240E3300, 4, quad(ogf::VERTEX64, -0.5f, 0.5f));
   b.indices(8, QUAD_INDICES);
   b.end_chunk().end_chunk();
   bone_names(b, 0x0D, {"blade", "handle"});
@@ -165,12 +164,7 @@ Bytes sample_v3() {
   ik_record(b, 4, 76, "objects\\knife", 1, 1);
   ik_record(b, 4, 76, "objects\\knife", 2, 0.5f);
   b.end_chunk();
-  return b.bytes();
-}
-
-Bytes read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return b.data();
 }
 
 }  // namespace
@@ -190,11 +184,11 @@ int main(int argc, char** argv) {
   for (const auto& f : files) {
     std::string path = dir + "/" + f.name;
     if (check) {
-      if (read_file(path) != f.bytes) {
+      if (read_file_bytes(path) != f.bytes) {
         std::fprintf(stderr, "%s differs from what make_sample_models writes\n", path.c_str());
         status = 1;
       }
-    } else if (!write_bytes(path, f.bytes)) {
+    } else if (!write_file(path, f.bytes)) {
       std::fprintf(stderr, "cannot write %s\n", path.c_str());
       status = 1;
     }

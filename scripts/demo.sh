@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Builds the three tools and runs them on the bundled samples: a dump and a
-# conversion of each sample model, and a texture conversion.
+# Builds the three tools (in build-demo) and runs them on the bundled
+# samples: a dump and a conversion of each sample model, and a texture
+# conversion. SKIP_SETUP=1 installs nothing (scripts/setup.sh).
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 "$root/scripts/setup.sh"
-build="$root/build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+build="$root/build-demo"
+configure_build "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTS=OFF
 cmake --build "$build" --target vortig vortan tinctor
-out="$root/build/demo"
+out="$build/results"
 mkdir -p "$out"
 cd "$out"  # the .x writer keeps its temporary files in the working directory
 for model in sample_v4 sample_v3; do

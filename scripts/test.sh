@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Builds the tools and runs the whole test suite.
-#   SANITIZE=1  build and test with AddressSanitizer and UndefinedBehaviorSanitizer
+# Builds the tools and runs the whole test suite, in build-test (or, with
+# SANITIZE=1, in build-sanitize).
+#   SANITIZE=1            build and test with AddressSanitizer and UndefinedBehaviorSanitizer
+#   WARNINGS_AS_ERRORS=ON fail the build on any compiler warning (CI sets it)
+#   SKIP_SETUP=1          install nothing (scripts/setup.sh)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 "$root/scripts/setup.sh"
 if [ "${SANITIZE:-0}" = 1 ]; then
   build="$root/build-sanitize"
@@ -10,9 +13,9 @@ if [ "${SANITIZE:-0}" = 1 ]; then
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 else
-  build="$root/build"
+  build="$root/build-test"
   flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 fi
-cmake -S "$root" -B "$build" -G Ninja "${flags[@]}" >/dev/null
+configure_build "$build" "${flags[@]}" -DWARNINGS_AS_ERRORS="${WARNINGS_AS_ERRORS:-OFF}"
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

@@ -14,8 +14,10 @@
 # from Debian's i386 architecture: in CI (CI=true) or with
 # WINDOWS_INSTALL_WINE32=1 the script installs it; where it is not there the
 # x86 build is made and its tests are reported as not run.
+#   WARNINGS_AS_ERRORS=ON  fail the builds on any compiler warning (CI sets it)
+#   SKIP_SETUP=1           install nothing (scripts/setup.sh)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 start=$(date +%s)
 phase_start=$start
 timings=()
@@ -50,7 +52,8 @@ fi
 # The Linux programs that the Windows ones are checked against, and the
 # pixel comparison of the differential test.
 linux_build="$root/build-windows-linux"
-cmake -S "$root" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTS=ON >/dev/null
+configure_build "$linux_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTS=ON \
+  -DWARNINGS_AS_ERRORS="${WARNINGS_AS_ERRORS:-OFF}"
 cmake --build "$linux_build" --target vortig vortan tinctor compare_textures
 phase_done "Linux reference build"
 
@@ -107,9 +110,10 @@ for arch in x64 x86; do
   build="$root/build-windows-$arch"
   prefix="$build/wineprefix"
   echo "== Windows $arch: build"
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+  configure_build "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
     -DLINUX_REFERENCE_DIR="$linux_build/apps" -DLINUX_COMPARE_TEXTURES="$linux_build/tests/windows/compare_textures" \
-    -DCMAKE_CROSSCOMPILING_EMULATOR="$root/tests/windows/wine_run.sh;$loader;$prefix" >/dev/null
+    -DWARNINGS_AS_ERRORS="${WARNINGS_AS_ERRORS:-OFF}" \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$root/tests/windows/wine_run.sh;$loader;$prefix"
   cmake --build "$build" -j 2
 
   package="$build/package"

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace texconv {
+
 namespace {
 
 template <ChannelMode MODE>
@@ -43,3 +45,5 @@ void reorder_channels(IDirect3DTexture9* texture, ChannelMode mode, UINT level_c
     texture->UnlockRect(level);
   }
 }
+
+}  // namespace texconv

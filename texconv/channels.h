@@ -6,11 +6,15 @@
 
 #include "platform/d3d.h"
 
+namespace texconv {
+
 enum class ChannelMode { NONE, INVRGB, INVNRM };
 
 // The permutation of one pixel word 0xAARRGGBB. Each is its own inverse.
 //   INVRGB: red <-> blue             -> 0xAABBGGRR
 //   INVNRM: blue <-> green, red <-> alpha within each 16-bit half -> 0xRRAABBGG
+// Kept as designed: INVNRM is not a reversal of all four bytes (which would
+// give 0xBBGGRRAA), whatever its usage text says.
 inline std::uint32_t reorder_pixel(ChannelMode mode, std::uint32_t p) {
   switch (mode) {
     case ChannelMode::INVRGB:
@@ -27,3 +31,5 @@ inline std::uint32_t reorder_pixel(ChannelMode mode, std::uint32_t p) {
 // has fewer). Levels are walked by their own size and pitch; a level that is
 // not A8R8G8B8 or cannot be locked is left as it is.
 void reorder_channels(IDirect3DTexture9* texture, ChannelMode mode, UINT level_count);
+
+}  // namespace texconv

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <string>
 
-void print_text(BufferedWriter& console, const char* format, ...) {
+namespace texconv {
+
+void print_text(common::BufferedWriter& console, const char* format, ...) {
   char small[256];
   va_list args;
   va_start(args, format);
@@ -25,3 +27,5 @@ void print_text(BufferedWriter& console, const char* format, ...) {
   }
   va_end(again);
 }
+
+}  // namespace texconv

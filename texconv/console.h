@@ -5,10 +5,14 @@
 
 #include "common/buffered_writer.h"
 
+namespace texconv {
+
 #if defined(__GNUC__)
 #define TINCTOR_PRINTF_LIKE(fmt, first) __attribute__((format(printf, fmt, first)))
 #else
 #define TINCTOR_PRINTF_LIKE(fmt, first)
 #endif
 
-void print_text(BufferedWriter& console, const char* format, ...) TINCTOR_PRINTF_LIKE(2, 3);
+void print_text(common::BufferedWriter& console, const char* format, ...) TINCTOR_PRINTF_LIKE(2, 3);
+
+}  // namespace texconv

@@ -3,6 +3,8 @@
 #include "texconv/console.h"
 #include "texconv/texts.h"
 
+namespace texconv {
+
 IDirect3D9* p_d3d = nullptr;
 IDirect3DDevice9* p_device = nullptr;
 HWND device_window = nullptr;
@@ -23,7 +25,7 @@ void* find_rasterizer_entry() {
 
 }  // namespace
 
-bool bring_up_device(bool verbose, BufferedWriter& console) {
+bool bring_up_device(bool verbose, common::BufferedWriter& console) {
   device_window = CreateWindowExA(0, "STATIC", "default", WS_OVERLAPPED, 0, 0, 320, 200, nullptr, nullptr,
                                   nullptr, nullptr);
   ShowWindow(device_window, SW_SHOWNORMAL);
@@ -86,3 +88,5 @@ void tear_down_device() {
     device_window = nullptr;
   }
 }
+
+}  // namespace texconv

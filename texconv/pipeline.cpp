@@ -13,6 +13,8 @@
 #include "texconv/texts.h"
 #include "texconv/tga_writer.h"
 
+namespace texconv {
+
 namespace {
 
 struct Options {
@@ -27,7 +29,8 @@ struct DestinationFormat {
   D3DXIMAGE_FILEFORMAT format;
 };
 
-// Compared in this order, exactly and case-sensitively: ".DDS" is not ".dds".
+// Kept as designed: compared in this order, exactly and case-sensitively: ".DDS"
+// is not ".dds".
 constexpr DestinationFormat DESTINATION_FORMATS[] = {
     {".bmp", D3DXIFF_BMP}, {".jpg", D3DXIFF_JPG}, {".tga", D3DXIFF_TGA},
     {".png", D3DXIFF_PNG}, {".dds", D3DXIFF_DDS}, {".ppm", D3DXIFF_PPM},
@@ -41,9 +44,10 @@ std::string_view destination_tail(std::string_view destination) {
   return destination.size() < 4 ? destination : destination.substr(destination.size() - 4);
 }
 
-// Every argument after the source is searched for every flag, the
-// destination's place included, so "my-vid.png" switches verbose on.
-void read_flags(int argc, char** argv, Options& options, BufferedWriter& console) {
+// Kept as designed: every argument after the source is searched for every
+// flag, the destination's place included, so "my-vid.png" switches verbose
+// on; a flag given twice prints its text twice.
+void read_flags(int argc, char** argv, Options& options, common::BufferedWriter& console) {
   for (int i = 2; i < argc; ++i) {
     std::string_view argument = argv[i];
     if (contains(argument, texts::FLAG_VERBOSE)) {
@@ -69,12 +73,13 @@ HRESULT load_texture(const std::string& path, UINT mip_levels, D3DFORMAT format,
 }
 
 // A fault inside Release is contained by the platform's guard
-// (platform/release_guard.h). The texture pointer is kept then, as its
-// state is unknown.
-void release_texture(IDirect3DTexture9*& p_texture, BufferedWriter& console) {
+// (platform/release_guard.h).
+// Kept as designed: the run then goes on with its next step, and the
+// texture pointer is left as it was, as its state is unknown.
+void release_texture(IDirect3DTexture9*& p_texture, common::BufferedWriter& console) {
   if (p_texture == nullptr) return;
   auto release = [](void* texture) { static_cast<IDirect3DTexture9*>(texture)->Release(); };
-  if (run_guarded(release, p_texture))
+  if (platform::run_guarded(release, p_texture))
     p_texture = nullptr;
   else
     print_text(console, texts::RELEASE_FAULT, "");
@@ -84,7 +89,7 @@ unsigned code_of(HRESULT hr) { return static_cast<unsigned>(hr); }
 
 class Conversion {
  public:
-  Conversion(const Options& options, BufferedWriter& console) : options_(options), console_(console) {}
+  Conversion(const Options& options, common::BufferedWriter& console) : options_(options), console_(console) {}
 
   // Returns true when every query, load and save succeeded.
   bool run() {
@@ -101,6 +106,7 @@ class Conversion {
     print_text(console_, texts::CONVERTING, source.c_str());
 
     HRESULT info_result = D3DXGetImageInfoFromFileA(source.c_str(), &image_info_);
+    // Kept as designed: the mipmap rule applies only with -v.
     if (options_.verbose && tail != ".dds") {
       image_info_.MipLevels = 1;
       console_.put(texts::MIPMAPS_DISABLED);
@@ -129,7 +135,8 @@ class Conversion {
         reorder_channels(p_texture_, options_.mode, p_texture_->GetLevelCount());
     }
 
-    // An unknown tail keeps the format the load (or query) wrote: the source's own.
+    // Kept as designed: an unknown tail keeps the format the load (or query)
+    // wrote, the source's own.
     for (const DestinationFormat& entry : DESTINATION_FORMATS) {
       if (tail == entry.tail) {
         image_info_.ImageFileFormat = entry.format;
@@ -137,6 +144,8 @@ class Conversion {
       }
     }
     print_text(console_, texts::DESTINATION, destination.c_str());
+    // Kept as designed: after a failed load the save still runs, with no
+    // texture, and its refusal is printed as the save's failure.
     hr = image_info_.ImageFileFormat == D3DXIFF_TGA
              ? save_tga(destination, p_texture_)
              : D3DXSaveTextureToFileA(destination.c_str(), image_info_.ImageFileFormat, p_texture_, nullptr);
@@ -178,7 +187,7 @@ class Conversion {
   }
 
   const Options& options_;
-  BufferedWriter& console_;
+  common::BufferedWriter& console_;
   D3DXIMAGE_INFO image_info_{};
   IDirect3DTexture9* p_texture_ = nullptr;
   bool failed_ = false;
@@ -186,7 +195,7 @@ class Conversion {
 
 }  // namespace
 
-int run_tinctor(int argc, char** argv, BufferedWriter& console) {
+int run_tinctor(int argc, char** argv, common::BufferedWriter& console) {
   console.put(texts::BANNER);
   if (argc < 2) {
     for (const char* line : texts::USAGE) console.put(line);
@@ -196,10 +205,11 @@ int run_tinctor(int argc, char** argv, BufferedWriter& console) {
   Options options;
   read_flags(argc, argv, options, console);
   options.source = argv[1];
-  // Any "-" in the second argument makes it a flag, not a destination.
+  // Kept as designed: a "-" anywhere in the second argument makes it a flag,
+  // not a destination ("my-tex.png" gives "outfile.ext").
   options.destination = argc < 3 || contains(argv[2], "-") ? texts::DEFAULT_DESTINATION : argv[2];
 
-  std::FILE* probe = open_file(options.source.c_str(), "rb");
+  std::FILE* probe = platform::open_file(options.source.c_str(), "rb");
   if (probe == nullptr) {
     print_text(console, texts::SOURCE_NOT_FOUND, options.source.c_str());
     return 1;
@@ -215,3 +225,5 @@ int run_tinctor(int argc, char** argv, BufferedWriter& console) {
   if (options.verbose) console.put(texts::RETURN_OK);
   return succeeded ? 0 : 1;
 }
+
+}  // namespace texconv

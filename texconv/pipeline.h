@@ -6,8 +6,12 @@
 
 #include "common/buffered_writer.h"
 
+namespace texconv {
+
 // Runs one conversion as the program would and returns its exit code:
 // 0 on success, 1 for the usage text or when any step failed. Every text
 // goes to console. May be called more than once in a process: each run
 // starts from and leaves behind no device and no texture.
-int run_tinctor(int argc, char** argv, BufferedWriter& console);
+int run_tinctor(int argc, char** argv, common::BufferedWriter& console);
+
+}  // namespace texconv

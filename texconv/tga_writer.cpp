@@ -5,24 +5,22 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/little_endian.h"
 #include "platform/file_open.h"
+
+namespace texconv {
 
 namespace {
 
 // Large enough that a big texture is written in a few dozen fwrite calls.
 constexpr std::size_t OUTPUT_BLOCK_BYTES = std::size_t{1} << 18;
 
-void put_u16(std::uint8_t* at, std::uint32_t value) {
-  at[0] = static_cast<std::uint8_t>(value & 0xFF);
-  at[1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
-}
-
 void fill_header(std::uint8_t (&header)[TGA_HEADER_SIZE], std::uint32_t width, std::uint32_t height) {
   std::fill(std::begin(header), std::end(header), std::uint8_t{0});
   header[2] = TGA_TYPE_TRUE_COLOUR;
   // Only the low 16 bits fit; the platform refuses sides above 16384.
-  put_u16(header + 12, width);
-  put_u16(header + 14, height);
+  common::store_u16(header + 12, static_cast<std::uint16_t>(width));
+  common::store_u16(header + 14, static_cast<std::uint16_t>(height));
   header[16] = TGA_DEPTH_24;
   header[17] = TGA_DESCRIPTOR_TOP_LEFT;
 }
@@ -73,7 +71,7 @@ HRESULT save_tga(const std::string& path, IDirect3DTexture9* texture) {
     return D3DERR_INVALIDCALL;
   }
 
-  std::FILE* file = open_file(path.c_str(), "wb");
+  std::FILE* file = platform::open_file(path.c_str(), "wb");
   if (file == nullptr) {
     texture->UnlockRect(0);
     return TGA_WRITE_FAILED;
@@ -87,3 +85,5 @@ HRESULT save_tga(const std::string& path, IDirect3DTexture9* texture) {
   bool closed = std::fclose(file) == 0;
   return written && closed ? D3D_OK : TGA_WRITE_FAILED;
 }
+
+}  // namespace texconv

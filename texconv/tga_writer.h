@@ -1,14 +1,19 @@
 #pragma once
 // Writes the top level of a 32-bit A8R8G8B8 texture as an uncompressed
 // 24-bit TGA file: an 18-byte header, then blue, green, red of every pixel,
-// top row first. Does not write alpha, an identification field, a colour
-// map or a footer.
+// top row first. Does not write an identification field, a colour map or a
+// footer.
+// Kept as designed: 24 bits a pixel, so alpha is dropped, whatever the
+// texture holds.
 
 #include <string>
 
 #include "platform/d3d.h"
 
-// The tool's own result code for a TGA file that cannot be written.
+namespace texconv {
+
+// Kept as designed: the tool's own result code for a TGA file that cannot be
+// written, printed like a D3DX result.
 inline constexpr HRESULT TGA_WRITE_FAILED = make_hresult(0xDEADC0DE);
 
 inline constexpr unsigned TGA_HEADER_SIZE = 18;
@@ -22,3 +27,5 @@ inline constexpr unsigned char TGA_DESCRIPTOR_TOP_LEFT = 0x20;
 // level cannot be locked (no file either); TGA_WRITE_FAILED when the file
 // cannot be opened or a write to it fails.
 HRESULT save_tga(const std::string& path, IDirect3DTexture9* texture);
+
+}  // namespace texconv

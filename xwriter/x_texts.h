@@ -5,14 +5,18 @@
 
 #include <string_view>
 
+namespace xwriter {
+
 namespace x_texts {
 
 inline constexpr std::string_view PROLOGUE =
     "xof 0303txt 0032\n"
     "// This file uses meters as units for non-parametric coordinates.\n";
 
-// "R:\STK\SDK_STK1\level_editor\gamedata\textures\%s.dds": on this platform
-// a relative file name with backslashes in it, in the working directory.
+// Kept as designed: every texture is looked for under this fixed template,
+// "R:\STK\SDK_STK1\level_editor\gamedata\textures\%s.dds", with the name inserted
+// as it is; on Linux the template is a relative file name with backslashes
+// in it, in the working directory.
 inline constexpr std::string_view TEXTURE_PATH_HEAD = "R:\\STK\\SDK_STK1\\level_editor\\gamedata\\textures\\";
 inline constexpr std::string_view TEXTURE_PATH_TAIL = ".dds";
 
@@ -42,14 +46,19 @@ inline constexpr std::string_view MATERIAL_LIST_HEAD = "MeshMaterialList {\n 1;\
 inline constexpr std::string_view MATERIAL_INDEX = " 0";
 // " %.1f;%.1f;%.1f;%.1f;;\n" of the floats 1.0, 0.8, 0.4, 0.0 widened to
 // double, then specular power and the specular and emissive colours.
+// Kept as designed: the face colour's alpha is 0.0.
 inline constexpr std::string_view MATERIAL_HEAD =
     "Material {\n"
     " 1.0;0.8;0.4;0.0;;\n"
     " 20.0;\n 0.0;0.0;0.0;;\n 0.0;0.0;0.0;;\n";
 inline constexpr std::string_view MESH_END = "}\n}\n}\n";
 
+// Kept as designed: the temporary files' names, "normales" spelled so; they
+// live in the working directory and are never deleted.
 inline constexpr const char* MATERIAL_TMP = "material.tmp";
 inline constexpr const char* NORMALS_TMP = "normales.tmp";
 inline constexpr const char* UVCOORDS_TMP = "uvcoords.tmp";
 
 }  // namespace x_texts
+
+}  // namespace xwriter

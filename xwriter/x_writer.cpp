@@ -1,6 +1,5 @@
 #include "xwriter/x_writer.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -8,6 +7,8 @@
 #include "common/buffered_writer.h"
 #include "platform/file_open.h"
 #include "xwriter/x_texts.h"
+
+namespace xwriter {
 
 namespace {
 
@@ -20,9 +21,8 @@ char separator(std::uint32_t k, std::uint32_t count) {
   return k + 1 < count ? x_texts::SEPARATOR_MORE : x_texts::SEPARATOR_LAST;
 }
 
-// Counts are unsigned in the file but printed the way "%d" prints them.
 // " %f;%f;%f;%s\n": one position or normal and its separator.
-void put_vector_line(BufferedWriter& out, double x, double y, double z, char separator) {
+void put_vector_line(common::BufferedWriter& out, double x, double y, double z, char separator) {
   out.put(' ');
   out.put_f(x);
   out.put(';');
@@ -34,18 +34,13 @@ void put_vector_line(BufferedWriter& out, double x, double y, double z, char sep
   out.put('\n');
 }
 
-void put_count(BufferedWriter& out, std::uint32_t count) {
+// Kept as designed: counts are unsigned in the file but printed the way
+// "%d" prints them (4294967295 as -1).
+void put_count(common::BufferedWriter& out, std::uint32_t count) {
   out.put_int(static_cast<std::int32_t>(count));
 }
 
-// The records actually handed over; the reader promises vertex_count of
-// them, and a shorter span must not make the writer read past its end.
-std::uint32_t records_present(const VertexBlock& block) {
-  std::size_t whole = block.records.size() / block.layout->record_size;
-  return static_cast<std::uint32_t>(std::min<std::size_t>(whole, block.vertex_count));
-}
-
-// A temporary file and its bit in DecoderState::temp_files_written and
+// A temporary file and its bit in ogf::DecoderState::temp_files_written and
 // temp_files_failed.
 struct TempFile {
   const char* name;
@@ -58,15 +53,15 @@ constexpr TempFile UVCOORDS_TEMP{x_texts::UVCOORDS_TMP, 4};
 // This run could not write the file, or not read back what it wrote: the
 // file holds no part of this mesh, so it is left out of the destination
 // until it is written again, and the driver fails the run.
-void record_temp_file_failure(DecoderState& state, const TempFile& file) {
+void record_temp_file_failure(ogf::DecoderState& state, const TempFile& file) {
   state.temp_files_written &= static_cast<std::uint8_t>(~file.bit);
   state.temp_files_failed |= file.bit;
   if (state.failed_temp_file == nullptr) state.failed_temp_file = file.name;
 }
 
-// The temporary file in DecoderState::temp_file is open only inside one
+// The temporary file in ogf::DecoderState::temp_file is open only inside one
 // operation; each of these leaves it closed again.
-void write_temp_file(DecoderState& state, const TempFile& file, auto&& write_content) {
+void write_temp_file(ogf::DecoderState& state, const TempFile& file, auto&& write_content) {
   state.temp_file = std::fopen(file.name, "wb");
   if (state.temp_file == nullptr) {
     record_temp_file_failure(state, file);
@@ -74,7 +69,7 @@ void write_temp_file(DecoderState& state, const TempFile& file, auto&& write_con
   }
   bool complete;
   {
-    BufferedWriter out(state.temp_file, TEMP_BUFFER_SIZE);
+    common::BufferedWriter out(state.temp_file, TEMP_BUFFER_SIZE);
     write_content(out);
     complete = out.flush();
   }
@@ -90,7 +85,7 @@ void write_temp_file(DecoderState& state, const TempFile& file, auto&& write_con
 
 // A file that this run has not written is copied if it can be read, as an
 // earlier mesh or run left it; one that this run wrote must come back whole.
-void splice_temp_file(DecoderState& state, const TempFile& file) {
+void splice_temp_file(ogf::DecoderState& state, const TempFile& file) {
   if (state.temp_files_failed & file.bit) return;
   const bool written_by_this_run = (state.temp_files_written & file.bit) != 0;
   state.temp_file = std::fopen(file.name, "rb");
@@ -108,7 +103,7 @@ void splice_temp_file(DecoderState& state, const TempFile& file) {
   if (read_failed && written_by_this_run) record_temp_file_failure(state, file);
 }
 
-void put_face_list(BufferedWriter& out, std::span<const std::uint16_t> indices, std::uint32_t face_count) {
+void put_face_list(common::BufferedWriter& out, std::span<const std::uint16_t> indices, std::uint32_t face_count) {
   for (std::uint32_t t = 0; t < face_count; ++t) {
     out.put(x_texts::FACE_HEAD);
     out.put_uint(indices[3 * std::size_t{t}]);
@@ -124,23 +119,23 @@ void put_face_list(BufferedWriter& out, std::span<const std::uint16_t> indices, 
 
 }  // namespace
 
-void XFileWriter::write_prologue(DecoderState& state) {
+void XFileWriter::write_prologue(ogf::DecoderState& state) {
   if (state.dest_file == nullptr) return;
   state.dest_file->put(x_texts::PROLOGUE);
 }
 
-void XFileWriter::write_texture(DecoderState& state, std::string_view name) {
+void XFileWriter::write_texture(ogf::DecoderState& state, std::string_view name) {
   // Composed whole: a long name is neither cut nor refused.
   std::string path;
   path.reserve(x_texts::TEXTURE_PATH_HEAD.size() + name.size() + x_texts::TEXTURE_PATH_TAIL.size());
   path.append(x_texts::TEXTURE_PATH_HEAD).append(name).append(x_texts::TEXTURE_PATH_TAIL);
 
   bool texture_exists = false;
-  if (std::FILE* texture = open_file(path.c_str(), "rb")) {
+  if (std::FILE* texture = platform::open_file(path.c_str(), "rb")) {
     std::fclose(texture);
     texture_exists = true;
   }
-  write_temp_file(state, MATERIAL_TEMP, [&](BufferedWriter& out) {
+  write_temp_file(state, MATERIAL_TEMP, [&](common::BufferedWriter& out) {
     if (texture_exists) {
       out.put(x_texts::TEXTURE_BLOCK_HEAD);
       out.put(path);
@@ -151,9 +146,9 @@ void XFileWriter::write_texture(DecoderState& state, std::string_view name) {
   });
 }
 
-void XFileWriter::write_vertices(DecoderState& state, const VertexBlock& block) {
+void XFileWriter::write_vertices(ogf::DecoderState& state, const ogf::VertexBlock& block) {
   if (state.dest_file == nullptr) return;
-  BufferedWriter& dest = *state.dest_file;
+  common::BufferedWriter& dest = *state.dest_file;
   const std::uint32_t count = block.vertex_count;
   dest.put(x_texts::VERTEX_COMMENT);
   put_count(dest, count);
@@ -161,30 +156,32 @@ void XFileWriter::write_vertices(DecoderState& state, const VertexBlock& block) 
   dest.put(x_texts::MESH_HEAD);
   put_count(dest, count);
   dest.put(x_texts::COUNT_TAIL);
-  if (block.layout == nullptr) return;  // the temporary files keep what they hold
+  // Kept as designed: a type id without a layout writes these two lines
+  // only; the Mesh stays open and the temporary files keep what they hold.
+  if (block.layout == nullptr) return;
 
-  const std::uint32_t present = records_present(block);
+  const std::uint32_t present = block.records_present();
   for (std::uint32_t k = 0; k < present; ++k) {
-    VertexView v = block.vertex(k);
+    ogf::VertexView v = block.vertex(k);
     put_vector_line(dest, v.position(0), v.position(1), v.position(2), separator(k, count));
   }
 
-  write_temp_file(state, NORMALS_TEMP, [&](BufferedWriter& out) {
+  write_temp_file(state, NORMALS_TEMP, [&](common::BufferedWriter& out) {
     out.put(x_texts::NORMALS_HEAD);
     put_count(out, count);
     out.put(x_texts::COUNT_TAIL);
     for (std::uint32_t k = 0; k < present; ++k) {
-      VertexView v = block.vertex(k);
+      ogf::VertexView v = block.vertex(k);
       put_vector_line(out, v.normal(0), v.normal(1), v.normal(2), separator(k, count));
     }
   });
 
-  write_temp_file(state, UVCOORDS_TEMP, [&](BufferedWriter& out) {
+  write_temp_file(state, UVCOORDS_TEMP, [&](common::BufferedWriter& out) {
     out.put(x_texts::UV_HEAD);
     put_count(out, count);
     out.put(x_texts::COUNT_TAIL);
     for (std::uint32_t k = 0; k < present; ++k) {
-      VertexView v = block.vertex(k);
+      ogf::VertexView v = block.vertex(k);
       out.put(' ');
       out.put_f(v.u());
       out.put(';');
@@ -196,9 +193,9 @@ void XFileWriter::write_vertices(DecoderState& state, const VertexBlock& block) 
   });
 }
 
-void XFileWriter::write_indices(DecoderState& state, std::span<const std::uint16_t> indices) {
+void XFileWriter::write_indices(ogf::DecoderState& state, std::span<const std::uint16_t> indices) {
   if (state.dest_file == nullptr) return;
-  BufferedWriter& dest = *state.dest_file;
+  common::BufferedWriter& dest = *state.dest_file;
   // The one or two indices behind the last whole triangle are left out.
   const std::uint32_t face_count = static_cast<std::uint32_t>(indices.size() / 3);
 
@@ -229,3 +226,5 @@ void XFileWriter::write_indices(DecoderState& state, std::span<const std::uint16
   splice_temp_file(state, MATERIAL_TEMP);
   dest.put(x_texts::MESH_END);
 }
+
+}  // namespace xwriter

@@ -7,21 +7,27 @@
 // faces only later. The normals, the texture coordinates and the material's
 // texture are therefore parked in three temporary files in the working
 // directory (material.tmp, normales.tmp, uvcoords.tmp) and spliced in when
-// the faces arrive. The files are never deleted: a mesh without a texture
-// chunk, or a later run, picks up whatever they still hold. A file that this
-// run fails to write (or to read back) is the exception: it is not spliced,
-// and the run is failed through DecoderState::failed_temp_file.
+// the faces arrive.
+// Kept as designed: the files are never deleted, so a mesh without a
+// texture chunk, or a later run, picks up whatever they still hold. A file
+// that this run fails to write (or to read back) is the exception: it is
+// not spliced, and the run is failed through
+// ogf::DecoderState::failed_temp_file.
 
 #include <cstdint>
 #include <span>
 #include <string_view>
 
-#include "ogf/decoder_state.h"
+#include "ogf/model_writer.h"
 
-class XFileWriter : public ModelWriter {
+namespace xwriter {
+
+class XFileWriter : public ogf::ModelWriter {
  public:
-  void write_prologue(DecoderState& state) override;
-  void write_texture(DecoderState& state, std::string_view name) override;
-  void write_vertices(DecoderState& state, const VertexBlock& block) override;
-  void write_indices(DecoderState& state, std::span<const std::uint16_t> indices) override;
+  void write_prologue(ogf::DecoderState& state) override;
+  void write_texture(ogf::DecoderState& state, std::string_view name) override;
+  void write_vertices(ogf::DecoderState& state, const ogf::VertexBlock& block) override;
+  void write_indices(ogf::DecoderState& state, std::span<const std::uint16_t> indices) override;
 };
+
+}  // namespace xwriter

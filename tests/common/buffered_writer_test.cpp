@@ -14,32 +14,11 @@
 #include <vector>
 
 #include "common/buffered_writer.h"
+#include "tests/support/console_capture.h"
 #include "tests/support/printf_reference.h"
 
+namespace common {
 namespace {
-
-// Collects what a BufferedWriter writes, in a temporary file (binary, so
-// the bytes come back unchanged on every platform).
-class Capture {
- public:
-  Capture() : file_(std::tmpfile()) {}
-  ~Capture() {
-    if (file_ != nullptr) std::fclose(file_);
-  }
-  std::FILE* file() { return file_; }
-  std::string text() {
-    std::string data;
-    std::rewind(file_);
-    char block[4096];
-    std::size_t got;
-    while ((got = std::fread(block, 1, sizeof block, file_)) > 0) data.append(block, got);
-    std::fseek(file_, 0, SEEK_END);
-    return data;
-  }
-
- private:
-  std::FILE* file_;
-};
 
 std::string printf_string(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string printf_string(const char* format, ...) {
@@ -99,7 +78,7 @@ TEST(FormatFixedTest, MatchesPrintfForEveryKindOfValue) {
 }
 
 TEST(BufferedWriterTest, NumbersMatchTheirPrintfConversions) {
-  Capture capture;
+  CapturedFile capture;
   std::string expected;
   {
     BufferedWriter out(capture.file(), 4096);  // small, so the block fills many times
@@ -133,7 +112,7 @@ TEST(BufferedWriterTest, NumbersMatchTheirPrintfConversions) {
 }
 
 TEST(BufferedWriterTest, TextAndLargeBlocksKeepTheirOrder) {
-  Capture capture;
+  CapturedFile capture;
   std::string big(10000, 'b');
   {
     BufferedWriter out(capture.file(), 4096);
@@ -148,3 +127,4 @@ TEST(BufferedWriterTest, TextAndLargeBlocksKeepTheirOrder) {
 }
 
 }  // namespace
+}  // namespace common

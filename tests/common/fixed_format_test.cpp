@@ -14,6 +14,7 @@
 
 #include "tests/support/printf_reference.h"
 
+namespace common {
 namespace {
 
 std::string printf_f(double v) { return printf_double("%f", v); }
@@ -99,3 +100,4 @@ TEST(FormatFixed6Float, ExactHalvesRoundToEvenAsPrintfDoes) {
 }
 
 }  // namespace
+}  // namespace common

@@ -1,12 +1,11 @@
-// Writes complete OGF models of both versions into a directory, together
-// with the texture files some of them name (under both tools' fixed
-// templates), for the check that real .x and POV-Ray readers accept what
-// the tools make of them.
+// Writes complete OGF models of both versions into DIRECTORY/models, and
+// the texture files some of them name (under both tools' fixed templates)
+// into DIRECTORY/textures, for the check that real .x and POV-Ray readers
+// accept what the tools make of them (check_consumers.sh).
 //
 //   write_consumer_fixtures DIRECTORY
 //
-// DIRECTORY is emptied first: the .x writer's temporary files from an
-// earlier run there would otherwise carry over into this one.
+// DIRECTORY is emptied first.
 
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/chunk_builder.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -26,12 +26,12 @@ const std::vector<std::uint8_t> TINY_PNG = {
     0x44, 0xAE, 0x42, 0x60, 0x82};
 
 bool create_texture(const std::string& name) {
-  return write_bytes("R:\\STK\\SDK_STK1\\level_editor\\gamedata\\textures\\" + name + ".dds", {'D', 'D', 'S', ' '}) &&
-         write_bytes("D:\\_\\2013\\vortan\\textures\\" + name + ".png", TINY_PNG);
+  return write_file("R:\\STK\\SDK_STK1\\level_editor\\gamedata\\textures\\" + name + ".dds", "DDS ") &&
+         write_file("D:\\_\\2013\\vortan\\textures\\" + name + ".png", TINY_PNG);
 }
 
 // A square pyramid: five vertices, six triangles.
-std::vector<std::uint8_t> pyramid(const VertexLayout& layout, float scale) {
+std::vector<std::uint8_t> pyramid(const ogf::VertexLayout& layout, float scale) {
   std::vector<std::uint8_t> records;
   const float corners[5][3] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}, {0, 0, 1.5f}};
   for (int k = 0; k < 5; ++k) {
@@ -51,16 +51,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: write_consumer_fixtures DIRECTORY\n");
     return 2;
   }
-  std::filesystem::remove_all(argv[1]);
-  std::filesystem::create_directories(argv[1]);
-  std::filesystem::current_path(argv[1]);
-
+  const std::filesystem::path directory = argv[1];
+  std::filesystem::remove_all(directory);
+  std::filesystem::create_directories(directory / "models");
+  std::filesystem::create_directories(directory / "textures");
+  std::filesystem::current_path(directory / "textures");
   bool ok = create_texture("wood") && create_texture("fx\\glass_01") && create_texture("lights_red");
+  std::filesystem::current_path(directory / "models");
 
   // One mesh with a texture that exists.
   ChunkBuilder one_mesh;
-  one_mesh.header_v4().texture("wood").vertices(3, 0x240E3300, 5, pyramid(VERTEX64, 1)).indices(4, PYRAMID_INDICES);
-  ok = ok && write_bytes("v4_one_mesh.ogf", one_mesh.bytes());
+  one_mesh.header_v4()
+      .texture("wood")
+      .vertices(3, 0x240E3300, 5, pyramid(ogf::VERTEX64, 1))
+      .indices(4, PYRAMID_INDICES);
+  ok = ok && write_file("v4_one_mesh.ogf", one_mesh.data());
 
   // Nested models with every version 4 layout, the three material kinds
   // and an index count that is not a multiple of 3.
@@ -68,14 +73,14 @@ int main(int argc, char** argv) {
   nested.header_v4().begin_chunk(9);
   struct Mesh {
     const char* texture;
-    const VertexLayout* layout;
+    const ogf::VertexLayout* layout;
     std::uint32_t vertex_type_id;
   };
-  const Mesh meshes[] = {{"fx\\glass_01", &VERTEX60, 0x12071980},
-                         {"missing", &VERTEX72, 3},
-                         {"lights_red", &VERTEX76, 4},
-                         {"wood", &VERTEX32, 0x112},
-                         {"wood", &VERTEX64, 2}};
+  const Mesh meshes[] = {{"fx\\glass_01", &ogf::VERTEX60, 0x12071980},
+                         {"missing", &ogf::VERTEX72, 3},
+                         {"lights_red", &ogf::VERTEX76, 4},
+                         {"wood", &ogf::VERTEX32, 0x112},
+                         {"wood", &ogf::VERTEX64, 2}};
   std::uint32_t model_index = 0;
   for (const Mesh& m : meshes) {
     std::vector<std::uint16_t> indices = PYRAMID_INDICES;
@@ -89,16 +94,24 @@ int main(int argc, char** argv) {
     ++model_index;
   }
   nested.end_chunk();
-  ok = ok && write_bytes("v4_nested_meshes.ogf", nested.bytes());
+  ok = ok && write_file("v4_nested_meshes.ogf", nested.data());
 
   // Version 3: one mesh at the top, two more as nested models.
   ChunkBuilder v3;
-  v3.header_v3().texture("wood").vertices(7, 1, 5, pyramid(VERTEX36, 1)).indices(8, PYRAMID_INDICES);
+  v3.header_v3().texture("wood").vertices(7, 1, 5, pyramid(ogf::VERTEX36, 1)).indices(8, PYRAMID_INDICES);
   v3.begin_chunk(17);
-  v3.begin_chunk(0).texture("fx\\glass_01").vertices(7, 0x240E3300, 5, pyramid(VERTEX64, 2)).indices(8, PYRAMID_INDICES).end_chunk();
-  v3.begin_chunk(1).texture("missing").vertices(7, 0x12071980, 5, pyramid(VERTEX36, 3)).indices(8, PYRAMID_INDICES).end_chunk();
+  v3.begin_chunk(0)
+      .texture("fx\\glass_01")
+      .vertices(7, 0x240E3300, 5, pyramid(ogf::VERTEX64, 2))
+      .indices(8, PYRAMID_INDICES)
+      .end_chunk();
+  v3.begin_chunk(1)
+      .texture("missing")
+      .vertices(7, 0x12071980, 5, pyramid(ogf::VERTEX36, 3))
+      .indices(8, PYRAMID_INDICES)
+      .end_chunk();
   v3.end_chunk();
-  ok = ok && write_bytes("v3_meshes.ogf", v3.bytes());
+  ok = ok && write_file("v3_meshes.ogf", v3.data());
 
   if (!ok) {
     std::fprintf(stderr, "write_consumer_fixtures: cannot write into %s\n", argv[1]);

@@ -1,4 +1,4 @@
-// format_fixed6 against snprintf("%f") on arbitrary doubles and floats:
+// common::format_fixed6 against snprintf("%f") on arbitrary doubles and floats:
 // any difference in the bytes aborts.
 
 #include <cstdint>
@@ -13,8 +13,8 @@ namespace {
 void compare(double v) {
   char expected[400];
   int length = std::snprintf(expected, sizeof expected, "%f", v);
-  char actual[MAX_FIXED_CHARS];
-  char* end = format_fixed6(actual, v);
+  char actual[common::MAX_FIXED_CHARS];
+  char* end = common::format_fixed6(actual, v);
   if (end - actual != length || std::memcmp(actual, expected, static_cast<std::size_t>(length)) != 0) {
     std::fprintf(stderr, "format_fixed6(%a) = %.*s, printf gives %s\n", v, static_cast<int>(end - actual), actual,
                  expected);

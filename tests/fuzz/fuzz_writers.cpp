@@ -10,33 +10,20 @@
 
 #include "povwriter/pov_writer.h"
 #include "tests/fuzz/model_fuzz.h"
+#include "tests/support/scratch_directory.h"
 #include "xwriter/x_writer.h"
-
-namespace {
-
-// One fixed directory, emptied at the start, so that runs leave no litter
-// behind but the last one's files.
-const std::filesystem::path& scratch_directory() {
-  static const std::filesystem::path directory = [] {
-    std::filesystem::path made = std::filesystem::temp_directory_path() / "fuzz_writers_scratch";
-    std::filesystem::remove_all(made);
-    std::filesystem::create_directories(made);
-    return made;
-  }();
-  return directory;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static FuzzModelSource source("writers_fuzz_source");
   source.hold(data, size);
+  // One directory for the whole process, removed when it ends.
+  static const ScratchDirectory scratch;
   const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(scratch_directory());
-  XFileWriter x_writer;
-  source.run("tool", "out.x", VORTIG_TEXTS, x_writer);
-  PovSceneWriter pov_writer;
-  source.run("tool", "out.pov", VORTAN_TEXTS, pov_writer);
+  std::filesystem::current_path(scratch.path());
+  xwriter::XFileWriter x_writer;
+  source.run("tool", "out.x", ogf::VORTIG_TEXTS, x_writer);
+  povwriter::PovSceneWriter pov_writer;
+  source.run("tool", "out.pov", ogf::VORTAN_TEXTS, pov_writer);
   std::filesystem::current_path(previous);
   return 0;
 }

@@ -15,8 +15,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ogf/driver.h"
+#include "tests/support/console_capture.h"
 #include "tests/support/failing_streams.h"
 
 class FuzzModelSource {
@@ -45,12 +48,13 @@ class FuzzModelSource {
 
   // Runs the driver as `tool SOURCE` (dump mode) when dest is null, else as
   // `tool SOURCE dest` (conversion mode).
-  void run(const char* tool, const char* dest, const ModelToolTexts& texts, ModelWriter& writer) {
-    std::string tool_arg = tool, dest_arg = dest != nullptr ? dest : "";
-    char* argv[] = {tool_arg.data(), source_path_.data(), dest != nullptr ? dest_arg.data() : nullptr, nullptr};
+  void run(const char* tool, const char* dest, const ogf::ModelToolTexts& texts, ogf::ModelWriter& writer) {
+    std::vector<std::string> arguments{source_path_};
+    if (dest != nullptr) arguments.push_back(dest);
+    CommandLine command_line(tool, std::move(arguments));
     console_.reset();
-    BufferedWriter console(console_.file());
-    run_model_tool(dest != nullptr ? 3 : 2, argv, texts, writer, console);
+    common::BufferedWriter console(console_.file());
+    ogf::run_model_tool(command_line.argc(), command_line.argv(), texts, writer, console);
   }
 
  private:

@@ -1,4 +1,3 @@
 # The OGF reader in dump mode and in conversion mode.
-if(TARGET ogf)
-  add_fuzz_target(fuzz_ogf_reader ogf common)
-endif()
+add_fuzz_target(fuzz_ogf_reader ogf common test_support)
+component_headers(fuzz_ogf_reader tests/fuzz)

@@ -1,5 +1,4 @@
 # The whole conversion of both model tools, and the writers' number format.
-if(TARGET ogf AND TARGET xwriter AND TARGET povwriter)
-  add_fuzz_target(fuzz_writers ogf xwriter povwriter common)
-endif()
+add_fuzz_target(fuzz_writers ogf xwriter povwriter common test_support)
+component_headers(fuzz_writers tests/fuzz)
 add_fuzz_target(fuzz_fixed6 common)

@@ -5,9 +5,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/little_endian.h"
 #include "tests/ogf/model_tool_harness.h"
 #include "tests/support/failing_streams.h"
+#include "tests/support/reference_files.h"
 
+namespace ogf {
 namespace {
 
 using DriverTest = ModelToolTest;
@@ -26,7 +29,7 @@ TEST_F(DriverTest, NoArgumentsPrintsBannerAndUsageOfEachTool) {
 }
 
 TEST_F(DriverTest, UnreadableSourceIsReportedWithStatusOne) {
-  for (const std::string& source : {path("missing.ogf"), dir_}) {  // absent; a directory
+  for (const std::string& source : {path("missing.ogf"), dir_.path().string()}) {  // absent; a directory
     ToolRun r = run({source});
     EXPECT_EQ(r.status, 1) << source;
     EXPECT_EQ(r.console, "X-Ray VORTIG: cannot open file for read.\n") << source;
@@ -38,7 +41,7 @@ TEST_F(DriverTest, UnreadableSourceIsReportedWithStatusOne) {
 TEST_F(DriverTest, UnwritableDestinationFailsBeforeTheSourceIsRead) {
   ChunkBuilder b;
   b.header_v4();
-  ToolRun r = run({write_fixture(b.bytes()), path("no/such/dir/out.x")});
+  ToolRun r = run({write_fixture(b.data()), path("no/such/dir/out.x")});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.console, "OGF: cannot open file for write.\n");
   EXPECT_TRUE(writer.calls.empty());
@@ -52,27 +55,15 @@ TEST_F(DriverTest, DestinationThatCannotBeWrittenWholeFailsTheRun) {
   } filling;
   ChunkBuilder b;
   b.header_v4();
-  std::string source = write_fixture(b.bytes());
-  std::string tool = "vortig", dest = FULL_DEVICE;
-  char* argv[] = {tool.data(), source.data(), dest.data(), nullptr};
-  std::FILE* capture = std::tmpfile();
-  int status;
-  {
-    BufferedWriter console(capture);
-    status = run_model_tool(3, argv, VORTIG_TEXTS, filling, console);
-  }
-  std::rewind(capture);
-  char text[256] = {};
-  std::fread(text, 1, sizeof text - 1, capture);
-  std::fclose(capture);
-  EXPECT_EQ(status, 1);
-  EXPECT_EQ(std::string(text), "X-Ray OGF v4 (type 0x01)\nh: 0x0401, OGF: cannot write the destination file.\n");
+  ToolRun r = run_model_tool_captured(VORTIG_TEXTS, filling, {write_fixture(b.data()), FULL_DEVICE});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.console, "X-Ray OGF v4 (type 0x01)\nh: 0x0401, OGF: cannot write the destination file.\n");
 }
 
 TEST_F(DriverTest, HeaderOnlyFileDumpsItsChunkAndFullSize) {
   ChunkBuilder b;
   b.header_v4(0x03, 0x1A2);
-  ToolRun r = dump(b.bytes());
+  ToolRun r = dump(b.data());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.console,
             "X-Ray VORTIG: output to screen.\n"
@@ -85,7 +76,7 @@ TEST_F(DriverTest, HeaderOnlyFileDumpsItsChunkAndFullSize) {
 }
 
 TEST_F(DriverTest, BothToolsPrintTheSameDumpAfterTheirOwnFirstLine) {
-  std::string source = std::string(OGF_SOURCE_DIR) + "/samples/models/sample_v4.ogf";
+  std::string source = source_file("samples/models/sample_v4.ogf").string();
   ToolRun vortig = run({source}, VORTIG_TEXTS);
   ToolRun vortan = run({source}, VORTAN_TEXTS);
   ASSERT_EQ(vortig.console.rfind("X-Ray VORTIG: output to screen.\n", 0), 0u);
@@ -96,7 +87,7 @@ TEST_F(DriverTest, BothToolsPrintTheSameDumpAfterTheirOwnFirstLine) {
 TEST_F(DriverTest, FullSizeWrapsAndAChunkPastTheEndEndsTheWalk) {
   ChunkBuilder b;
   b.header_v4().chunk_declaring(0x13, 0xFFFFFFFF).texture("never read");
-  ToolRun r = dump(b.bytes());
+  ToolRun r = dump(b.data());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(decoder_lines(r.console), DEFAULT_HEADER_V4_DUMP + " * 0x13 OGF_unknown_chunk\n");
   // 52 + (0xFFFFFFFF + 8) modulo 2^32
@@ -116,7 +107,7 @@ TEST_F(DriverTest, UnknownVersionsAndShortSourcesEndWithUnknownType) {
   v2.begin_chunk(1).u8(2).u8(7).fill(42).end_chunk();
   std::vector<std::uint8_t> nine = {1, 0, 0, 0, 44, 0, 0, 0, 4};
   const Case cases[] = {
-      {"version 2", v2.bytes(), "X-Ray OGF v2 (type 0x07)\n"},
+      {"version 2", v2.data(), "X-Ray OGF v2 (type 0x07)\n"},
       {"empty file", {}, "X-Ray OGF v0 (type 0x00)\n"},
       {"nine bytes, version byte 4 but no type byte", nine, "X-Ray OGF v4 (type 0x00)\n"},
   };
@@ -131,7 +122,7 @@ TEST_F(DriverTest, UnknownVersionsAndShortSourcesEndWithUnknownType) {
 TEST_F(DriverTest, UnknownVersionInConversionLeavesOnlyThePrologue) {
   ChunkBuilder b;
   b.begin_chunk(1).u8(5).u8(1).fill(42).end_chunk();
-  ToolRun r = convert(b.bytes());
+  ToolRun r = convert(b.data());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.console, "X-Ray OGF v5 (type 0x01)\n!!! unknown type\n");
   EXPECT_EQ(writer.calls, std::vector<std::string>{"prologue"});
@@ -142,11 +133,11 @@ TEST_F(DriverTest, PathsLongerThan255CharactersWork) {
   name += ".ogf";
   ChunkBuilder b;
   b.header_v4();
-  std::string source = write_fixture(b.bytes(), name.substr(0, 200));
+  std::string source = write_fixture(b.data(), name.substr(0, 200));
   std::string deep = path(std::string(150, 'd'));
   ASSERT_TRUE(std::filesystem::create_directory(deep));
   std::string long_source = deep + "/" + std::string(200, 's') + ".ogf";
-  ASSERT_TRUE(write_bytes(long_source, b.bytes()));
+  ASSERT_TRUE(write_file(long_source, b.data()));
   ASSERT_GT(long_source.size(), 255u);
   std::string long_dest = deep + "/" + std::string(200, 'o') + ".x";
   ToolRun r = run({long_source, long_dest});
@@ -173,7 +164,7 @@ TEST_F(DriverTest, ChildrenChunkHoldsNestedModelsNumberedAcrossChildrenChunks) {
   b.begin_chunk(9).texture("plain").begin_chunk(0x10000).end_chunk();
   nested_model(b, 3, "d");
   b.end_chunk();
-  ToolRun r = dump(b.bytes());
+  ToolRun r = dump(b.data());
   EXPECT_EQ(r.status, 0);
   const std::string nested_header =
       "----> Chunk #:0x0001, size is 0x0000002C (44)\n" + DEFAULT_HEADER_V4_DUMP;
@@ -204,7 +195,7 @@ TEST_F(DriverTest, ConversionModePrintsNoChunkLinesButTheNestedModelBreaks) {
   nested_model(b, 0, "a");
   nested_model(b, 1, "b");
   b.end_chunk();
-  ToolRun r = convert(b.bytes());
+  ToolRun r = convert(b.data());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.console, "X-Ray OGF v4 (type 0x01)\nh: 0x0401, \nh: 0x0401, \nh: 0x0401, ");
   EXPECT_EQ(writer.calls, (std::vector<std::string>{"prologue", "texture a", "texture b"}));
@@ -216,7 +207,7 @@ TEST_F(DriverTest, NestedModelsDoNotNestFurther) {
   // In version 3 the children chunk is 0x11; inside a nested model another
   // 0x11 is decoded as an ordinary (unknown) chunk.
   b.begin_chunk(0x11).begin_chunk(0).begin_chunk(0x11).begin_chunk(1).end_chunk().end_chunk().end_chunk().end_chunk();
-  ToolRun r = dump(b.bytes());
+  ToolRun r = dump(b.data());
   EXPECT_EQ(decoder_lines(r.console), DEFAULT_HEADER_V3_DUMP + "\n * 0x11 OGF_unknown_chunk\n");
 }
 
@@ -230,7 +221,7 @@ TEST_F(DriverTest, CutFilesEndTheWalkCleanly) {
   b.end_chunk();
   b.end_chunk();
   b.begin_chunk(0x0D).u32(1).stringz("root").u8(0).fill(60).end_chunk();
-  const auto& whole = b.bytes();
+  const auto& whole = b.data();
   for (std::size_t length = whole.size(); length > 0; --length) {
     std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
     for (bool conversion : {false, true}) {
@@ -240,7 +231,7 @@ TEST_F(DriverTest, CutFilesEndTheWalkCleanly) {
       if (!conversion && length >= 10) {
         // "Full size" counts the declared sizes of the top-level chunks begun.
         std::uint32_t full = 52;
-        if (length >= 60) full += 8 + load_u32(whole.data() + 56);
+        if (length >= 60) full += 8 + common::load_u32(whole.data() + 56);
         if (length >= whole.size() - 78 + 8) full += 78;
         char expected[64];
         std::snprintf(expected, sizeof expected, "Full size is 0x%08X (%u)\n", full, full);
@@ -273,7 +264,7 @@ TEST_F(DriverTest, SourceReadErrorEndsTheRunWithStatusOne) {
   nested_model(b, 0, "next");
   b.end_chunk();
   const std::size_t nested_texture_at = children_at + 16 + 52;
-  const std::vector<std::uint8_t>& bytes = b.bytes();
+  const std::vector<std::uint8_t>& bytes = b.data();
   if (!FAILING_STREAMS_AVAILABLE) GTEST_SKIP() << "this C runtime cannot make a stream whose reads fail";
   auto run_failing_at = [&](std::size_t readable_bytes, const char* dest) {
     std::FILE* source = open_source_failing_at(bytes, readable_bytes);
@@ -322,7 +313,7 @@ TEST_F(DriverTest, SubChunkHeaderPastTheChildrenChunkIsReported) {
   // few for another header, so the walk leaves it and goes on after it.
   b.begin_chunk(9).texture("x").fill(4).end_chunk();
   b.texture("after");
-  ToolRun r = dump(b.bytes());
+  ToolRun r = dump(b.data());
   EXPECT_EQ(decoder_lines(r.console),
             DEFAULT_HEADER_V4_DUMP + " * 0x02 OGF_TEXTURE: x.dds\n"
                                      "!!! chunk 0x09: only 4 of 8 chunk header bytes in the payload\n"
@@ -336,9 +327,10 @@ TEST_F(DriverTest, SubChunkLargerThanItsChildrenChunkReadsNoFurther) {
   // 6; the decoder sees only those and reports the indices it did not get.
   b.begin_chunk(9).u32(4).u32(400).u32(100).u16(7).end_chunk();
   b.u32(2).u32(0);  // bytes the oversized sub-chunk claims
-  ToolRun r = convert(b.bytes());
+  ToolRun r = convert(b.data());
   EXPECT_EQ(r.console, "X-Ray OGF v4 (type 0x01)\nh: 0x0401, !!! chunk 0x04: only 1 of 100 indices in the payload\n");
   EXPECT_EQ(writer.calls, (std::vector<std::string>{"prologue", "indices 1 7"}));
 }
 
 }  // namespace
+}  // namespace ogf

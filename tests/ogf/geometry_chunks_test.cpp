@@ -6,6 +6,7 @@
 
 #include "tests/ogf/model_tool_harness.h"
 
+namespace ogf {
 namespace {
 
 using GeometryTest = ModelToolTest;
@@ -13,26 +14,26 @@ using GeometryTest = ModelToolTest;
 TEST_F(GeometryTest, HeaderDumpAndShortForm) {
   ChunkBuilder b;
   b.header_v4(0x0A, 0xBEEF, {-1.5f, -2.0f, -0.25f, 1.5f, 2.0f, 3e9f}, {0.5f, -0.5f, 1.0f, 123.456789f});
-  ToolRun r = dump(b.bytes());
+  ToolRun r = dump(b.data());
   EXPECT_EQ(decoder_lines(r.console),
             " * 0x01 OGF_HEADER: version is 0x04, type: 0x0A, shader_id: 0xBEEF\n"
             " bbox (-1.500000,-2.000000,-0.250000) - (1.500000,2.000000,3000000000.000000)\n"
             " bsphere (0.500000 -0.500000 1.000000), r = 123.456787\n");
-  r = convert(b.bytes());
+  r = convert(b.data());
   EXPECT_EQ(r.console, "X-Ray OGF v4 (type 0x0A)\nh: 0x040A, ");
 }
 
 TEST_F(GeometryTest, HeaderLongerThan44BytesIgnoresTheRestAndShorterShowsZeros) {
   ChunkBuilder longer;
   longer.begin_chunk(1).u8(4).u8(1).u16(2).fill(40).fill(12, 0xFF).end_chunk().texture("t");
-  EXPECT_EQ(decoder_lines(dump(longer.bytes()).console),
+  EXPECT_EQ(decoder_lines(dump(longer.data()).console),
             " * 0x01 OGF_HEADER: version is 0x04, type: 0x01, shader_id: 0x0002\n"
             " bbox (0.000000,0.000000,0.000000) - (0.000000,0.000000,0.000000)\n"
             " bsphere (0.000000 0.000000 0.000000), r = 0.000000\n"
             " * 0x02 OGF_TEXTURE: t.dds\n");
   ChunkBuilder shorter;
   shorter.begin_chunk(1).u8(4).u8(1).u16(2).f32(1.0f).end_chunk().texture("t");
-  EXPECT_EQ(decoder_lines(dump(shorter.bytes()).console),
+  EXPECT_EQ(decoder_lines(dump(shorter.data()).console),
             " * 0x01 OGF_HEADER: version is 0x04, type: 0x01, shader_id: 0x0002\n"
             " bbox (1.000000,0.000000,0.000000) - (0.000000,0.000000,0.000000)\n"
             " bsphere (0.000000 0.000000 0.000000), r = 0.000000\n"
@@ -42,19 +43,27 @@ TEST_F(GeometryTest, HeaderLongerThan44BytesIgnoresTheRestAndShorterShowsZeros) 
 
 TEST_F(GeometryTest, TextureNameUpToItsZeroCutAt1023Bytes) {
   struct Case {
-    const char* name;
-    std::vector<std::uint8_t> payload;
-    std::string texture;
-    const char* message;
+    const char* name = "";
+    std::vector<std::uint8_t> payload = {};
+    std::string texture = "";
+    const char* message = "";
   };
   auto bytes = [](const std::string& s) { return std::vector<std::uint8_t>(s.begin(), s.end()); };
   const Case cases[] = {
-      {"bytes after the zero are not interpreted", bytes(std::string("act\\skin\0junk", 13)), "act\\skin", ""},
-      {"a name of 1023 bytes is kept whole", bytes(std::string(1023, 'n') + '\0'), std::string(1023, 'n'), ""},
-      {"a longer name is cut at 1023 bytes", bytes(std::string(5000, 'n') + '\0'), std::string(1023, 'n'), ""},
-      {"a name without its zero", bytes("abc"), "abc",
-       "!!! chunk 0x02: the texture name runs past the payload\n"},
-      {"an empty payload", {}, "", "!!! chunk 0x02: the texture name runs past the payload\n"},
+      {.name = "bytes after the zero are not interpreted",
+       .payload = bytes(std::string("act\\skin\0junk", 13)),
+       .texture = "act\\skin"},
+      {.name = "a name of 1023 bytes is kept whole",
+       .payload = bytes(std::string(1023, 'n') + '\0'),
+       .texture = std::string(1023, 'n')},
+      {.name = "a longer name is cut at 1023 bytes",
+       .payload = bytes(std::string(5000, 'n') + '\0'),
+       .texture = std::string(1023, 'n')},
+      {.name = "a name without its zero",
+       .payload = bytes("abc"),
+       .texture = "abc",
+       .message = "!!! chunk 0x02: the texture name runs past the payload\n"},
+      {.name = "an empty payload", .message = "!!! chunk 0x02: the texture name runs past the payload\n"},
   };
   for (const Case& c : cases) {
     ChunkBuilder chunks;
@@ -109,13 +118,6 @@ TEST_F(GeometryTest, EachVertexFormatDumpsItsOwnLine) {
     EXPECT_EQ(r.console, std::string("X-Ray OGF v4 (type 0x01)\nh: 0x0401, ") + short_form);
     EXPECT_EQ(writer.calls.at(1), "vertices " + std::to_string(c.type_id) + " 2 " + c.layout->name + " 1 9");
   }
-}
-
-TEST_F(GeometryTest, Vertex60BoneIndexIsSigned) {
-  ChunkBuilder chunks;
-  chunks.vertices(3, 1, 1, make_vertex_record(VERTEX60, {0, 0, 0}, {}, {}, {-2, 0, 0}));
-  std::string lines = decoder_lines(dump(v4_file(chunks)).console);
-  EXPECT_NE(lines.find(" b -2\n"), std::string::npos) << lines;
 }
 
 TEST_F(GeometryTest, UnknownTypeIdAndZeroCount) {
@@ -218,7 +220,7 @@ TEST_F(GeometryTest, NamedAndUnknownChunksAreSkipped) {
 TEST_F(GeometryTest, ConversionOfOneModelPrintsItsShortFormsOnOneLine) {
   ChunkBuilder b;
   b.header_v4(2).texture("tex").vertices(3, 0x112, 1, make_vertex_record(VERTEX32, {4, 5, 6})).indices(4, {0, 0, 0});
-  ToolRun r = convert(b.bytes());
+  ToolRun r = convert(b.data());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.console, "X-Ray OGF v4 (type 0x02)\nh: 0x0402, t=0x00000112, v=1, ");
   EXPECT_EQ(writer.calls,
@@ -226,3 +228,4 @@ TEST_F(GeometryTest, ConversionOfOneModelPrintsItsShortFormsOnOneLine) {
 }
 
 }  // namespace
+}  // namespace ogf

@@ -5,30 +5,32 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "ogf/driver.h"
 #include "tests/support/chunk_builder.h"
+#include "tests/support/console_capture.h"
+#include "tests/support/files.h"
+#include "tests/support/model_tool_run.h"
 #include "tests/support/scratch_directory.h"
 
 // Records every writer call as one line of text, and checks that the
 // records of a vertex block match its count.
-class RecordingWriter : public ModelWriter {
+class RecordingWriter : public ogf::ModelWriter {
  public:
   std::vector<std::string> calls;
-  std::vector<VertexBlock> blocks;  // valid only during the run
+  std::vector<ogf::VertexBlock> blocks;  // valid only during the run
 
-  void write_prologue(DecoderState& state) override {
+  void write_prologue(ogf::DecoderState& state) override {
     EXPECT_NE(state.dest_file, nullptr);
     calls.push_back("prologue");
   }
-  void write_texture(DecoderState&, std::string_view name) override {
+  void write_texture(ogf::DecoderState&, std::string_view name) override {
     calls.push_back("texture " + std::string(name));
   }
-  void write_vertices(DecoderState&, const VertexBlock& block) override {
+  void write_vertices(ogf::DecoderState&, const ogf::VertexBlock& block) override {
     std::string call = "vertices " + std::to_string(block.vertex_type_id) + " " + std::to_string(block.vertex_count);
     if (block.layout != nullptr) {
       EXPECT_EQ(block.records.size(), std::size_t{block.vertex_count} * block.layout->record_size);
@@ -40,68 +42,34 @@ class RecordingWriter : public ModelWriter {
     }
     calls.push_back(call);
   }
-  void write_indices(DecoderState&, std::span<const std::uint16_t> indices) override {
+  void write_indices(ogf::DecoderState&, std::span<const std::uint16_t> indices) override {
     std::string call = "indices " + std::to_string(indices.size());
     for (std::uint16_t i : indices) call += " " + std::to_string(i);
     calls.push_back(call);
   }
 };
 
-struct ToolRun {
-  int status = -1;
-  std::string console;
-};
-
 class ModelToolTest : public ::testing::Test {
  protected:
-  void SetUp() override { dir_ = make_scratch_directory("ogf_test_").string(); }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string path(const std::string& name) const { return dir_.file(name); }
 
   std::string write_fixture(const std::vector<std::uint8_t>& bytes, const std::string& name = "model.ogf") {
     std::string p = path(name);
-    EXPECT_TRUE(write_bytes(p, bytes));
+    EXPECT_TRUE(write_file(p, bytes));
     return p;
   }
 
   // Runs the tool with the given arguments (after the tool name).
-  ToolRun run(std::vector<std::string> args, const ModelToolTexts& texts = VORTIG_TEXTS) {
-    std::vector<char*> argv;
-    std::string tool = "vortig";
-    argv.push_back(tool.data());
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    return capture_console([&](BufferedWriter& console) {
-      return run_model_tool(static_cast<int>(args.size() + 1), argv.data(), texts, writer, console);
-    });
+  ToolRun run(std::vector<std::string> args, const ogf::ModelToolTexts& texts = ogf::VORTIG_TEXTS) {
+    return run_model_tool_captured(texts, writer, std::move(args));
   }
 
   // Runs the tool on a source stream that is open already (dest null: dump
   // mode).
   ToolRun run_on_source(std::FILE* source, std::uint64_t source_size, const char* dest) {
-    return capture_console([&](BufferedWriter& console) {
-      return run_model_tool_on_source(source, source_size, dest, VORTIG_TEXTS, writer, console);
+    return run_with_console([&](common::BufferedWriter& console) {
+      return ogf::run_model_tool_on_source(source, source_size, dest, ogf::VORTIG_TEXTS, writer, console);
     });
-  }
-
-  ToolRun capture_console(auto&& run_tool) {
-    std::FILE* capture = std::tmpfile();
-    EXPECT_NE(capture, nullptr);
-    ToolRun result;
-    {
-      BufferedWriter console(capture);
-      result.status = run_tool(console);
-    }
-    std::rewind(capture);
-    char chunk[4096];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, capture)) > 0) result.console.append(chunk, n);
-    std::fclose(capture);
-    return result;
   }
 
   // Dump mode on a fixture; returns the console.
@@ -110,7 +78,7 @@ class ModelToolTest : public ::testing::Test {
   ToolRun convert(const std::vector<std::uint8_t>& bytes) { return run({write_fixture(bytes), path("out.x")}); }
 
   RecordingWriter writer;
-  std::string dir_;
+  ScratchDirectory dir_;
 };
 
 // The console of a dump without its first line ("output to screen"), the
@@ -136,15 +104,15 @@ inline std::string decoder_lines(const std::string& console) {
 inline std::vector<std::uint8_t> v4_file(const ChunkBuilder& chunks) {
   ChunkBuilder b;
   b.header_v4();
-  b.raw(chunks.bytes());
-  return b.bytes();
+  b.bytes(chunks.data());
+  return b.data();
 }
 // A version 3 file: its header chunk, then the given chunks.
 inline std::vector<std::uint8_t> v3_file(const ChunkBuilder& chunks) {
   ChunkBuilder b;
   b.header_v3();
-  b.raw(chunks.bytes());
-  return b.bytes();
+  b.bytes(chunks.data());
+  return b.data();
 }
 
 // The console lines of a v4 header chunk as made by ChunkBuilder::header_v4().

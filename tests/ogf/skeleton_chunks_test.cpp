@@ -7,6 +7,7 @@
 #include "tests/ogf/model_tool_harness.h"
 #include "tests/support/failing_streams.h"
 
+namespace ogf {
 namespace {
 
 using SkeletonTest = ModelToolTest;
@@ -243,41 +244,54 @@ TEST_F(SkeletonTest, MotionWalkEndsWhereTheRecordsEndOrTheBytesRunOut) {
     std::string lines;
   };
   Case cases[] = {
-      {"a record ending at the payload's end ends the walk", 5, ChunkBuilder().u32(1).u32(7).stringz("m").u32(0).u8(9),
-       " +++ motions = 5 +++\n[1] - name: 'm', size = 7, frames = 0\n"},
-      {"a track type byte missing", 1, ChunkBuilder().u32(1).u32(6).stringz("m").u32(0),
-       " +++ motions = 1 +++\n[1] - name: 'm', size = 6, frames = 0\n"
-       "!!! chunk 0x0E: only 0 of 1 motions in the payload\n"},
-      {"no motions", 0, ChunkBuilder().fill(30), " +++ motions = 0 +++\n"},
-      {"a record cut in its name", 2, ChunkBuilder().u32(1).u32(3).text("mm"),
-       " +++ motions = 2 +++\n!!! chunk 0x0E: only 0 of 2 motions in the payload\n"},
-      {"a size past the payload", 1, ChunkBuilder().u32(1).u32(5000).stringz("m").u32(0).u8(7),
-       " +++ motions = 1 +++\n[1] - name: 'm', size = 5000, frames = 0\n"
-       "!!! chunk 0x0E: only 0 of 1 motions in the payload\n"},
-      {"keys past the payload", 1, ChunkBuilder().u32(1).u32(100).stringz("m").u32(1000).u8(0).fill(40),
-       " +++ motions = 1 +++\n[1] - name: 'm', size = 100, frames = 1000\n  bone 0, type = ST_NONE(0)\n"
-       "!!! chunk 0x0E: only 0 of 1 motions in the payload\n"},
-      {"tracks past a record's declared end stop there; the next record is still read", 2,
-       ChunkBuilder().u32(1).u32(7).stringz("m").u32(0).u8(0).u32(2).u32(7).stringz("n").u32(0).u8(9),
-       " +++ motions = 2 +++\n[1] - name: 'm', size = 7, frames = 0\n  bone 0, type = ST_NONE(0)\n"
-       "!!! chunk 0x0E: the tracks of motion 1 run past its declared end\n"
-       "[2] - name: 'n', size = 7, frames = 0\n"},
+      {.name = "a record ending at the payload's end ends the walk",
+       .motion_count = 5,
+       .records = ChunkBuilder().u32(1).u32(7).stringz("m").u32(0).u8(9),
+       .lines = " +++ motions = 5 +++\n[1] - name: 'm', size = 7, frames = 0\n"},
+      {.name = "a track type byte missing",
+       .motion_count = 1,
+       .records = ChunkBuilder().u32(1).u32(6).stringz("m").u32(0),
+       .lines = " +++ motions = 1 +++\n[1] - name: 'm', size = 6, frames = 0\n"
+                "!!! chunk 0x0E: only 0 of 1 motions in the payload\n"},
+      {.name = "no motions", .motion_count = 0, .records = ChunkBuilder().fill(30), .lines = " +++ motions = 0 +++\n"},
+      {.name = "a record cut in its name",
+       .motion_count = 2,
+       .records = ChunkBuilder().u32(1).u32(3).text("mm"),
+       .lines = " +++ motions = 2 +++\n!!! chunk 0x0E: only 0 of 2 motions in the payload\n"},
+      {.name = "a size past the payload",
+       .motion_count = 1,
+       .records = ChunkBuilder().u32(1).u32(5000).stringz("m").u32(0).u8(7),
+       .lines = " +++ motions = 1 +++\n[1] - name: 'm', size = 5000, frames = 0\n"
+                "!!! chunk 0x0E: only 0 of 1 motions in the payload\n"},
+      {.name = "keys past the payload",
+       .motion_count = 1,
+       .records = ChunkBuilder().u32(1).u32(100).stringz("m").u32(1000).u8(0).fill(40),
+       .lines = " +++ motions = 1 +++\n[1] - name: 'm', size = 100, frames = 1000\n  bone 0, type = ST_NONE(0)\n"
+                "!!! chunk 0x0E: only 0 of 1 motions in the payload\n"},
+      {.name = "tracks past a record's declared end stop there; the next record is still read",
+       .motion_count = 2,
+       .records = ChunkBuilder().u32(1).u32(7).stringz("m").u32(0).u8(0).u32(2).u32(7).stringz("n").u32(0).u8(9),
+       .lines = " +++ motions = 2 +++\n[1] - name: 'm', size = 7, frames = 0\n  bone 0, type = ST_NONE(0)\n"
+                "!!! chunk 0x0E: the tracks of motion 1 run past its declared end\n"
+                "[2] - name: 'n', size = 7, frames = 0\n"},
       // 40 frames from a record of 27 bytes: every frame is printed and
       // the next motion follows.
-      {"a held pose prints every frame, however few bytes its record has", 2,
-       [] {
-         ChunkBuilder b;
-         held_pose(b, 1, "m", 40);
-         return held_pose(b, 2, "n", 40);
-       }(),
-       " +++ motions = 2 +++\n[1] - name: 'm', size = 27, frames = 40\n  bone 0, type = ST_SPHERE(2)\n" +
-           held_pose_key_lines(40) +
-           "  b[0] p(1.000000,2.000000,3.000000), p2(0, 0, 0)\n"
-           "[2] - name: 'n', size = 27, frames = 40\n  bone 0, type = ST_SPHERE(2)\n"},
+      {.name = "a held pose prints every frame, however few bytes its record has",
+       .motion_count = 2,
+       .records =
+           [] {
+             ChunkBuilder b;
+             held_pose(b, 1, "m", 40);
+             return held_pose(b, 2, "n", 40);
+           }(),
+       .lines = " +++ motions = 2 +++\n[1] - name: 'm', size = 27, frames = 40\n  bone 0, type = ST_SPHERE(2)\n" +
+                held_pose_key_lines(40) +
+                "  b[0] p(1.000000,2.000000,3.000000), p2(0, 0, 0)\n"
+                "[2] - name: 'n', size = 27, frames = 40\n  bone 0, type = ST_SPHERE(2)\n"},
   };
   for (Case& c : cases) {
     ChunkBuilder chunks = one_bone();
-    motions_head(chunks, c.motion_count).raw(c.records.bytes()).end_chunk();
+    motions_head(chunks, c.motion_count).bytes(c.records.data()).end_chunk();
     chunks.texture("next");
     std::string lines = decoder_lines(dump(v4_file(chunks)).console);
     std::string expected = DEFAULT_HEADER_V4_DUMP + " * 0x0D OGF_S_BONE_NAMES\n" + ONE_BONE_LINES +
@@ -297,15 +311,13 @@ TEST_F(SkeletonTest, ConsoleThatStopsTakingOutputEndsAHeldPose) {
   motions_head(chunks, 1);
   held_pose(chunks, 1, "m", 0xFFFFFFFF).end_chunk();
   chunks.texture("next");
-  std::string source = write_fixture(v4_file(chunks));
-  std::string tool = "vortig", dest = path("out.x");
-  char* argv[] = {tool.data(), source.data(), dest.data(), nullptr};
+  CommandLine command_line("vortig", {write_fixture(v4_file(chunks)), path("out.x")});
   if (!FAILING_STREAMS_AVAILABLE) GTEST_SKIP() << "this C runtime cannot make a stream that refuses writes";
   CappedSink sink(1 << 20);
   ASSERT_NE(sink.file(), nullptr);
   {
-    BufferedWriter console(sink.file());
-    run_model_tool(3, argv, VORTIG_TEXTS, writer, console);
+    common::BufferedWriter console(sink.file());
+    run_model_tool(command_line.argc(), command_line.argv(), VORTIG_TEXTS, writer, console);
   }
   EXPECT_EQ(sink.taken(), std::size_t{1} << 20);
   EXPECT_EQ(writer.calls, (std::vector<std::string>{"prologue", "texture next"}));
@@ -345,10 +357,10 @@ TEST_F(SkeletonTest, IkRecordsOfEachChunkAndShapeType) {
     const char* heading;
   };
   const Chunk ik_chunks[] = {
-      {4, 0x10, 4, 76, " * 0x10 OGF_S_IKDATA\n"},
-      {3, 0x17, 0, 60, " * 0x17 OGF3_S_IKDATA_0\n"},
-      {3, 0x19, 0, 72, " * 0x19 OGF3_S_IKDATA\n"},
-      {3, 0x1C, 4, 76, " * 0x1C OGF3_S_IKDATA_2\n"},
+      {.version = 4, .id = 0x10, .lead_in = 4, .joint_bytes = 76, .heading = " * 0x10 OGF_S_IKDATA\n"},
+      {.version = 3, .id = 0x17, .lead_in = 0, .joint_bytes = 60, .heading = " * 0x17 OGF3_S_IKDATA_0\n"},
+      {.version = 3, .id = 0x19, .lead_in = 0, .joint_bytes = 72, .heading = " * 0x19 OGF3_S_IKDATA\n"},
+      {.version = 3, .id = 0x1C, .lead_in = 4, .joint_bytes = 76, .heading = " * 0x1C OGF3_S_IKDATA_2\n"},
   };
   const std::string records =
       " +++ ikdata = 3 +++\n"
@@ -393,3 +405,4 @@ TEST_F(SkeletonTest, IkRecordsPastThePayloadStopAtTheLastWholeRecord) {
 }
 
 }  // namespace
+}  // namespace ogf

@@ -4,6 +4,7 @@
 
 #include "tests/ogf/model_tool_harness.h"
 
+namespace ogf {
 namespace {
 
 using V3Test = ModelToolTest;
@@ -11,17 +12,17 @@ using V3Test = ModelToolTest;
 TEST_F(V3Test, HeaderDumpShortFormAndIncorrectSize) {
   ChunkBuilder b;
   b.header_v3(1);
-  ToolRun r = dump(b.bytes());
+  ToolRun r = dump(b.data());
   EXPECT_EQ(r.console, "X-Ray VORTIG: output to screen.\nX-Ray OGF v3 (type 0x01)\n"
                        "Chunk #:0x0001, size is 0x00000004 (4)\n"
                        " * 0x01 OGF_HEADER: version is 0x03, type: 0x01\n"
                        "Full size is 0x0000000C (12)\n");
-  EXPECT_EQ(convert(b.bytes()).console, "X-Ray OGF v3 (type 0x01)\nh: 0x0301, ");
+  EXPECT_EQ(convert(b.data()).console, "X-Ray OGF v3 (type 0x01)\nh: 0x0301, ");
 
   ChunkBuilder six;
   six.begin_chunk(1).u8(3).u8(1).fill(4).end_chunk().texture("next");
-  EXPECT_EQ(decoder_lines(dump(six.bytes()).console), "!!! incorrect header block\n * 0x02 OGF_TEXTURE: next.dds\n");
-  EXPECT_EQ(convert(six.bytes()).console, "X-Ray OGF v3 (type 0x01)\n!!! incorrect header block\n");
+  EXPECT_EQ(decoder_lines(dump(six.data()).console), "!!! incorrect header block\n * 0x02 OGF_TEXTURE: next.dds\n");
+  EXPECT_EQ(convert(six.data()).console, "X-Ray OGF v3 (type 0x01)\n!!! incorrect header block\n");
 }
 
 TEST_F(V3Test, BoundingBoxOnOneLineInDumpNothingInConversion) {
@@ -111,3 +112,4 @@ TEST_F(V3Test, NamedAndUnknownChunksAreSkipped) {
 }
 
 }  // namespace
+}  // namespace ogf

@@ -13,20 +13,14 @@
 
 #include "tests/support/scratch_directory.h"
 
+namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A directory under the test's temporary folder that is removed at the end.
+// Paths under a scratch directory of the test's own.
 class LongPathTest : public ::testing::Test {
  protected:
-  void SetUp() override { root_ = fs::absolute(make_scratch_directory("file_open_")); }
-  void TearDown() override {
-    // libstdc++'s remove_all does not walk the extended-length form on
-    // Windows; the plain one is tried as well.
-    if (fs::remove_all(extended(root_), ignored_) == static_cast<std::uintmax_t>(-1)) fs::remove_all(root_, ignored_);
-  }
-
   // Creates root/<name>/<name>/... levels deep and returns it.
   fs::path make_nested(const std::string& name, int levels) {
     fs::path dir = root_;
@@ -47,8 +41,8 @@ class LongPathTest : public ::testing::Test {
 #endif
   }
 
-  fs::path root_;
-  std::error_code ignored_;
+  ScratchDirectory scratch_;
+  const fs::path root_ = scratch_.path();
 };
 
 TEST_F(LongPathTest, WritesAndReadsTheSameBytesBeyondMaxPath) {
@@ -85,3 +79,4 @@ TEST_F(LongPathTest, MissingFileBeyondMaxPathIsNotOpened) {
 }
 
 }  // namespace
+}  // namespace platform

@@ -13,6 +13,7 @@
 #include <windows.h>
 #endif
 
+namespace platform {
 namespace {
 
 struct GuardCase {
@@ -73,3 +74,4 @@ TEST(ReleaseGuardTest, LeavesExceptionsOutsideTheGuardToTheirHandlers) {
 }
 
 }  // namespace
+}  // namespace platform

@@ -8,9 +8,12 @@
 
 #include "povwriter/pov_writer.h"
 #include "tests/support/chunk_builder.h"
-#include "tests/xwriter/tool_run.h"
-#include "tests/xwriter/writer_session.h"
+#include "tests/support/files.h"
+#include "tests/support/model_tool_run.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/texture_folder.h"
 
+namespace povwriter {
 namespace {
 
 const std::string PROLOGUE =
@@ -25,10 +28,10 @@ const std::string PROLOGUE =
 struct Version {
   int number;
   std::uint32_t children_id, vertices_id, indices_id;
-  const VertexLayout* layout;  // of vertex type id 0x240E3300
+  const ogf::VertexLayout* layout;  // of vertex type id 0x240E3300
 };
-const Version V4{4, 9, 3, 4, &VERTEX64};
-const Version V3{3, 17, 7, 8, &VERTEX64};
+const Version V4{.number = 4, .children_id = 9, .vertices_id = 3, .indices_id = 4, .layout = &ogf::VERTEX64};
+const Version V3{.number = 3, .children_id = 17, .vertices_id = 7, .indices_id = 8, .layout = &ogf::VERTEX64};
 
 ChunkBuilder& mesh(ChunkBuilder& b, const Version& v, const char* texture, float x) {
   if (texture != nullptr) b.texture(texture);
@@ -58,19 +61,21 @@ std::string plain_material(const std::string& n) {
 TEST(VortanConversion, MeshesOfBothVersionsAreNumberedInWalkOrder) {
   for (const Version* v : {&V4, &V3}) {
     SCOPED_TRACE(v->number);
-    ScratchDirectory dir;
-    write_whole_file("D:\\_\\2013\\vortan\\textures\\water.png", "PNG");
+    ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
+    TextureFolder textures("D:\\_\\2013\\vortan\\textures\\", ".png");
+    SKIP_WITHOUT_TEXTURE_FOLDER(textures);
+    ASSERT_TRUE(textures.create("water", "PNG"));
     ChunkBuilder b;
     v->number == 4 ? b.header_v4() : b.header_v3();
     mesh(b, *v, "stone", 1);
     b.begin_chunk(v->children_id).begin_chunk(0);
     mesh(b, *v, "water", 2).end_chunk().begin_chunk(1);
     mesh(b, *v, nullptr, 3).end_chunk().end_chunk();
-    ASSERT_TRUE(write_bytes("model.ogf", b.bytes()));
+    ASSERT_TRUE(write_file("model.ogf", b.data()));
 
     PovSceneWriter writer;
-    EXPECT_EQ(run_tool(VORTAN_TEXTS, writer, {"model.ogf", "scene.pov"}), 0);
-    EXPECT_EQ(read_whole_file("scene.pov"),
+    EXPECT_EQ(run_model_tool_captured(ogf::VORTAN_TEXTS, writer, {"model.ogf", "scene.pov"}).status, 0);
+    EXPECT_EQ(read_file("scene.pov"),
               PROLOGUE + plain_material("00000") + expected_mesh("00000", "1.000000") +
                   "#declare Material_00001 = texture {\n   pigment { image_map { png "
                   "\"D:\\_\\2013\\vortan\\textures\\water.png\" transmit all 1.0 filter all -1.0 once } }\n"
@@ -80,14 +85,16 @@ TEST(VortanConversion, MeshesOfBothVersionsAreNumberedInWalkOrder) {
 }
 
 TEST(VortanConversion, UnknownVersionLeavesThePrologueOnly) {
-  ScratchDirectory dir;
+  ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
   ChunkBuilder b;
   b.begin_chunk(1).u8(5).u8(1).u16(0).end_chunk();
   mesh(b, V4, "stone", 1);
-  ASSERT_TRUE(write_bytes("model.ogf", b.bytes()));
+  ASSERT_TRUE(write_file("model.ogf", b.data()));
   PovSceneWriter writer;
-  run_tool(VORTAN_TEXTS, writer, {"model.ogf", "scene.pov"});  // the exit status is the driver's business
-  EXPECT_EQ(read_whole_file("scene.pov"), PROLOGUE);
+  // The exit status is the driver's business.
+  run_model_tool_captured(ogf::VORTAN_TEXTS, writer, {"model.ogf", "scene.pov"});
+  EXPECT_EQ(read_file("scene.pov"), PROLOGUE);
 }
 
 }  // namespace
+}  // namespace povwriter

@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "tests/support/chunk_builder.h"
-#include "tests/xwriter/writer_session.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/texture_folder.h"
+#include "tests/support/writer_session.h"
 
+namespace povwriter {
 namespace {
 
 const std::string TEXTURE_DIR = "D:\\_\\2013\\vortan\\textures\\";
@@ -26,8 +29,6 @@ background {color rgb < 0.30, 0.30, 0.30 >}
 light_source {<1000,3000,0> rgb <1.0, 0.8, 0.4>}
 )";
 
-// Makes the texture of that name exist under the writer's fixed template.
-void create_texture(const std::string& name) { write_whole_file(TEXTURE_DIR + name + ".png", "PNG"); }
 
 std::string plain_material(const std::string& number) {
   return "#declare Material_" + number +
@@ -52,8 +53,9 @@ std::string see_through_material(const std::string& number, const std::string& n
          "}\n";
 }
 
-VertexFixture three_vertices(const VertexLayout& layout, std::uint32_t vertex_type_id) {
-  return VertexFixture{&layout, vertex_type_id, 3,
+VertexFixture three_vertices(const ogf::VertexLayout& layout, std::uint32_t vertex_type_id) {
+  return VertexFixture{.layout = &layout, .vertex_type_id = vertex_type_id, .vertex_count = 3,
+                       .records =
                        concat_records({
                            make_vertex_record(layout, {1, 2, 3}, {0, 1, 0}, {0.25f, 0.75f}, {7, 8, 9}, 0xAB),
                            make_vertex_record(layout, {-1.5f, 0, 0.1f}, {0, 0, 1}, {1, 0}, {7, 8, 9}, 0xAB),
@@ -113,13 +115,15 @@ std::string two_faces_text(const std::string& number) {
 }
 
 TEST(PovSceneWriter, OneCompleteMeshGivesTheWholeScene) {
-  ScratchDirectory dir;
-  create_texture("wood");
+  ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
+  TextureFolder textures(TEXTURE_DIR, ".png");
+  SKIP_WITHOUT_TEXTURE_FOLDER(textures);
+  ASSERT_TRUE(textures.create("wood", "PNG"));
   WriterRun run;
   PovSceneWriter writer;
   writer.write_prologue(run.state);
   writer.write_texture(run.state, "wood");
-  VertexFixture vertices = three_vertices(VERTEX64, 0x240E3300);
+  VertexFixture vertices = three_vertices(ogf::VERTEX64, 0x240E3300);
   writer.write_vertices(run.state, vertices.block());
   writer.write_indices(run.state, TWO_FACES);
   EXPECT_EQ(run.finish(), PROLOGUE + textured_material("00000", "wood") + three_vertices_text("00000") +
@@ -131,7 +135,7 @@ TEST(PovSceneWriter, OneCompleteMeshGivesTheWholeScene) {
 TEST(PovSceneWriter, EveryVertexLayoutWritesTheSameVectors) {
   for (const LayoutCase& c : EVERY_LAYOUT_CASE) {
     SCOPED_TRACE(c.layout->name);
-    ScratchDirectory dir;
+    ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
     WriterRun run;
     PovSceneWriter writer;
     VertexFixture vertices = three_vertices(*c.layout, c.vertex_type_id);
@@ -165,8 +169,12 @@ TEST(PovSceneWriter, MaterialKindFollowsTheTextureFileAndTheKeywords) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + (c.exists ? " (exists)" : " (missing)"));
-    ScratchDirectory dir;
-    if (c.exists) create_texture(c.name);
+    ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
+    TextureFolder textures(TEXTURE_DIR, ".png");
+    SKIP_WITHOUT_TEXTURE_FOLDER(textures);
+    if (c.exists) {
+      ASSERT_TRUE(textures.create(c.name, "PNG"));
+    }
     WriterRun run;
     PovSceneWriter writer;
     writer.write_texture(run.state, c.name);
@@ -180,11 +188,12 @@ TEST(PovSceneWriter, MaterialKindFollowsTheTextureFileAndTheKeywords) {
 // The path is composed whole, however long the name (300 characters here;
 // the '/' keeps each file name component within the file system's limit).
 TEST(PovSceneWriter, LongTextureNameIsTestedAndWrittenWhole) {
-  ScratchDirectory dir;
+  ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
   const std::string name = std::string(200, 'q') + "/" + std::string(69, 'r');
   ASSERT_EQ((TEXTURE_DIR + name + ".png").size(), 300u);
-  std::filesystem::create_directories(TEXTURE_DIR + std::string(200, 'q'));
-  create_texture(name);
+  TextureFolder textures(TEXTURE_DIR, ".png");
+  SKIP_WITHOUT_TEXTURE_FOLDER(textures);
+  ASSERT_TRUE(textures.create(name, "PNG"));
   WriterRun run;
   PovSceneWriter writer;
   writer.write_texture(run.state, name);
@@ -194,10 +203,10 @@ TEST(PovSceneWriter, LongTextureNameIsTestedAndWrittenWhole) {
 // Material, mesh and object of one mesh share a number; the counter moves
 // only when a mesh's indices are written.
 TEST(PovSceneWriter, MeshesAreNumberedFromZeroInWalkOrder) {
-  ScratchDirectory dir;
+  ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
   WriterRun run;
   PovSceneWriter writer;
-  VertexFixture vertices = three_vertices(VERTEX60, 1);
+  VertexFixture vertices = three_vertices(ogf::VERTEX60, 1);
   writer.write_texture(run.state, "a");
   writer.write_vertices(run.state, vertices.block());
   writer.write_indices(run.state, TWO_FACES);
@@ -206,7 +215,8 @@ TEST(PovSceneWriter, MeshesAreNumberedFromZeroInWalkOrder) {
   writer.write_indices(run.state, TWO_FACES);
   // A vertex chunk without indices leaves its mesh2 open; the next mesh
   // declares the same number again.
-  writer.write_vertices(run.state, VertexFixture{&VERTEX60, 1, 0, {}}.block());
+  const VertexFixture no_vertices{.layout = &ogf::VERTEX60, .vertex_type_id = 1, .vertex_count = 0};
+  writer.write_vertices(run.state, no_vertices.block());
   writer.write_texture(run.state, "b");
   writer.write_vertices(run.state, vertices.block());
   writer.write_indices(run.state, TWO_FACES);
@@ -226,10 +236,14 @@ TEST(PovSceneWriter, MeshNumberWrapsInSixteenBits) {
     std::string name_number;
     std::uint16_t next;
   };
-  const Case cases[] = {{65535, "65534", 0}, {0, "65535", 1}, {1, "00000", 2}};
+  const Case cases[] = {
+      {.mesh_number = 65535, .name_number = "65534", .next = 0},
+      {.mesh_number = 0, .name_number = "65535", .next = 1},
+      {.mesh_number = 1, .name_number = "00000", .next = 2},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mesh_number);
-    ScratchDirectory dir;
+    ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
     WriterRun run;
     run.state.mesh_number = c.mesh_number;
     PovSceneWriter writer;
@@ -254,7 +268,7 @@ TEST(PovSceneWriter, IndexBlocksHoldWholeTrianglesOnly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.indices.size());
-    ScratchDirectory dir;
+    ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
     WriterRun run;
     PovSceneWriter writer;
     writer.write_indices(run.state, c.indices);
@@ -269,11 +283,12 @@ TEST(PovSceneWriter, IndexBlocksHoldWholeTrianglesOnly) {
 }
 
 TEST(PovSceneWriter, UnknownVertexTypeWritesTheTwoOpeningLinesOnly) {
-  ScratchDirectory dir;
+  ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
   WriterRun run;
   PovSceneWriter writer;
-  writer.write_vertices(run.state, VertexFixture{nullptr, 5, 2, {}}.block());
+  writer.write_vertices(run.state, VertexFixture{.layout = nullptr, .vertex_type_id = 5, .vertex_count = 2}.block());
   EXPECT_EQ(run.finish(), "// vertices : 2\n#declare Mesh_00000=\nmesh2{\n  vertex_vectors{\n");
 }
 
 }  // namespace
+}  // namespace povwriter

@@ -7,6 +7,7 @@
 #include "texconv/channels.h"
 #include "tinctor_session.h"
 
+namespace texconv {
 namespace tinctor_test {
 namespace {
 
@@ -60,3 +61,4 @@ TEST_F(ReorderChannelsTest, PermutesTheLevelsAskedForAndNoMore) {
 
 }  // namespace
 }  // namespace tinctor_test
+}  // namespace texconv

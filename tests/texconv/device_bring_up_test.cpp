@@ -3,12 +3,12 @@
 // On Windows (under Wine in CI) the window and the device's creation
 // parameters are read back from the system.
 
-#include <cstring>
 #include <string>
 
 #include "texconv/device.h"
 #include "tinctor_session.h"
 
+namespace texconv {
 namespace tinctor_test {
 namespace {
 
@@ -18,17 +18,15 @@ class DeviceBringUpTest : public TinctorTest {};
 TEST_F(DeviceBringUpTest, HardwareDeviceOnAShownWindowAndTearDownReleasesAll) {
   for (bool verbose : {false, true}) {
     SCOPED_TRACE(verbose ? "verbose" : "quiet");
-    std::FILE* capture = std::tmpfile();
-    ASSERT_NE(capture, nullptr);
-    BufferedWriter console(capture);
-    ASSERT_TRUE(bring_up_device(verbose, console));
-    console.flush();
-    std::rewind(capture);
-    char text[256] = {};
-    std::size_t got = std::fread(text, 1, sizeof text - 1, capture);
-    std::fclose(capture);
+    CapturedFile capture;
+    bool brought_up;
+    {
+      common::BufferedWriter console(capture.file());
+      brought_up = bring_up_device(verbose, console);
+    }
+    ASSERT_TRUE(brought_up);
     // The first try, the hardware device, succeeds: no failure text.
-    EXPECT_EQ(std::string(text, got), verbose ? "p_d3d->CreateDevice() OK\n" : "");
+    EXPECT_EQ(capture.text(), verbose ? "p_d3d->CreateDevice() OK\n" : "");
     ASSERT_NE(p_d3d, nullptr);
     ASSERT_NE(p_device, nullptr);
     ASSERT_NE(device_window, nullptr);
@@ -63,3 +61,4 @@ TEST_F(DeviceBringUpTest, HardwareDeviceOnAShownWindowAndTearDownReleasesAll) {
 
 }  // namespace
 }  // namespace tinctor_test
+}  // namespace texconv

@@ -9,6 +9,7 @@
 #include "texconv/device.h"
 #include "tinctor_session.h"
 
+namespace texconv {
 namespace tinctor_test {
 namespace {
 
@@ -42,10 +43,10 @@ TEST_F(DeviceTest, FallbackTextsNameEachFailedTry) {
     SCOPED_TRACE(c.name);
     softd3d_reset_test_hooks();
     for (auto [type, code] : c.failing) softd3d_fail_device_type(type, code);
-    RunResult quiet = run_tool({"src.dds", "out.png"});
-    EXPECT_EQ(quiet.exit_code, 0);
+    ToolRun quiet = run_tool({"src.dds", "out.png"});
+    EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.console, BANNER + c.device_texts + " converting 'src.dds' -> 'out.png' OK\n");
-    RunResult verbose = run_tool({"src.dds", "out.png", "-v"});
+    ToolRun verbose = run_tool({"src.dds", "out.png", "-v"});
     const std::string head = BANNER + "* verbose ON\n" + c.device_texts + "p_d3d->CreateDevice() OK\n converting";
     EXPECT_EQ(verbose.console.substr(0, head.size()), head);
   }
@@ -55,8 +56,8 @@ TEST_F(DeviceTest, FallbackTextsNameEachFailedTry) {
 // failing hardware device falls through to the reference device.
 TEST_F(DeviceTest, SoftwareTryFailsWithoutARasterizer) {
   softd3d_fail_device_type(D3DDEVTYPE_HAL, HAL_CODE);
-  RunResult run = run_tool({"src.dds", "out.png"});
-  EXPECT_EQ(run.exit_code, 0);
+  ToolRun run = run_tool({"src.dds", "out.png"});
+  EXPECT_EQ(run.status, 0);
   const std::string head = BANNER + "! p_d3d->CreateDevice(... devtype = 0, ...) error code:0x8876086A\n"
                                     "! p_d3d->CreateDevice(... devtype = 1, ...) error code:0x";
   EXPECT_EQ(run.console.substr(0, head.size()), head);
@@ -68,8 +69,8 @@ TEST_F(DeviceTest, AllDeviceTypesFailingStillAttemptsTheConversion) {
   softd3d_fail_device_type(D3DDEVTYPE_HAL, HAL_CODE);
   softd3d_fail_device_type(D3DDEVTYPE_SW, SW_CODE);
   softd3d_fail_device_type(D3DDEVTYPE_REF, REF_CODE);
-  RunResult run = run_tool({"src.dds", "out.png"});
-  EXPECT_EQ(run.exit_code, 1);
+  ToolRun run = run_tool({"src.dds", "out.png"});
+  EXPECT_EQ(run.status, 1);
   const std::string head = BANNER +
                            "! p_d3d->CreateDevice(... devtype = 0, ...) error code:0x8876086A\n"
                            "! p_d3d->CreateDevice(... devtype = 1, ...) error code:0x8876086C\n"
@@ -79,25 +80,26 @@ TEST_F(DeviceTest, AllDeviceTypesFailingStillAttemptsTheConversion) {
   const std::string tail = "\n'out.png'\n! D3DXSaveTextureToFile() error code:0x8876086C\n";
   ASSERT_GE(run.console.size(), tail.size());
   EXPECT_EQ(run.console.substr(run.console.size() - tail.size()), tail);
-  EXPECT_FALSE(file_exists("out.png"));
+  EXPECT_FALSE(std::filesystem::exists("out.png"));
   EXPECT_EQ(p_device, nullptr);
   EXPECT_EQ(p_d3d, nullptr);
 }
 
 TEST_F(DeviceTest, NoDirect3DEndsTheRunAndLeavesNothingBehind) {
   softd3d_fail_direct3d_create(true);
-  RunResult run = run_tool({"src.dds", "out.png", "-v"});
-  EXPECT_EQ(run.exit_code, 1);
+  ToolRun run = run_tool({"src.dds", "out.png", "-v"});
+  EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.console, BANNER + "* verbose ON\n! Direct3DCreate9() == NULL\n");
-  EXPECT_FALSE(file_exists("out.png"));
+  EXPECT_FALSE(std::filesystem::exists("out.png"));
   EXPECT_EQ(p_d3d, nullptr);
   EXPECT_EQ(device_window, nullptr);
 
   softd3d_fail_direct3d_create(false);
-  RunResult again = run_tool({"src.dds", "out.png"});
-  EXPECT_EQ(again.exit_code, 0);
-  EXPECT_TRUE(file_exists("out.png"));
+  ToolRun again = run_tool({"src.dds", "out.png"});
+  EXPECT_EQ(again.status, 0);
+  EXPECT_TRUE(std::filesystem::exists("out.png"));
 }
 
 }  // namespace
 }  // namespace tinctor_test
+}  // namespace texconv

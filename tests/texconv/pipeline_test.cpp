@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/reference_files.h"
 #include "tinctor_session.h"
 #include "texconv/channels.h"
 
+namespace texconv {
 namespace tinctor_test {
 namespace {
 
@@ -44,8 +46,8 @@ class PipelineTest : public TinctorTest {
 };
 
 TEST_F(PipelineTest, NoArgumentPrintsUsageAndExitsWithOne) {
-  RunResult run = run_tool({});
-  EXPECT_EQ(run.exit_code, 1);
+  ToolRun run = run_tool({});
+  EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.console, BANNER +
                              "usage: tinctor < srcfile.ext > [ destfile.ext ] [-flag1] [-flag2]\n"
                              " if destfile omitted it will be saved as destfile.ext, same format as input\n"
@@ -70,13 +72,13 @@ const std::string VERBOSE_TO_DEFAULT_DESTINATION =
     "return OK\n";
 
 struct CommandLineCase {
-  const char* name;
-  std::vector<std::string> arguments;
-  std::string console;  // after the banner
-  int exit_code;
-  std::string written;  // file expected afterwards, "" for none
-  Bytes magic;          // its first bytes
-  std::vector<std::string> absent;
+  const char* name = "";
+  std::vector<std::string> arguments = {};
+  std::string console = "";  // after the banner
+  int status = 0;
+  std::string written = "";  // file expected afterwards, "" for none
+  Bytes magic = {};          // its first bytes
+  std::vector<std::string> absent = {};
 };
 
 std::vector<CommandLineCase> command_line_cases() {
@@ -85,46 +87,78 @@ std::vector<CommandLineCase> command_line_cases() {
                                         code(bad_data) + "n! D3DXCreateTextureFromFileEx() error code:" +
                                         code(bad_data) + "\n";
   return {
-      {"only a source: outfile.ext in the source's format", {"src.dds"},
-       " converting 'src.dds' -> 'outfile.ext' OK\n recompress 'outfile.ext' ... OK\n", 0, "outfile.ext",
-       DDS_MAGIC, {}},
-      {"-v in the destination's place", {"src.dds", "-v"}, "* verbose ON\n" + VERBOSE_TO_DEFAULT_DESTINATION, 0,
-       "outfile.ext", DDS_MAGIC, {}},
-      {"-invrgb in the destination's place", {"src.dds", "-invrgb"},
-       "* mode INVRGB\n converting 'src.dds' -> 'outfile.ext' OK\n recompress 'outfile.ext' ... OK\n", 0,
-       "outfile.ext", DDS_MAGIC, {}},
-      {"-v twice",
-       {"src.dds", "out.png", "-v", "-v"},
-       "* verbose ON\n* verbose ON\np_d3d->CreateDevice() OK\n"
-       " converting 'src.dds' -> \n* mipmaps DISABLED\n\nD3DXGetImageInfoFromFile() OK\n"
-       " -> texture format w:1, h:1, mips:1, ifformat:04, format:00000015\n"
-       "D3DXCreateTextureFromFileEx() OK\n'out.png'\nD3DXSaveTextureToFile() OK\n OK\n"
-       "processing DONE\nreturn OK\n",
-       0, "out.png", PNG_MAGIC, {}},
-      {"a hyphen anywhere makes the destination outfile.ext", {"src.dds", "my-tex.png"},
-       " converting 'src.dds' -> 'outfile.ext' OK\n recompress 'outfile.ext' ... OK\n", 0, "outfile.ext",
-       DDS_MAGIC, {"my-tex.png"}},
-      {"a destination holding -v switches verbose on", {"src.dds", "my-vid.png"},
-       "* verbose ON\n" + VERBOSE_TO_DEFAULT_DESTINATION, 0, "outfile.ext", DDS_MAGIC, {"my-vid.png"}},
-      {"upper-case .DDS is not DDS: the source's PNG", {"src.png", "out.DDS"},
-       " converting 'src.png' -> 'out.DDS' OK\n", 0, "out.DDS", PNG_MAGIC, {}},
-      {"mixed-case .Tga is not TGA: the source's DDS, recompressed", {"src.dds", "out.Tga"},
-       " converting 'src.dds' -> 'out.Tga' OK\n recompress 'out.Tga' ... OK\n", 0, "out.Tga", DDS_MAGIC, {}},
-      {"a name shorter than four characters is its own tail", {"src.png", "ab"},
-       " converting 'src.png' -> 'ab' OK\n", 0, "ab", PNG_MAGIC, {}},
-      {"a missing source", {"nothing.dds", "out.png"}, "'nothing.dds' not found.\n", 1, "", {}, {"out.png"}},
-      {"a source that is not an image",
-       {"junk.bin", "out.png"},
-       not_an_image_head + "'out.png'\n! D3DXSaveTextureToFile() error code:0x8876086C\n", 1, "", {},
-       {"out.png"}},
-      {"a source that is not an image, to TGA: no header-only file",
-       {"junk.bin", "out.tga"},
-       not_an_image_head + "'out.tga'\n! D3DXSaveTextureToFile() error code:0x8876086C\n", 1, "", {},
-       {"out.tga"}},
-      {"an unwritable TGA destination",
-       {"src.dds", "no_such_dir/out.tga"},
-       " converting 'src.dds' -> 'no_such_dir/out.tga'\n! D3DXSaveTextureToFile() error code:0xDEADC0DE\n", 1, "",
-       {}, {"no_such_dir"}},
+      {.name = "only a source: outfile.ext in the source's format",
+       .arguments = {"src.dds"},
+       .console = " converting 'src.dds' -> 'outfile.ext' OK\n recompress 'outfile.ext' ... OK\n",
+       .written = "outfile.ext",
+       .magic = DDS_MAGIC},
+      {.name = "-v in the destination's place",
+       .arguments = {"src.dds", "-v"},
+       .console = "* verbose ON\n" + VERBOSE_TO_DEFAULT_DESTINATION,
+       .written = "outfile.ext",
+       .magic = DDS_MAGIC},
+      {.name = "-invrgb in the destination's place",
+       .arguments = {"src.dds", "-invrgb"},
+       .console = "* mode INVRGB\n converting 'src.dds' -> 'outfile.ext' OK\n recompress 'outfile.ext' ... OK\n",
+       .written = "outfile.ext",
+       .magic = DDS_MAGIC},
+      {.name = "-v twice",
+       .arguments = {"src.dds", "out.png", "-v", "-v"},
+       .console = "* verbose ON\n* verbose ON\np_d3d->CreateDevice() OK\n"
+                  " converting 'src.dds' -> \n* mipmaps DISABLED\n\nD3DXGetImageInfoFromFile() OK\n"
+                  " -> texture format w:1, h:1, mips:1, ifformat:04, format:00000015\n"
+                  "D3DXCreateTextureFromFileEx() OK\n'out.png'\nD3DXSaveTextureToFile() OK\n OK\n"
+                  "processing DONE\nreturn OK\n",
+       .written = "out.png",
+       .magic = PNG_MAGIC},
+      {.name = "a hyphen anywhere makes the destination outfile.ext",
+       .arguments = {"src.dds", "my-tex.png"},
+       .console = " converting 'src.dds' -> 'outfile.ext' OK\n recompress 'outfile.ext' ... OK\n",
+       .written = "outfile.ext",
+       .magic = DDS_MAGIC,
+       .absent = {"my-tex.png"}},
+      {.name = "a destination holding -v switches verbose on",
+       .arguments = {"src.dds", "my-vid.png"},
+       .console = "* verbose ON\n" + VERBOSE_TO_DEFAULT_DESTINATION,
+       .written = "outfile.ext",
+       .magic = DDS_MAGIC,
+       .absent = {"my-vid.png"}},
+      {.name = "upper-case .DDS is not DDS: the source's PNG",
+       .arguments = {"src.png", "out.DDS"},
+       .console = " converting 'src.png' -> 'out.DDS' OK\n",
+       .written = "out.DDS",
+       .magic = PNG_MAGIC},
+      {.name = "mixed-case .Tga is not TGA: the source's DDS, recompressed",
+       .arguments = {"src.dds", "out.Tga"},
+       .console = " converting 'src.dds' -> 'out.Tga' OK\n recompress 'out.Tga' ... OK\n",
+       .written = "out.Tga",
+       .magic = DDS_MAGIC},
+      {.name = "a name shorter than four characters is its own tail",
+       .arguments = {"src.png", "ab"},
+       .console = " converting 'src.png' -> 'ab' OK\n",
+       .written = "ab",
+       .magic = PNG_MAGIC},
+      {.name = "a missing source",
+       .arguments = {"nothing.dds", "out.png"},
+       .console = "'nothing.dds' not found.\n",
+       .status = 1,
+       .absent = {"out.png"}},
+      {.name = "a source that is not an image",
+       .arguments = {"junk.bin", "out.png"},
+       .console = not_an_image_head + "'out.png'\n! D3DXSaveTextureToFile() error code:0x8876086C\n",
+       .status = 1,
+       .absent = {"out.png"}},
+      {.name = "a source that is not an image, to TGA: no header-only file",
+       .arguments = {"junk.bin", "out.tga"},
+       .console = not_an_image_head + "'out.tga'\n! D3DXSaveTextureToFile() error code:0x8876086C\n",
+       .status = 1,
+       .absent = {"out.tga"}},
+      {.name = "an unwritable TGA destination",
+       .arguments = {"src.dds", "no_such_dir/out.tga"},
+       .console = " converting 'src.dds' -> 'no_such_dir/out.tga'\n"
+                  "! D3DXSaveTextureToFile() error code:0xDEADC0DE\n",
+       .status = 1,
+       .absent = {"no_such_dir"}},
   };
 }
 
@@ -150,13 +184,13 @@ TEST_P(CommandLineTest, ConsoleExitCodeAndFiles) {
   const CommandLineCase& c = GetParam();
   // A case that writes a DDS file needs the platform to save DDS files.
   if (c.magic == DDS_MAGIC) SKIP_UNLESS_PLATFORM_SAVES(D3DXIFF_DDS);
-  RunResult run = run_tool(c.arguments);
+  ToolRun run = run_tool(c.arguments);
   EXPECT_EQ(run.console, BANNER + c.console);
-  EXPECT_EQ(run.exit_code, c.exit_code);
+  EXPECT_EQ(run.status, c.status);
   if (!c.written.empty()) {
-    EXPECT_EQ(prefix_of(read_file(c.written), c.magic.size()), c.magic);
+    EXPECT_EQ(prefix_of(read_file_bytes(c.written), c.magic.size()), c.magic);
   }
-  for (const std::string& path : c.absent) EXPECT_FALSE(file_exists(path)) << path;
+  for (const std::string& path : c.absent) EXPECT_FALSE(std::filesystem::exists(path)) << path;
 }
 
 INSTANTIATE_TEST_SUITE_P(Pipeline, CommandLineTest, ::testing::ValuesIn(command_line_cases()),
@@ -179,9 +213,9 @@ TEST_P(DestinationExtensionTest, ChoosesTheFileFormat) {
   // tinctor writes TGA files itself; every other format is the platform's.
   if (c.format != D3DXIFF_TGA) SKIP_UNLESS_PLATFORM_SAVES(c.format);
   write_file("four.dds", make_dds_argb(4, 3, 1, distinct_pixel));
-  RunResult run = run_tool({"four.dds", c.destination});
-  EXPECT_EQ(run.exit_code, 0) << run.console;
-  EXPECT_EQ(prefix_of(read_file(c.destination), c.magic.size()), c.magic);
+  ToolRun run = run_tool({"four.dds", c.destination});
+  EXPECT_EQ(run.status, 0) << run.console;
+  EXPECT_EQ(prefix_of(read_file_bytes(c.destination), c.magic.size()), c.magic);
   D3DXIMAGE_INFO info{};
   ASSERT_EQ(D3DXGetImageInfoFromFileA(c.destination.c_str(), &info), D3D_OK);
   EXPECT_EQ(info.Width, 4u);
@@ -207,8 +241,8 @@ INSTANTIATE_TEST_SUITE_P(Pipeline, DestinationExtensionTest,
 TEST_F(PipelineTest, FailedSaveIsReportedWithoutOkAndWithoutRecompress) {
   for (const char* destination : {"no_such_dir/out.png", "no_such_dir/out.dds"}) {
     SCOPED_TRACE(destination);
-    RunResult run = run_tool({"src.dds", destination});
-    EXPECT_EQ(run.exit_code, 1);
+    ToolRun run = run_tool({"src.dds", destination});
+    EXPECT_EQ(run.status, 1);
     std::string head = BANNER + " converting 'src.dds' -> '" + destination + "'\n! D3DXSaveTextureToFile() error code:0x";
     EXPECT_EQ(run.console.substr(0, head.size()), head);
     EXPECT_EQ(run.console.find(" OK"), std::string::npos);
@@ -221,10 +255,10 @@ TEST_F(PipelineTest, FailedSaveIsReportedWithoutOkAndWithoutRecompress) {
 TEST_F(PipelineTest, FailedFirstSaveLeavesAnExistingDdsAlone) {
   Bytes existing = make_dds_argb(2, 2, 1, distinct_pixel);
   write_file("out.dds", existing);
-  RunResult run = run_tool({"junk.bin", "out.dds"});
-  EXPECT_EQ(run.exit_code, 1);
+  ToolRun run = run_tool({"junk.bin", "out.dds"});
+  EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.console.find("recompress"), std::string::npos);
-  EXPECT_EQ(read_file("out.dds"), existing);
+  EXPECT_EQ(read_file_bytes("out.dds"), existing);
 }
 
 TEST_F(PipelineTest, PathsLongerThanTheOldBuffersAreHeldInFull) {
@@ -239,10 +273,10 @@ TEST_F(PipelineTest, PathsLongerThanTheOldBuffersAreHeldInFull) {
   std::string destination = directory + "/" + std::string(60, 't') + ".png";
   ASSERT_GT(source.size(), 300u);
   write_file(source, make_dds_argb(1, 1, 1, [](auto, auto, auto) { return ONE_PIXEL; }));
-  RunResult run = run_tool({source, destination});
-  EXPECT_EQ(run.exit_code, 0);
+  ToolRun run = run_tool({source, destination});
+  EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.console, BANNER + " converting '" + source + "' -> '" + destination + "' OK\n");
-  EXPECT_EQ(prefix_of(read_file(destination), 4), PNG_MAGIC);
+  EXPECT_EQ(prefix_of(read_file_bytes(destination), 4), PNG_MAGIC);
 }
 
 // The whole TGA file of the 1x1 pixel, for every way of naming the modes:
@@ -265,12 +299,12 @@ TEST_F(PipelineTest, TgaBytesOfOnePixelInEachMode) {
     std::vector<std::string> arguments = {"src.dds", "out.tga"};
     arguments.insert(arguments.end(), c.flags.begin(), c.flags.end());
     SCOPED_TRACE(c.flag_texts);
-    RunResult run = run_tool(arguments);
-    EXPECT_EQ(run.exit_code, 0);
+    ToolRun run = run_tool(arguments);
+    EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.console, BANNER + c.flag_texts + " converting 'src.dds' -> 'out.tga' OK\n");
     Bytes expected = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0x20};
     expected.insert(expected.end(), c.pixel.begin(), c.pixel.end());
-    EXPECT_EQ(read_file("out.tga"), expected);
+    EXPECT_EQ(read_file_bytes("out.tga"), expected);
   }
 }
 
@@ -282,8 +316,8 @@ TEST_F(PipelineTest, EveryLevelIsPermutedForADdsWithMips) {
   for (ChannelMode mode : {ChannelMode::INVRGB, ChannelMode::INVNRM}) {
     std::string flag = mode == ChannelMode::INVRGB ? "-invrgb" : "-invnrm";
     SCOPED_TRACE(flag);
-    RunResult run = run_tool({"mips.dds", "out.dds", flag});
-    ASSERT_EQ(run.exit_code, 0) << run.console;
+    ToolRun run = run_tool({"mips.dds", "out.dds", flag});
+    ASSERT_EQ(run.status, 0) << run.console;
     auto levels = PlatformDevice().read_levels("out.dds");
     ASSERT_EQ(levels.size(), 4u);
     for (std::uint32_t level = 0; level < 4; ++level) {
@@ -325,8 +359,8 @@ double mean_difference_from_swapped(const std::string& source, const std::string
 void expect_recompressed_and_swapped(const std::string& source) {
   D3DXIMAGE_INFO before{};
   ASSERT_EQ(D3DXGetImageInfoFromFileA(source.c_str(), &before), D3D_OK);
-  RunResult run = run_tool({source, "out.dds", "-invrgb"});
-  ASSERT_EQ(run.exit_code, 0) << run.console;
+  ToolRun run = run_tool({source, "out.dds", "-invrgb"});
+  ASSERT_EQ(run.status, 0) << run.console;
   D3DXIMAGE_INFO after{};
   ASSERT_EQ(D3DXGetImageInfoFromFileA("out.dds", &after), D3D_OK);
   EXPECT_EQ(after.Format, before.Format);
@@ -352,38 +386,34 @@ TEST_F(PipelineTest, RecompressGivesBackTheSourceFormatAndLevelCount) {
 
 TEST_F(PipelineTest, RealTexturesComeBackInTheirOwnFormat) {
   SKIP_UNLESS_PLATFORM_SAVES(D3DXIFF_DDS);
-  const std::filesystem::path folder = TINCTOR_REAL_TEXTURES;
-  if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no real textures at " << folder;
-  int seen = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (entry.path().extension() != ".dds") continue;
-    SCOPED_TRACE(entry.path().string());
-    expect_recompressed_and_swapped(entry.path().string());
-    ++seen;
+  const auto textures = reference_files("real-textures", ".dds");
+  if (textures.empty()) GTEST_SKIP() << "no real textures in " << reference_file("real-textures");
+  for (const std::filesystem::path& texture : textures) {
+    SCOPED_TRACE(texture.string());
+    expect_recompressed_and_swapped(texture.string());
   }
-  if (seen == 0) GTEST_SKIP() << "no .dds files in " << folder;
 }
 
 // With -v a non-DDS destination asks the load for one level; without it, for
 // all of them. The saved top level is the same either way.
 TEST_F(PipelineTest, MipmapRuleOnlyWithVerbose) {
   write_file("mips.dds", make_dds_argb(8, 4, 4, distinct_pixel));
-  RunResult verbose = run_tool({"mips.dds", "v.png", "-v"});
-  RunResult quiet = run_tool({"mips.dds", "q.png"});
-  EXPECT_EQ(verbose.exit_code, 0);
-  EXPECT_EQ(quiet.exit_code, 0);
+  ToolRun verbose = run_tool({"mips.dds", "v.png", "-v"});
+  ToolRun quiet = run_tool({"mips.dds", "q.png"});
+  EXPECT_EQ(verbose.status, 0);
+  EXPECT_EQ(quiet.status, 0);
   EXPECT_NE(verbose.console.find(" converting 'mips.dds' -> \n* mipmaps DISABLED\n"), std::string::npos);
   EXPECT_NE(verbose.console.find(" -> texture format w:8, h:4, mips:1, ifformat:04, format:00000015\n"),
             std::string::npos);
   EXPECT_EQ(quiet.console, BANNER + " converting 'mips.dds' -> 'q.png' OK\n");
-  EXPECT_EQ(read_file("v.png"), read_file("q.png"));
+  EXPECT_EQ(read_file_bytes("v.png"), read_file_bytes("q.png"));
   auto top = PlatformDevice().read_levels("q.png");
   ASSERT_EQ(top.size(), 1u);
   ASSERT_EQ(top[0].size(), 32u);
   for (std::uint32_t i = 0; i < 32; ++i) EXPECT_EQ(top[0][i], distinct_pixel(0, i % 8, i / 8));
 
   // A DDS destination keeps the levels, even with -v.
-  RunResult to_dds = run_tool({"mips.dds", "v.dds", "-v"});
+  ToolRun to_dds = run_tool({"mips.dds", "v.dds", "-v"});
   EXPECT_EQ(to_dds.console.find("mipmaps DISABLED"), std::string::npos);
   EXPECT_NE(to_dds.console.find("mips:4, ifformat:04"), std::string::npos);
 }
@@ -391,9 +421,9 @@ TEST_F(PipelineTest, MipmapRuleOnlyWithVerbose) {
 // A reordered TGA of a DDS with mips has the full top-level size.
 TEST_F(PipelineTest, TgaOfAReorderedMipChainHasTheTopLevelSize) {
   write_file("mips.dds", make_dds_argb(8, 4, 4, distinct_pixel));
-  RunResult run = run_tool({"mips.dds", "out.tga", "-invnrm"});
-  EXPECT_EQ(run.exit_code, 0);
-  Bytes tga = read_file("out.tga");
+  ToolRun run = run_tool({"mips.dds", "out.tga", "-invnrm"});
+  EXPECT_EQ(run.status, 0);
+  Bytes tga = read_file_bytes("out.tga");
   ASSERT_EQ(tga.size(), 18u + 3 * 8 * 4);
   EXPECT_EQ(tga[12], 8);
   EXPECT_EQ(tga[14], 4);
@@ -407,8 +437,8 @@ TEST_F(PipelineTest, SameModeTwiceThroughPngGivesBackTheSource) {
   write_file("four.dds", make_dds_argb(4, 3, 1, distinct_pixel));
   for (const char* flag : {"-invrgb", "-invnrm"}) {
     SCOPED_TRACE(flag);
-    ASSERT_EQ(run_tool({"four.dds", "once.png", flag}).exit_code, 0);
-    ASSERT_EQ(run_tool({"once.png", "twice.png", flag}).exit_code, 0);
+    ASSERT_EQ(run_tool({"four.dds", "once.png", flag}).status, 0);
+    ASSERT_EQ(run_tool({"once.png", "twice.png", flag}).status, 0);
     PlatformDevice device;
     EXPECT_EQ(device.read_levels("twice.png"), device.read_levels("four.dds"));
   }
@@ -416,3 +446,4 @@ TEST_F(PipelineTest, SameModeTwiceThroughPngGivesBackTheSource) {
 
 }  // namespace
 }  // namespace tinctor_test
+}  // namespace texconv

@@ -2,25 +2,25 @@
 // file left behind when there is nothing to write.
 
 #include "texconv/tga_writer.h"
+#include "tests/support/failing_streams.h"
 #include "tinctor_session.h"
 
+namespace texconv {
 namespace tinctor_test {
 namespace {
 
 class TgaWriterTest : public TinctorTest {};
 
 Bytes expected_tga(std::uint32_t width, std::uint32_t height) {
-  Bytes out = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-               static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(width >> 8),
-               static_cast<std::uint8_t>(height), static_cast<std::uint8_t>(height >> 8), 24, 0x20};
+  ByteBuilder out;
+  out.bytes({0, 0, 2}).fill(9).u16(width).u16(height).u8(24).u8(0x20);
   for (std::uint32_t y = 0; y < height; ++y) {
     for (std::uint32_t x = 0; x < width; ++x) {
       std::uint32_t p = distinct_pixel(0, x, y);
-      out.insert(out.end(), {static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(p >> 8),
-                             static_cast<std::uint8_t>(p >> 16)});
+      out.u8(p).u8(p >> 8).u8(p >> 16);
     }
   }
-  return out;
+  return out.data();
 }
 
 // Top row first with the top-left flag, blue-green-red, alpha dropped; the
@@ -34,7 +34,7 @@ TEST_F(TgaWriterTest, WritesHeaderAndPixelsTopRowFirst) {
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(save_tga("out.tga", texture), D3D_OK);
     texture->Release();
-    Bytes written = read_file("out.tga");
+    Bytes written = read_file_bytes("out.tga");
     EXPECT_EQ(written.size(), 18u + 3u * width * height);
     EXPECT_TRUE(written == expected_tga(width, height));
   }
@@ -42,20 +42,21 @@ TEST_F(TgaWriterTest, WritesHeaderAndPixelsTopRowFirst) {
 
 TEST_F(TgaWriterTest, NothingToWriteOrNowhereToWriteIsAnError) {
   EXPECT_EQ(save_tga("none.tga", nullptr), D3DERR_INVALIDCALL);
-  EXPECT_FALSE(file_exists("none.tga"));
+  EXPECT_FALSE(std::filesystem::exists("none.tga"));
 
   write_file("src.dds", make_dds_argb(2, 2, 1, distinct_pixel));
   PlatformDevice device;
   IDirect3DTexture9* texture = device.load("src.dds", 1, D3DFMT_A8R8G8B8);
   ASSERT_NE(texture, nullptr);
   EXPECT_EQ(static_cast<unsigned>(save_tga("no_such_dir/out.tga", texture)), 0xDEADC0DEu);
-  EXPECT_FALSE(file_exists("no_such_dir"));
+  EXPECT_FALSE(std::filesystem::exists("no_such_dir"));
   // A full disk is not reported as success.
-  if (file_exists("/dev/full")) {
-    EXPECT_EQ(save_tga("/dev/full", texture), TGA_WRITE_FAILED);
+  if (full_device_present()) {
+    EXPECT_EQ(save_tga(FULL_DEVICE, texture), TGA_WRITE_FAILED);
   }
   texture->Release();
 }
 
 }  // namespace
 }  // namespace tinctor_test
+}  // namespace texconv

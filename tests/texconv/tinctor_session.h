@@ -1,8 +1,8 @@
 #pragma once
-// Shared fixtures of the tinctor tests: a scratch directory that is the
-// working directory for the test, tinctor run in-process with its console
-// captured, small texture files built byte by byte, and a device of the
-// platform to read results back.
+// Shared fixtures of the tinctor tests: tinctor run in-process with its
+// console captured (tests/support/console_capture.h) in a scratch directory
+// that is the working directory, small DDS files built byte by byte, and a
+// device of the platform to read results back.
 //
 // They build on both platforms: on Linux over the software stand-in, on
 // Windows over the system's Direct3D 9 and D3DX9 (under Wine in CI). Where
@@ -13,69 +13,35 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/buffered_writer.h"
-#include "common/little_endian.h"
 #include "platform/d3d.h"
+#include "tests/support/byte_builder.h"
+#include "tests/support/console_capture.h"
+#include "tests/support/files.h"
 #include "tests/support/scratch_directory.h"
 #include "texconv/pipeline.h"
 #if !defined(_WIN32)
 #include "softd3d/test_hooks.h"
 #endif
 
+namespace texconv {
 namespace tinctor_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct RunResult {
-  int exit_code = -1;
-  std::string console;
-};
-
-inline RunResult run_tool(const std::vector<std::string>& arguments) {
-  std::vector<std::string> words{"tinctor"};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-
-  std::FILE* capture = std::tmpfile();
-  RunResult result;
-  {
-    BufferedWriter console(capture);
-    result.exit_code = run_tinctor(static_cast<int>(words.size()), argv.data(), console);
-    console.flush();
-  }
-  std::rewind(capture);
-  char chunk[4096];
-  std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, capture)) > 0) result.console.append(chunk, got);
-  std::fclose(capture);
-  return result;
-}
-
-inline void write_file(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline Bytes read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline bool file_exists(const std::string& path) { return std::filesystem::exists(path); }
-
-inline void put_u32(Bytes& out, std::uint32_t v) {
-  out.resize(out.size() + 4);
-  common::store_u32(&out[out.size() - 4], v);
+// Runs tinctor in-process with the given arguments (after its name).
+inline ToolRun run_tool(std::vector<std::string> arguments) {
+  CommandLine command_line("tinctor", std::move(arguments));
+  return run_with_console([&](common::BufferedWriter& console) {
+    return run_tinctor(command_line.argc(), command_line.argv(), console);
+  });
 }
 
 // Pixel word 0xAARRGGBB of level, column x, row y.
@@ -91,33 +57,34 @@ inline std::uint32_t side_of_level(std::uint32_t side, std::uint32_t level) {
 // then the levels, largest first, rows packed.
 inline Bytes make_dds_argb(std::uint32_t width, std::uint32_t height, std::uint32_t level_count,
                            const PixelFunction& pixel) {
-  Bytes out = {'D', 'D', 'S', ' '};
   const std::uint32_t CAPS = 0x1, HEIGHT = 0x2, WIDTH = 0x4, PITCH = 0x8, PIXELFORMAT = 0x1000,
                       MIPMAPCOUNT = 0x20000;
-  put_u32(out, 124);
-  put_u32(out, CAPS | HEIGHT | WIDTH | PITCH | PIXELFORMAT | (level_count > 1 ? MIPMAPCOUNT : 0));
-  put_u32(out, height);
-  put_u32(out, width);
-  put_u32(out, width * 4);  // pitch
-  put_u32(out, 0);          // depth
-  put_u32(out, level_count > 1 ? level_count : 0);
-  for (int i = 0; i < 11; ++i) put_u32(out, 0);
-  put_u32(out, 32);          // pixel format size
-  put_u32(out, 0x41);        // DDPF_RGB | DDPF_ALPHAPIXELS
-  put_u32(out, 0);           // no FourCC
-  put_u32(out, 32);          // bits per pixel
-  put_u32(out, 0x00FF0000);  // red mask
-  put_u32(out, 0x0000FF00);  // green mask
-  put_u32(out, 0x000000FF);  // blue mask
-  put_u32(out, 0xFF000000);  // alpha mask
-  put_u32(out, 0x1000 | (level_count > 1 ? 0x400008 : 0));  // TEXTURE (| MIPMAP | COMPLEX)
-  for (int i = 0; i < 4; ++i) put_u32(out, 0);               // caps2..4, reserved
+  ByteBuilder out;
+  out.text("DDS ")
+      .u32(124)
+      .u32(CAPS | HEIGHT | WIDTH | PITCH | PIXELFORMAT | (level_count > 1 ? MIPMAPCOUNT : 0))
+      .u32(height)
+      .u32(width)
+      .u32(width * 4)  // pitch
+      .u32(0)          // depth
+      .u32(level_count > 1 ? level_count : 0)
+      .fill(11 * 4)
+      .u32(32)          // pixel format size
+      .u32(0x41)        // DDPF_RGB | DDPF_ALPHAPIXELS
+      .u32(0)           // no FourCC
+      .u32(32)          // bits per pixel
+      .u32(0x00FF0000)  // red mask
+      .u32(0x0000FF00)  // green mask
+      .u32(0x000000FF)  // blue mask
+      .u32(0xFF000000)  // alpha mask
+      .u32(0x1000 | (level_count > 1 ? 0x400008 : 0))  // TEXTURE (| MIPMAP | COMPLEX)
+      .fill(4 * 4);                                    // caps2..4, reserved
   for (std::uint32_t level = 0; level < level_count; ++level) {
     std::uint32_t w = side_of_level(width, level), h = side_of_level(height, level);
     for (std::uint32_t y = 0; y < h; ++y)
-      for (std::uint32_t x = 0; x < w; ++x) put_u32(out, pixel(level, x, y));
+      for (std::uint32_t x = 0; x < w; ++x) out.u32(pixel(level, x, y));
   }
-  return out;
+  return out.data();
 }
 
 // A pixel that differs in every channel from level to level and place to place.
@@ -240,38 +207,28 @@ inline std::string platform_cannot_save(D3DXIMAGE_FILEFORMAT format) {
 // Skips the test, with the reason, when the platform cannot write `format`.
 #define SKIP_UNLESS_PLATFORM_SAVES(format)                                  \
   do {                                                                      \
-    const std::string cannot_save_ = ::tinctor_test::platform_cannot_save(format); \
+    const std::string cannot_save_ = ::texconv::tinctor_test::platform_cannot_save(format); \
     if (!cannot_save_.empty()) GTEST_SKIP() << cannot_save_;               \
   } while (0)
 
-// Each test runs in a fresh scratch directory of its own, so relative paths
-// (and the default "outfile.ext") land there, and starts with every test
-// control of the stand-in switched off.
+// Each test runs in a fresh scratch directory of its own, its working
+// directory, so relative paths (and the default "outfile.ext") land there,
+// and starts and ends with every test control of the stand-in switched off.
 class TinctorTest : public ::testing::Test {
  protected:
   void SetUp() override {
 #if !defined(_WIN32)
     softd3d_reset_test_hooks();
 #endif
-    previous_ = std::filesystem::current_path();
-    scratch_ = make_scratch_directory("tinctor_test_");
-    std::filesystem::current_path(scratch_);
   }
   void TearDown() override {
 #if !defined(_WIN32)
     softd3d_reset_test_hooks();
 #endif
-    std::filesystem::current_path(previous_);
-#if defined(_WIN32)
-    // The \\?\ form reaches names beyond MAX_PATH, which some tests make.
-    std::filesystem::remove_all(std::filesystem::path(L"\\\\?\\" + scratch_.wstring()));
-#else
-    std::filesystem::remove_all(scratch_);
-#endif
   }
 
-  std::filesystem::path previous_;
-  std::filesystem::path scratch_;
+  ScratchDirectory scratch_{ScratchDirectory::AS_WORKING_DIRECTORY};
 };
 
 }  // namespace tinctor_test
+}  // namespace texconv

@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "tests/support/chunk_builder.h"
-#include "tests/xwriter/tool_run.h"
-#include "tests/xwriter/writer_session.h"
+#include "tests/support/files.h"
+#include "tests/support/model_tool_run.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/texture_folder.h"
 #include "xwriter/x_writer.h"
 
+namespace xwriter {
 namespace {
 
 const std::string TEXTURE_DIR = "R:\\STK\\SDK_STK1\\level_editor\\gamedata\\textures\\";
@@ -22,10 +25,10 @@ const std::string PROLOGUE =
 struct Version {
   int number;
   std::uint32_t children_id, vertices_id, indices_id;
-  const VertexLayout* layout;  // of vertex type id 1
+  const ogf::VertexLayout* layout;  // of vertex type id 1
 };
-const Version V4{4, 9, 3, 4, &VERTEX60};
-const Version V3{3, 17, 7, 8, &VERTEX36};
+const Version V4{.number = 4, .children_id = 9, .vertices_id = 3, .indices_id = 4, .layout = &ogf::VERTEX60};
+const Version V3{.number = 3, .children_id = 17, .vertices_id = 7, .indices_id = 8, .layout = &ogf::VERTEX36};
 
 ChunkBuilder& header(ChunkBuilder& b, const Version& v) { return v.number == 4 ? b.header_v4() : b.header_v3(); }
 
@@ -65,20 +68,22 @@ std::set<std::string> directory_entries() {
 TEST(VortigConversion, MeshesOfBothVersionsBecomeConsecutiveMeshObjects) {
   for (const Version* v : {&V4, &V3}) {
     SCOPED_TRACE(v->number);
-    ScratchDirectory dir;
-    write_whole_file(TEXTURE_DIR + "wood.dds", "DDS ");
+    ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
+    TextureFolder textures(TEXTURE_DIR, ".dds");
+    SKIP_WITHOUT_TEXTURE_FOLDER(textures);
+    ASSERT_TRUE(textures.create("wood", "DDS "));
     ChunkBuilder b;
     header(b, *v);
     mesh(b, *v, "missing", 1, {0, 1, 1});
     b.begin_chunk(v->children_id).begin_chunk(0);
     mesh(b, *v, "wood", 2, {0, 1, 0, 1, 0, 1, 0}).end_chunk().begin_chunk(1);
     mesh(b, *v, nullptr, 3, {}).end_chunk().end_chunk();
-    ASSERT_TRUE(write_bytes("model.ogf", b.bytes()));
+    ASSERT_TRUE(write_file("model.ogf", b.data()));
 
     XFileWriter writer;
-    EXPECT_EQ(run_tool(VORTIG_TEXTS, writer, {"model.ogf", "model.x"}), 0);
+    EXPECT_EQ(run_model_tool_captured(ogf::VORTIG_TEXTS, writer, {"model.ogf", "model.x"}).status, 0);
     const std::string wood = texture_block(TEXTURE_DIR + "wood.dds");
-    EXPECT_EQ(read_whole_file("model.x"),
+    EXPECT_EQ(read_file("model.x"),
               PROLOGUE +
                   expected_mesh("1.000000", "1", " 3;0,1,1;;\n", " 0;\n",
                                 "TextureFilename {\n \"default.dds\";\n}\n") +
@@ -88,14 +93,15 @@ TEST(VortigConversion, MeshesOfBothVersionsBecomeConsecutiveMeshObjects) {
 }
 
 TEST(VortigConversion, UnknownVersionLeavesThePrologueOnly) {
-  ScratchDirectory dir;
+  ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
   ChunkBuilder b;
   b.begin_chunk(1).u8(2).u8(1).u16(0).end_chunk();
   mesh(b, V4, "wood", 1, {0, 1, 1});
-  ASSERT_TRUE(write_bytes("model.ogf", b.bytes()));
+  ASSERT_TRUE(write_file("model.ogf", b.data()));
   XFileWriter writer;
-  run_tool(VORTIG_TEXTS, writer, {"model.ogf", "model.x"});  // the exit status is the driver's business
-  EXPECT_EQ(read_whole_file("model.x"), PROLOGUE);
+  // The exit status is the driver's business.
+  run_model_tool_captured(ogf::VORTIG_TEXTS, writer, {"model.ogf", "model.x"});
+  EXPECT_EQ(read_file("model.x"), PROLOGUE);
   EXPECT_EQ(directory_entries(), (std::set<std::string>{"model.ogf", "model.x"}));
 }
 
@@ -114,22 +120,24 @@ TEST(VortigConversion, TemporaryFileThatCannotBeWrittenFailsTheRun) {
   const Case cases[] = {{"material.tmp", material_part}, {"normales.tmp", normals_part}, {"uvcoords.tmp", uv_part}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchDirectory dir;
-    write_whole_file(TEXTURE_DIR + "wood.dds", "DDS ");
+    ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
+    TextureFolder textures(TEXTURE_DIR, ".dds");
+    SKIP_WITHOUT_TEXTURE_FOLDER(textures);
+    ASSERT_TRUE(textures.create("wood", "DDS "));
     std::filesystem::create_directory(c.name);
     ChunkBuilder b;
     b.header_v4();
     mesh(b, V4, "wood", 1, {0, 1, 1});
-    ASSERT_TRUE(write_bytes("model.ogf", b.bytes()));
+    ASSERT_TRUE(write_file("model.ogf", b.data()));
 
     XFileWriter writer;
-    std::string console;
-    EXPECT_EQ(run_tool(VORTIG_TEXTS, writer, {"model.ogf", "model.x"}, &console), 1);
-    EXPECT_EQ(console, std::string("X-Ray OGF v4 (type 0x01)\nh: 0x0401, t=0x00000001, v=2, ") +
+    const ToolRun run = run_model_tool_captured(ogf::VORTIG_TEXTS, writer, {"model.ogf", "model.x"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.console, std::string("X-Ray OGF v4 (type 0x01)\nh: 0x0401, t=0x00000001, v=2, ") +
                            "OGF: cannot write the temporary file " + c.name + ".\n");
     std::string expected = PROLOGUE + expected_mesh("1.000000", "1", " 3;0,1,1;;\n", " 0;\n", material_part);
     expected.erase(expected.find(c.missing_part), c.missing_part.size());
-    EXPECT_EQ(read_whole_file("model.x"), expected);
+    EXPECT_EQ(read_file("model.x"), expected);
   }
 }
 
@@ -137,19 +145,20 @@ TEST(VortigConversion, TemporaryFileThatCannotBeWrittenFailsTheRun) {
 TEST(VortigConversion, DumpModeTouchesNoFile) {
   for (const Version* v : {&V4, &V3}) {
     SCOPED_TRACE(v->number);
-    ScratchDirectory dir;
-    write_whole_file("material.tmp", "earlier material\n");
+    ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
+    write_file("material.tmp", "earlier material\n");
     ChunkBuilder b;
     header(b, *v);
     mesh(b, *v, "wood", 1, {0, 1, 1});
-    ASSERT_TRUE(write_bytes("model.ogf", b.bytes()));
+    ASSERT_TRUE(write_file("model.ogf", b.data()));
     XFileWriter writer;
-    std::string console;
-    EXPECT_EQ(run_tool(VORTIG_TEXTS, writer, {"model.ogf"}, &console), 0);
-    EXPECT_NE(console.find("OGF_INDICES"), std::string::npos);
+    const ToolRun run = run_model_tool_captured(ogf::VORTIG_TEXTS, writer, {"model.ogf"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.console.find("OGF_INDICES"), std::string::npos);
     EXPECT_EQ(directory_entries(), (std::set<std::string>{"material.tmp", "model.ogf"}));
-    EXPECT_EQ(read_whole_file("material.tmp"), "earlier material\n");
+    EXPECT_EQ(read_file("material.tmp"), "earlier material\n");
   }
 }
 
 }  // namespace
+}  // namespace xwriter

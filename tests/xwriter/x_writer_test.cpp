@@ -12,8 +12,12 @@
 
 #include "tests/support/chunk_builder.h"
 #include "tests/support/failing_streams.h"
-#include "tests/xwriter/writer_session.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/texture_folder.h"
+#include "tests/support/writer_session.h"
 
+namespace xwriter {
 namespace {
 
 const std::string TEXTURE_DIR = "R:\\STK\\SDK_STK1\\level_editor\\gamedata\\textures\\";
@@ -32,12 +36,11 @@ const std::string MATERIAL_HEAD =
 std::string texture_block(const std::string& path) { return "TextureFilename {\n \"" + path + "\";\n}\n"; }
 const std::string DEFAULT_TEXTURE_BLOCK = texture_block("default.dds");
 
-// Makes the texture of that name exist under the writer's fixed template.
-void create_texture(const std::string& name) { write_whole_file(TEXTURE_DIR + name + ".dds", "DDS "); }
 
 // Three vertices with distinct positions, normals and texture coordinates.
-VertexFixture three_vertices(const VertexLayout& layout, std::uint32_t vertex_type_id) {
-  return VertexFixture{&layout, vertex_type_id, 3,
+VertexFixture three_vertices(const ogf::VertexLayout& layout, std::uint32_t vertex_type_id) {
+  return VertexFixture{.layout = &layout, .vertex_type_id = vertex_type_id, .vertex_count = 3,
+                       .records =
                        concat_records({
                            make_vertex_record(layout, {1, 2, 3}, {0, 1, 0}, {0.25f, 0.75f}, {7, 8, 9}, 0xAB),
                            make_vertex_record(layout, {-1.5f, 0, 0.1f}, {0, 0, 1}, {1, 0}, {7, 8, 9}, 0xAB),
@@ -72,13 +75,15 @@ std::string two_faces_tail(const std::string& normals_tmp, const std::string& uv
 const std::vector<std::uint16_t> TWO_FACES = {0, 1, 2, 2, 1, 0};
 
 TEST(XFileWriter, OneCompleteMeshGivesTheWholeFileAndLeavesTheTemporaryFiles) {
-  ScratchDirectory dir;
-  create_texture("act\\skin");
+  ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
+  TextureFolder textures(TEXTURE_DIR, ".dds");
+  SKIP_WITHOUT_TEXTURE_FOLDER(textures);
+  ASSERT_TRUE(textures.create("act\\skin", "DDS "));
   WriterRun run;
   XFileWriter writer;
   writer.write_prologue(run.state);
   writer.write_texture(run.state, "act\\skin");
-  VertexFixture vertices = three_vertices(VERTEX64, 2);
+  VertexFixture vertices = three_vertices(ogf::VERTEX64, 2);
   writer.write_vertices(run.state, vertices.block());
   writer.write_indices(run.state, TWO_FACES);
   EXPECT_EQ(run.state.temp_file, nullptr);
@@ -86,9 +91,9 @@ TEST(XFileWriter, OneCompleteMeshGivesTheWholeFileAndLeavesTheTemporaryFiles) {
   const std::string material_tmp = texture_block(TEXTURE_DIR + "act\\skin.dds");
   EXPECT_EQ(run.finish(), PROLOGUE + "// vertices : 3\nMesh {\n 3;\n" + THREE_POSITIONS +
                               two_faces_tail(THREE_NORMALS_TMP, THREE_UVCOORDS_TMP, material_tmp));
-  EXPECT_EQ(read_whole_file("material.tmp"), material_tmp);
-  EXPECT_EQ(read_whole_file("normales.tmp"), THREE_NORMALS_TMP);
-  EXPECT_EQ(read_whole_file("uvcoords.tmp"), THREE_UVCOORDS_TMP);
+  EXPECT_EQ(read_file("material.tmp"), material_tmp);
+  EXPECT_EQ(read_file("normales.tmp"), THREE_NORMALS_TMP);
+  EXPECT_EQ(read_file("uvcoords.tmp"), THREE_UVCOORDS_TMP);
 }
 
 // Each layout of both versions yields the same text from its own offsets;
@@ -96,37 +101,41 @@ TEST(XFileWriter, OneCompleteMeshGivesTheWholeFileAndLeavesTheTemporaryFiles) {
 TEST(XFileWriter, EveryVertexLayoutWritesPositionNormalAndUvUnchanged) {
   for (const LayoutCase& c : EVERY_LAYOUT_CASE) {
     SCOPED_TRACE(c.layout->name);
-    ScratchDirectory dir;
+    ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
     WriterRun run;
     XFileWriter writer;
     VertexFixture vertices = three_vertices(*c.layout, c.vertex_type_id);
     writer.write_vertices(run.state, vertices.block());
     EXPECT_EQ(run.finish(), "// vertices : 3\nMesh {\n 3;\n" + THREE_POSITIONS);
-    EXPECT_EQ(read_whole_file("normales.tmp"), THREE_NORMALS_TMP);
-    EXPECT_EQ(read_whole_file("uvcoords.tmp"), THREE_UVCOORDS_TMP);
+    EXPECT_EQ(read_file("normales.tmp"), THREE_NORMALS_TMP);
+    EXPECT_EQ(read_file("uvcoords.tmp"), THREE_UVCOORDS_TMP);
   }
 }
 
 TEST(XFileWriter, FloatsAreWidenedAndPrintedAsPercentF) {
-  ScratchDirectory dir;
+  ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
   WriterRun run;
   XFileWriter writer;
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
-  VertexFixture vertices{&VERTEX32, 0x112, 1,
-                         make_vertex_record(VERTEX32, {0.3f, -0.0f, 123456.789f}, {nan, -inf, 1e-7f},
+  VertexFixture vertices{.layout = &ogf::VERTEX32,
+                         .vertex_type_id = 0x112,
+                         .vertex_count = 1,
+                         .records =
+                         make_vertex_record(ogf::VERTEX32, {0.3f, -0.0f, 123456.789f}, {nan, -inf, 1e-7f},
                                             {16777217.0f, -2.5e-6f})};
   writer.write_vertices(run.state, vertices.block());
   EXPECT_EQ(run.finish(), "// vertices : 1\nMesh {\n 1;\n 0.300000;-0.000000;123456.789062;;\n");
-  EXPECT_EQ(read_whole_file("normales.tmp"), "MeshNormals {\n 1;\n nan;-inf;0.000000;;\n");
-  EXPECT_EQ(read_whole_file("uvcoords.tmp"), "MeshTextureCoords {\n 1;\n 16777216.000000;-0.000002;;\n");
+  EXPECT_EQ(read_file("normales.tmp"), "MeshNormals {\n 1;\n nan;-inf;0.000000;;\n");
+  EXPECT_EQ(read_file("uvcoords.tmp"), "MeshTextureCoords {\n 1;\n 16777216.000000;-0.000002;;\n");
 }
 
 TEST(XFileWriter, VertexCountZeroWritesHeadsOnly) {
-  ScratchDirectory dir;
+  ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
   WriterRun run;
   XFileWriter writer;
-  writer.write_vertices(run.state, VertexFixture{&VERTEX64, 2, 0, {}}.block());
+  const VertexFixture no_vertices{.layout = &ogf::VERTEX64, .vertex_type_id = 2, .vertex_count = 0};
+  writer.write_vertices(run.state, no_vertices.block());
   writer.write_indices(run.state, {});
   EXPECT_EQ(run.finish(), "// vertices : 0\nMesh {\n 0;\n 0; // faces\nMeshNormals {\n 0;\n 0;\n}\n"
                           "MeshTextureCoords {\n 0;\n}\nMeshMaterialList {\n 1;\n 0;\n" +
@@ -149,10 +158,10 @@ TEST(XFileWriter, FaceCountIsTheIndexCountDividedByThreeRoundedDown) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.indices.size());
-    ScratchDirectory dir;
-    write_whole_file("normales.tmp", "N\n");
-    write_whole_file("uvcoords.tmp", "U\n");
-    write_whole_file("material.tmp", "M\n");
+    ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
+    write_file("normales.tmp", "N\n");
+    write_file("uvcoords.tmp", "U\n");
+    write_file("material.tmp", "M\n");
     WriterRun run;
     XFileWriter writer;
     writer.write_indices(run.state, c.indices);
@@ -164,24 +173,25 @@ TEST(XFileWriter, FaceCountIsTheIndexCountDividedByThreeRoundedDown) {
 }
 
 TEST(XFileWriter, UnknownVertexTypeWritesTwoLinesAndKeepsTheTemporaryFiles) {
-  ScratchDirectory dir;
-  write_whole_file("normales.tmp", "old normals\n");
-  write_whole_file("uvcoords.tmp", "old uv\n");
+  ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
+  write_file("normales.tmp", "old normals\n");
+  write_file("uvcoords.tmp", "old uv\n");
   WriterRun run;
   XFileWriter writer;
-  writer.write_vertices(run.state, VertexFixture{nullptr, 5, 4, {}}.block());
+  writer.write_vertices(run.state, VertexFixture{.layout = nullptr, .vertex_type_id = 5, .vertex_count = 4}.block());
   EXPECT_EQ(run.finish(), "// vertices : 4\nMesh {\n 4;\n");
-  EXPECT_EQ(read_whole_file("normales.tmp"), "old normals\n");
-  EXPECT_EQ(read_whole_file("uvcoords.tmp"), "old uv\n");
+  EXPECT_EQ(read_file("normales.tmp"), "old normals\n");
+  EXPECT_EQ(read_file("uvcoords.tmp"), "old uv\n");
 }
 
 // Counts are printed as "%d" prints them, even one beyond INT_MAX that an
 // unknown vertex type lets through unchecked.
 TEST(XFileWriter, VertexCountIsPrintedAsSignedDecimal) {
-  ScratchDirectory dir;
+  ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
   WriterRun run;
   XFileWriter writer;
-  writer.write_vertices(run.state, VertexFixture{nullptr, 0x99, 0xFFFFFFFFu, {}}.block());
+  const VertexFixture unknown{.layout = nullptr, .vertex_type_id = 0x99, .vertex_count = 0xFFFFFFFFu};
+  writer.write_vertices(run.state, unknown.block());
   EXPECT_EQ(run.finish(), "// vertices : -1\nMesh {\n -1;\n");
 }
 
@@ -196,27 +206,27 @@ TEST(XFileWriter, TextureBlockNamesThePathOnlyWhenTheTextureExists) {
   // file name component within what the file system allows.)
   const std::string long_name = std::string(200, 'q') + "/" + std::string(48, 'r');
   const Case cases[] = {
-      {"act\\skin", true, texture_block(TEXTURE_DIR + "act\\skin.dds")},
-      {"act\\skin", false, DEFAULT_TEXTURE_BLOCK},
-      {"wood", true, texture_block(TEXTURE_DIR + "wood.dds")},
-      {"", false, DEFAULT_TEXTURE_BLOCK},
-      {long_name, true, texture_block(TEXTURE_DIR + long_name + ".dds")},
-      {long_name, false, DEFAULT_TEXTURE_BLOCK},
+      {.name = "act\\skin", .exists = true, .material_tmp = texture_block(TEXTURE_DIR + "act\\skin.dds")},
+      {.name = "act\\skin", .exists = false, .material_tmp = DEFAULT_TEXTURE_BLOCK},
+      {.name = "wood", .exists = true, .material_tmp = texture_block(TEXTURE_DIR + "wood.dds")},
+      {.name = "", .exists = false, .material_tmp = DEFAULT_TEXTURE_BLOCK},
+      {.name = long_name, .exists = true, .material_tmp = texture_block(TEXTURE_DIR + long_name + ".dds")},
+      {.name = long_name, .exists = false, .material_tmp = DEFAULT_TEXTURE_BLOCK},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + (c.exists ? " (exists)" : " (missing)"));
-    ScratchDirectory dir;
+    ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
+    TextureFolder textures(TEXTURE_DIR, ".dds");
+    SKIP_WITHOUT_TEXTURE_FOLDER(textures);
     if (c.exists) {
-      std::filesystem::path texture = TEXTURE_DIR + c.name + ".dds";
-      if (texture.has_parent_path()) std::filesystem::create_directories(texture.parent_path());
-      create_texture(c.name);
+      ASSERT_TRUE(textures.create(c.name, "DDS "));
     }
     WriterRun run;
     XFileWriter writer;
     writer.write_texture(run.state, c.name);
     EXPECT_EQ(run.state.temp_file, nullptr);
     EXPECT_EQ(run.finish(), "");  // the texture goes to material.tmp only
-    EXPECT_EQ(read_whole_file("material.tmp"), c.material_tmp);
+    EXPECT_EQ(read_file("material.tmp"), c.material_tmp);
   }
   EXPECT_EQ((TEXTURE_DIR + long_name + ".dds").size(), 300u);
 }
@@ -224,16 +234,21 @@ TEST(XFileWriter, TextureBlockNamesThePathOnlyWhenTheTextureExists) {
 // Two nested models: two complete Mesh objects; the second mesh has no
 // texture chunk and takes the first one's TextureFilename block.
 TEST(XFileWriter, SeveralMeshesFollowOneAnotherAndCarryTheMaterialOver) {
-  ScratchDirectory dir;
-  create_texture("wood");
+  ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
+  TextureFolder textures(TEXTURE_DIR, ".dds");
+  SKIP_WITHOUT_TEXTURE_FOLDER(textures);
+  ASSERT_TRUE(textures.create("wood", "DDS "));
   WriterRun run;
   XFileWriter writer;
   writer.write_prologue(run.state);
   writer.write_texture(run.state, "wood");
-  VertexFixture first = three_vertices(VERTEX76, 4);
+  VertexFixture first = three_vertices(ogf::VERTEX76, 4);
   writer.write_vertices(run.state, first.block());
   writer.write_indices(run.state, TWO_FACES);
-  VertexFixture second{&VERTEX60, 1, 1, make_vertex_record(VERTEX60, {9, 8, 7}, {0, 0, -1}, {0.5f, 0.25f})};
+  VertexFixture second{.layout = &ogf::VERTEX60,
+                       .vertex_type_id = 1,
+                       .vertex_count = 1,
+                       .records = make_vertex_record(ogf::VERTEX60, {9, 8, 7}, {0, 0, -1}, {0.5f, 0.25f})};
   writer.write_vertices(run.state, second.block());
   writer.write_indices(run.state, std::vector<std::uint16_t>{0, 0, 0});
 
@@ -252,13 +267,15 @@ TEST(XFileWriter, SeveralMeshesFollowOneAnotherAndCarryTheMaterialOver) {
 // this run has not rewritten it; with no material.tmp at all the Material
 // ends without a TextureFilename.
 TEST(XFileWriter, TemporaryFilesCarryOverFromAnEarlierRun) {
-  ScratchDirectory dir;
-  create_texture("earlier");
+  ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
+  TextureFolder textures(TEXTURE_DIR, ".dds");
+  SKIP_WITHOUT_TEXTURE_FOLDER(textures);
+  ASSERT_TRUE(textures.create("earlier", "DDS "));
   {
     WriterRun earlier;
     XFileWriter writer;
     writer.write_texture(earlier.state, "earlier");
-    VertexFixture vertices = three_vertices(VERTEX64, 2);
+    VertexFixture vertices = three_vertices(ogf::VERTEX64, 2);
     writer.write_vertices(earlier.state, vertices.block());
   }
   WriterRun run;
@@ -267,7 +284,7 @@ TEST(XFileWriter, TemporaryFilesCarryOverFromAnEarlierRun) {
   EXPECT_EQ(run.finish(), two_faces_tail(THREE_NORMALS_TMP, THREE_UVCOORDS_TMP,
                                          texture_block(TEXTURE_DIR + "earlier.dds")));
 
-  ScratchDirectory empty_dir;
+  ScratchDirectory empty_dir(ScratchDirectory::AS_WORKING_DIRECTORY);
   WriterRun fresh;
   writer.write_indices(fresh.state, TWO_FACES);
   EXPECT_EQ(fresh.finish(), two_faces_tail("", "", ""));
@@ -278,14 +295,14 @@ TEST(XFileWriter, TemporaryFilesCarryOverFromAnEarlierRun) {
 // file larger than one block, with lines longer than 255 characters and
 // bytes a line-based copy would stumble on.
 TEST(XFileWriter, SpliceCopiesLargeTemporaryFilesByteForByte) {
-  ScratchDirectory dir;
+  ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
   std::string normals;
   for (int line = 0; normals.size() < (3u << 18); ++line)
     normals += std::string(static_cast<std::size_t>(line % 700), static_cast<char>('a' + line % 26)) + "\n";
   normals += std::string("no line feed at the end\0 after a zero", 37);
-  write_whole_file("normales.tmp", normals);
-  write_whole_file("uvcoords.tmp", "");
-  write_whole_file("material.tmp", "M\n");
+  write_file("normales.tmp", normals);
+  write_file("uvcoords.tmp", "");
+  write_file("material.tmp", "M\n");
   WriterRun run;
   XFileWriter writer;
   writer.write_indices(run.state, {});
@@ -304,7 +321,7 @@ TEST(XFileWriter, TemporaryFileThatCannotBeWrittenIsRecordedAndNotSpliced) {
     for (bool directory : {true, false}) {
       SCOPED_TRACE(std::string(name) + (directory ? " as a directory" : " on the full device"));
       if (!directory && !full_device) continue;
-      ScratchDirectory dir;
+      ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
       if (directory)
         std::filesystem::create_directory(name);
       else
@@ -312,12 +329,12 @@ TEST(XFileWriter, TemporaryFileThatCannotBeWrittenIsRecordedAndNotSpliced) {
       WriterRun run;
       XFileWriter writer;
       writer.write_texture(run.state, "wood");
-      VertexFixture vertices = three_vertices(VERTEX64, 2);
+      VertexFixture vertices = three_vertices(ogf::VERTEX64, 2);
       writer.write_vertices(run.state, vertices.block());
       if (!directory) {
         // What an earlier run left there must not stand in for this run's part.
         std::filesystem::remove(name);
-        write_whole_file(name, "stale\n");
+        write_file(name, "stale\n");
       }
       writer.write_indices(run.state, TWO_FACES);
       EXPECT_EQ(run.state.temp_file, nullptr);
@@ -337,11 +354,11 @@ TEST(XFileWriter, TemporaryFileThatCannotBeWrittenIsRecordedAndNotSpliced) {
 // the failure stays recorded.
 TEST(XFileWriter, TemporaryFileWrittenAgainAfterAFailureIsSplicedAgain) {
   if (!full_device_present()) GTEST_SKIP() << FULL_DEVICE << " is absent";
-  ScratchDirectory dir;
+  ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
   std::filesystem::create_symlink(FULL_DEVICE, "normales.tmp");
   WriterRun run;
   XFileWriter writer;
-  VertexFixture vertices = three_vertices(VERTEX64, 2);
+  VertexFixture vertices = three_vertices(ogf::VERTEX64, 2);
   writer.write_vertices(run.state, vertices.block());
   std::filesystem::remove("normales.tmp");
   writer.write_vertices(run.state, vertices.block());
@@ -355,11 +372,11 @@ TEST(XFileWriter, TemporaryFileWrittenAgainAfterAFailureIsSplicedAgain) {
 // Reading back is checked only for the files this run wrote: one left by an
 // earlier run that cannot be read is the carry-over it always was.
 TEST(XFileWriter, TemporaryFileThatCannotBeReadBackIsRecorded) {
-  ScratchDirectory dir;
+  ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
   std::filesystem::create_directory("material.tmp");  // never written by this run
   WriterRun run;
   XFileWriter writer;
-  VertexFixture vertices = three_vertices(VERTEX64, 2);
+  VertexFixture vertices = three_vertices(ogf::VERTEX64, 2);
   writer.write_vertices(run.state, vertices.block());
   // Between the write and the splice, the written file turns into a
   // directory, which opens but cannot be read.
@@ -373,3 +390,4 @@ TEST(XFileWriter, TemporaryFileThatCannotBeReadBackIsRecorded) {
 }
 
 }  // namespace
+}  // namespace xwriter
