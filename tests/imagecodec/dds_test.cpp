@@ -8,8 +8,10 @@
 
 #include "common/little_endian.h"
 #include "imagecodec/formats.h"
-#include "tests/imagecodec/byte_builder.h"
 #include "tests/imagecodec/format_test_support.h"
+#include "tests/support/byte_builder.h"
+#include "tests/support/files.h"
+#include "tests/support/reference_files.h"
 
 using namespace imagecodec;
 
@@ -205,7 +207,7 @@ TEST(DdsWriteTest, HeaderNamesCountsSizesAndMasks) {
 }
 
 TEST(DdsRealTextureTest, LoadWithTrueSizeFormatAndLevels) {
-  const std::filesystem::path dir = REAL_TEXTURES_DIR;
+  const std::filesystem::path dir = reference_file("real-textures");
   if (!std::filesystem::exists(dir / "water_foam.dds")) GTEST_SKIP() << "real textures not present";
   struct Case {
     const char* name;
@@ -218,7 +220,7 @@ TEST(DdsRealTextureTest, LoadWithTrueSizeFormatAndLevels) {
                         {"water_foam.dds", 512, 512, 10, D3DFMT_DXT5}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::uint8_t> bytes = read_file((dir / c.name).string());
+    std::vector<std::uint8_t> bytes = read_file_bytes(dir / c.name);
     ASSERT_FALSE(bytes.empty());
     format_test::read_as(bytes, {c.width, c.height, c.levels, c.format, FileFormat::DDS});
   }
@@ -229,8 +231,9 @@ TEST(DdsRealTextureTest, LoadWithTrueSizeFormatAndLevels) {
 namespace {
 
 TEST(DdsSampleTest, BundledSampleIsADxt5WithAFullChain) {
-  std::vector<std::uint8_t> bytes = read_file(SAMPLE_TEXTURE);
-  ASSERT_FALSE(bytes.empty()) << SAMPLE_TEXTURE;
+  const std::filesystem::path sample = source_file("samples/textures/sample.dds");
+  std::vector<std::uint8_t> bytes = read_file_bytes(sample);
+  ASSERT_FALSE(bytes.empty()) << sample;
   ImageInfo info{};
   ASSERT_EQ(read_dds_info(FileBytes(bytes.data(), bytes.size()), info), ReadError::NONE);
   EXPECT_EQ(info.width, 64u);

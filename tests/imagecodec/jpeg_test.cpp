@@ -7,7 +7,6 @@
 
 #include <jpeglib.h>
 
-#include "tests/imagecodec/forged_files.h"
 #include "tests/imagecodec/format_test_support.h"
 
 using namespace imagecodec;
@@ -177,8 +176,6 @@ TEST(JpegRead, ProgressiveFilesAreReadUpToTheScanLimit) {
     EXPECT_EQ(read_jpeg(file, image), bands == 9 ? ReadError::NONE : ReadError::TOO_MANY_SCANS);
   }
 }
-
-using forged::with_jpeg_frame_size;
 
 TEST(JpegRead, DamagedFilesAreRefused) {
   Bytes valid = encode(quadrant_fixture(false));

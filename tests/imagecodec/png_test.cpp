@@ -5,7 +5,6 @@
 
 #include <csetjmp>
 
-#include "tests/imagecodec/forged_files.h"
 #include "tests/imagecodec/format_test_support.h"
 
 using namespace imagecodec;
@@ -156,14 +155,10 @@ TEST(PngWrite, OpaqueImageIsWrittenAsRgb) {
   EXPECT_EQ(image.levels[0].pixels, without_alpha(level));
 }
 
-using forged::png_chunk;
-using forged::png_file;
-using forged::png_ihdr;
-
 TEST(PngRead, DamagedFilesAreRefused) {
   const Bytes iend = png_chunk("IEND", {});
   // One 2x1 grey row with filter byte 0.
-  const Bytes small_idat = png_chunk("IDAT", forged::deflated({0, 7, 9}));
+  const Bytes small_idat = png_chunk("IDAT", deflated({0, 7, 9}));
   Bytes bad_crc = png_ihdr(2, 1, 8, 0);
   bad_crc.back() ^= 1;
   const RefusedFile cases[] = {
@@ -181,7 +176,7 @@ TEST(PngRead, DamagedFilesAreRefused) {
       // Index 9 of a two-entry palette.
       {"index past the palette",
        png_file({png_ihdr(2, 1, 8, 3), png_chunk("PLTE", {1, 2, 3, 4, 5, 6}),
-                 png_chunk("IDAT", forged::deflated({0, 1, 9})), iend}),
+                 png_chunk("IDAT", deflated({0, 1, 9})), iend}),
        ReadError::BAD_PIXEL_DATA},
       // A forged RGBA header of the largest size, 16384 x 16384, over a few
       // bytes: refused before the 1 GiB of pixels would be allocated.
