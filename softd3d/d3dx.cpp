@@ -157,6 +157,10 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* pDevice, const char* pSrc
     hr = build_levels(source, level_count, format, texture_image);
     if (hr != D3D_OK) return hr;
     *ppTexture = new softd3d::SoftTexture(std::move(texture_image));
+    // Kept as designed: the record describes the file that was read, not the
+    // texture made from it, so its level count and format are the file's own
+    // whatever was asked for; tinctor's recompress pass takes the source's
+    // level count and pixel format from it.
     if (pSrcInfo != nullptr) *pSrcInfo = d3dx_info_of(info);
     return D3D_OK;
   } catch (const std::bad_alloc&) {

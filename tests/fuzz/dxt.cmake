@@ -1,4 +1,4 @@
 # libFuzzer target of the DXT encoder.
 if(TARGET imagecodec)
-  add_fuzz_target(fuzz_dxt imagecodec)
+  add_fuzz_target(fuzz_dxt imagecodec libsquish)
 endif()

@@ -1,3 +1,2 @@
 # The OGF reader in dump mode and in conversion mode.
-add_fuzz_target(fuzz_ogf_reader ogf common test_support)
-component_headers(fuzz_ogf_reader tests/fuzz)
+add_fuzz_target(fuzz_ogf_reader ogf common test_support fuzz_harnesses)

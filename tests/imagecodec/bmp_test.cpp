@@ -6,8 +6,8 @@
 #include <array>
 
 #include "imagecodec/formats.h"
-#include "tests/imagecodec/byte_builder.h"
 #include "tests/imagecodec/format_test_support.h"
+#include "tests/support/byte_builder.h"
 
 using namespace imagecodec;
 

@@ -8,8 +8,10 @@
 
 #include "common/little_endian.h"
 #include "imagecodec/formats.h"
-#include "tests/imagecodec/byte_builder.h"
 #include "tests/imagecodec/format_test_support.h"
+#include "tests/support/byte_builder.h"
+#include "tests/support/files.h"
+#include "tests/support/reference_files.h"
 
 using namespace imagecodec;
 
@@ -22,16 +24,24 @@ struct PixelFormat {
   std::uint32_t flags = 0, fourcc = 0, bit_count = 0, r = 0, g = 0, b = 0, a = 0;
 };
 
-// A DDS file of width x height with `mip_count` in its header (0: no
-// count) and `data` behind the header.
-ByteBuilder make_dds(std::uint32_t width, std::uint32_t height, std::uint32_t mip_count, const PixelFormat& pf,
-                     std::size_t data_bytes, std::uint32_t caps2 = 0) {
+// A DDS file to build; fixture rows name the fields that differ from a
+// 16x16 file without a mip count, pixel format or data.
+struct DdsFields {
+  std::uint32_t width = 16, height = 16;
+  std::uint32_t mip_count = 0;  // 0: the header names no count
+  PixelFormat pixel_format = {};
+  std::size_t data_bytes = 0;   // behind the header, a pattern of bytes
+  std::uint32_t caps2 = 0;
+};
+
+ByteBuilder make_dds(const DdsFields& s) {
+  const PixelFormat& pf = s.pixel_format;
   ByteBuilder b;
-  b.text("DDS ").u32(124).u32(0x1007 | (mip_count != 0 ? 0x20000 : 0)).u32(height).u32(width).u32(0).u32(0);
-  b.u32(mip_count).fill(44);
+  b.text("DDS ").u32(124).u32(0x1007 | (s.mip_count != 0 ? 0x20000 : 0)).u32(s.height).u32(s.width).u32(0).u32(0);
+  b.u32(s.mip_count).fill(44);
   b.u32(32).u32(pf.flags).u32(pf.fourcc).u32(pf.bit_count).u32(pf.r).u32(pf.g).u32(pf.b).u32(pf.a);
-  b.u32(0x1000).u32(caps2).u32(0).u32(0).u32(0);
-  for (std::size_t i = 0; i < data_bytes; ++i) b.u8(static_cast<std::uint8_t>(i * 7 + 3));
+  b.u32(0x1000).u32(s.caps2).u32(0).u32(0).u32(0);
+  for (std::size_t i = 0; i < s.data_bytes; ++i) b.u8(static_cast<std::uint8_t>(i * 7 + 3));
   return b;
 }
 
@@ -73,7 +83,8 @@ TEST(DdsReadTest, FormatsAreRecognisedByFourCCAndMasks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
-    ByteBuilder file = make_dds(8, 4, 4, c.pf, chain_bytes(c.expected, 8, 4, 4));
+    ByteBuilder file = make_dds(
+        {.width = 8, .height = 4, .mip_count = 4, .pixel_format = c.pf, .data_bytes = chain_bytes(c.expected, 8, 4, 4)});
     Image image = format_test::read_as(file.data(), {8, 4, 4, c.expected, FileFormat::DDS});
     ASSERT_EQ(image.levels.size(), 4u);
     EXPECT_EQ(image.levels[3].width, 1u);
@@ -92,7 +103,11 @@ TEST(DdsReadTest, MipCountIsReadSensibly) {
   };
   // No count and a count of 0 mean one level; a count past 1x1 stops at 1x1.
   for (Case c : {Case{0, 1}, Case{1, 1}, Case{3, 3}, Case{12, 4}}) {
-    ByteBuilder file = make_dds(8, 8, c.stored_count, argb, chain_bytes(D3DFMT_A8R8G8B8, 8, 8, c.expected));
+    ByteBuilder file = make_dds({.width = 8,
+                                 .height = 8,
+                                 .mip_count = c.stored_count,
+                                 .pixel_format = argb,
+                                 .data_bytes = chain_bytes(D3DFMT_A8R8G8B8, 8, 8, c.expected)});
     ImageInfo info{};
     ASSERT_EQ(read_dds_info(file.span(), info), ReadError::NONE) << c.stored_count;
     EXPECT_EQ(info.mip_levels, c.expected);
@@ -108,21 +123,39 @@ TEST(DdsReadTest, RefusedAndDamagedFiles) {
     ReadError refusal;
   };
   Case cases[] = {
-      {"cube map", make_dds(16, 16, 5, dxt1, data * 6, 0x200 | 0xFE00), ReadError::UNSUPPORTED_TEXTURE_KIND},
-      {"volume", make_dds(16, 16, 5, dxt1, data * 4, 0x200000), ReadError::UNSUPPORTED_TEXTURE_KIND},
-      {"DX10 header", make_dds(16, 16, 5, {.flags = DDPF_FOURCC, .fourcc = make_fourcc('D', 'X', '1', '0')}, data + 20),
+      {"cube map",
+       make_dds({.mip_count = 5, .pixel_format = dxt1, .data_bytes = data * 6, .caps2 = 0x200 | 0xFE00}),
+       ReadError::UNSUPPORTED_TEXTURE_KIND},
+      {"volume",
+       make_dds({.mip_count = 5, .pixel_format = dxt1, .data_bytes = data * 4, .caps2 = 0x200000}),
+       ReadError::UNSUPPORTED_TEXTURE_KIND},
+      {"DX10 header",
+       make_dds({.mip_count = 5,
+                 .pixel_format = {.flags = DDPF_FOURCC, .fourcc = make_fourcc('D', 'X', '1', '0')},
+                 .data_bytes = data + 20}),
        ReadError::UNSUPPORTED_HEADER},
       {"unknown FourCC",
-       make_dds(16, 16, 5, {.flags = DDPF_FOURCC, .fourcc = make_fourcc('A', 'T', 'I', '2')}, data * 2),
+       make_dds({.mip_count = 5,
+                 .pixel_format = {.flags = DDPF_FOURCC, .fourcc = make_fourcc('A', 'T', 'I', '2')},
+                 .data_bytes = data * 2}),
        ReadError::UNSUPPORTED_PIXEL_FORMAT},
       {"unknown masks",
-       make_dds(16, 16, 1, {.flags = DDPF_RGB, .bit_count = 32, .r = 0x3FF00000, .g = 0xFFC00, .b = 0x3FF}, 1024),
+       make_dds({.mip_count = 1,
+                 .pixel_format = {.flags = DDPF_RGB, .bit_count = 32, .r = 0x3FF00000, .g = 0xFFC00, .b = 0x3FF},
+                 .data_bytes = 1024}),
        ReadError::UNSUPPORTED_PIXEL_FORMAT},
-      {"zero width", make_dds(0, 16, 1, dxt1, data), ReadError::ZERO_SIZE},
-      {"absurd width", make_dds(40000, 4, 1, dxt1, 80000), ReadError::SIDE_TOO_LARGE},
-      {"largest size over tiny data", make_dds(16384, 16384, 1, dxt1, 64), ReadError::TRUNCATED},
-      {"mip chain past the end", make_dds(16, 16, 5, dxt1, data - 1), ReadError::TRUNCATED},
-      {"huge mip count without data", make_dds(16, 16, 0xFFFFFFFF, dxt1, 128), ReadError::TRUNCATED},
+      {"zero width", make_dds({.width = 0, .mip_count = 1, .pixel_format = dxt1, .data_bytes = data}),
+       ReadError::ZERO_SIZE},
+      {"absurd width",
+       make_dds({.width = 40000, .height = 4, .mip_count = 1, .pixel_format = dxt1, .data_bytes = 80000}),
+       ReadError::SIDE_TOO_LARGE},
+      {"largest size over tiny data",
+       make_dds({.width = 16384, .height = 16384, .mip_count = 1, .pixel_format = dxt1, .data_bytes = 64}),
+       ReadError::TRUNCATED},
+      {"mip chain past the end", make_dds({.mip_count = 5, .pixel_format = dxt1, .data_bytes = data - 1}),
+       ReadError::TRUNCATED},
+      {"huge mip count without data", make_dds({.mip_count = 0xFFFFFFFF, .pixel_format = dxt1, .data_bytes = 128}),
+       ReadError::TRUNCATED},
   };
   for (Case& c : cases) {
     ImageInfo info{};
@@ -130,7 +163,7 @@ TEST(DdsReadTest, RefusedAndDamagedFiles) {
     EXPECT_EQ(read_dds_info(c.file.span(), info), c.refusal) << c.what;
     EXPECT_EQ(read_dds(c.file.span(), image), c.refusal) << c.what;
   }
-  ByteBuilder bad_size = make_dds(16, 16, 5, dxt1, data);
+  ByteBuilder bad_size = make_dds({.mip_count = 5, .pixel_format = dxt1, .data_bytes = data});
   bad_size.patch_u32(4, 100);
   Image image;
   EXPECT_EQ(read_dds(bad_size.span(), image), ReadError::BAD_HEADER) << "header size";
@@ -139,7 +172,11 @@ TEST(DdsReadTest, RefusedAndDamagedFiles) {
 TEST(DdsReadTest, EveryTruncationIsRefused) {
   PixelFormat argb{
       .flags = DDPF_RGB | DDPF_ALPHAPIXELS, .bit_count = 32, .r = 0xFF0000, .g = 0xFF00, .b = 0xFF, .a = 0xFF000000};
-  ByteBuilder file = make_dds(4, 2, 3, argb, chain_bytes(D3DFMT_A8R8G8B8, 4, 2, 3));
+  ByteBuilder file = make_dds({.width = 4,
+                               .height = 2,
+                               .mip_count = 3,
+                               .pixel_format = argb,
+                               .data_bytes = chain_bytes(D3DFMT_A8R8G8B8, 4, 2, 3)});
   format_test::expect_every_truncation_refused(file.data(), read_dds, file.size(), 4);
 }
 
@@ -205,20 +242,22 @@ TEST(DdsWriteTest, HeaderNamesCountsSizesAndMasks) {
 }
 
 TEST(DdsRealTextureTest, LoadWithTrueSizeFormatAndLevels) {
-  const std::filesystem::path dir = REAL_TEXTURES_DIR;
+  const std::filesystem::path dir = reference_file("real-textures");
   if (!std::filesystem::exists(dir / "water_foam.dds")) GTEST_SKIP() << "real textures not present";
   struct Case {
     const char* name;
     std::uint32_t width, height, levels;
     D3DFORMAT format;
   };
-  const Case cases[] = {{"blue_noise.dds", 512, 512, 10, D3DFMT_DXT1},
-                        {"rain_drop.dds", 32, 32, 6, D3DFMT_A8R8G8B8},
-                        {"rain_splash.dds", 8, 8, 4, D3DFMT_DXT3},
-                        {"water_foam.dds", 512, 512, 10, D3DFMT_DXT5}};
+  const Case cases[] = {
+      {.name = "blue_noise.dds", .width = 512, .height = 512, .levels = 10, .format = D3DFMT_DXT1},
+      {.name = "rain_drop.dds", .width = 32, .height = 32, .levels = 6, .format = D3DFMT_A8R8G8B8},
+      {.name = "rain_splash.dds", .width = 8, .height = 8, .levels = 4, .format = D3DFMT_DXT3},
+      {.name = "water_foam.dds", .width = 512, .height = 512, .levels = 10, .format = D3DFMT_DXT5},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::uint8_t> bytes = read_file((dir / c.name).string());
+    std::vector<std::uint8_t> bytes = read_file_bytes(dir / c.name);
     ASSERT_FALSE(bytes.empty());
     format_test::read_as(bytes, {c.width, c.height, c.levels, c.format, FileFormat::DDS});
   }
@@ -229,8 +268,9 @@ TEST(DdsRealTextureTest, LoadWithTrueSizeFormatAndLevels) {
 namespace {
 
 TEST(DdsSampleTest, BundledSampleIsADxt5WithAFullChain) {
-  std::vector<std::uint8_t> bytes = read_file(SAMPLE_TEXTURE);
-  ASSERT_FALSE(bytes.empty()) << SAMPLE_TEXTURE;
+  const std::filesystem::path sample = source_file("samples/textures/sample.dds");
+  std::vector<std::uint8_t> bytes = read_file_bytes(sample);
+  ASSERT_FALSE(bytes.empty()) << sample;
   ImageInfo info{};
   ASSERT_EQ(read_dds_info(FileBytes(bytes.data(), bytes.size()), info), ReadError::NONE);
   EXPECT_EQ(info.width, 64u);

@@ -12,14 +12,14 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "format_test_support.h"
 #include "imagecodec/formats.h"
 #include "imagecodec/pixel_convert.h"
+#include "tests/imagecodec/format_test_support.h"
+#include "tests/support/files.h"
+#include "tests/support/reference_files.h"
 
 using namespace imagecodec;
 
@@ -185,11 +185,10 @@ TEST(DxtTest, RealTexturesStayNearClusterFit) {
   // Every level of the real textures, as they are (blocks a palette holds)
   // and reordered as -invnrm does (fresh blocks), a few hundred blocks of
   // each file.
-  const std::filesystem::path dir = REAL_TEXTURES_DIR;
+  const std::filesystem::path dir = reference_file("real-textures");
   if (!std::filesystem::exists(dir / "water_foam.dds")) GTEST_SKIP() << "real textures not present";
   for (const char* name : {"blue_noise.dds", "rain_drop.dds", "rain_splash.dds", "water_foam.dds"}) {
-    std::ifstream file(dir / name, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::vector<std::uint8_t> bytes = read_file_bytes(dir / name);
     Image image;
     ASSERT_EQ(read_dds(FileBytes(bytes.data(), bytes.size()), image), ReadError::NONE) << name;
     std::vector<Pixels> blocks;

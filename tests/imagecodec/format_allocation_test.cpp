@@ -9,9 +9,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "tests/imagecodec/byte_builder.h"
-#include "tests/imagecodec/forged_files.h"
 #include "tests/imagecodec/format_test_support.h"
+#include "tests/support/byte_builder.h"
 
 using namespace imagecodec;
 
@@ -41,15 +40,15 @@ using namespace format_test;
 constexpr std::size_t SMALL_ALLOCATION = 1 << 20;
 
 // A PNG of width x height pixels over the given image data.
-Bytes png_file(std::uint32_t width, std::uint32_t height, std::uint8_t bit_depth, std::uint8_t colour_type,
+Bytes png_over(std::uint32_t width, std::uint32_t height, std::uint8_t bit_depth, std::uint8_t colour_type,
                const Bytes& image_data) {
-  return forged::png_file({forged::png_ihdr(width, height, bit_depth, colour_type),
-                           forged::png_chunk("IDAT", image_data), forged::png_chunk("IEND", {})});
+  return png_file({png_ihdr(width, height, bit_depth, colour_type), png_chunk("IDAT", image_data),
+                   png_chunk("IEND", {})});
 }
 
 // A real 128 x 128 JPEG whose frame header is made to declare width x height.
 Bytes jpeg_file(std::uint32_t width, std::uint32_t height) {
-  return forged::with_jpeg_frame_size(write_to_bytes(write_jpeg, make_natural_level(128, 128, false)),
+  return with_jpeg_frame_size(write_to_bytes(write_jpeg, make_natural_level(128, 128, false)),
                                       static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height));
 }
 
@@ -61,7 +60,7 @@ TEST(FormatAllocation, LargestSizeOverTinyDataIsRefusedBeforeAllocating) {
   };
   std::vector<Case> cases = {
       // 16384 x 16384, 8-bit RGBA, over one deflated row.
-      {"png", png_file(16384, 16384, 8, 6, {0x78, 0x9C, 0x63, 0, 0, 0, 1, 0, 1}), read_png},
+      {"png", png_over(16384, 16384, 8, 6, {0x78, 0x9C, 0x63, 0, 0, 0, 1, 0, 1}), read_png},
       {"jpeg", jpeg_file(16384, 16384), read_jpeg},
       {"ppm", text_then("P6 16384 16384 255\n", {1, 2, 3}), read_ppm},
       {"plain ppm", bytes_of("P3 16384 16384 255\n1 2 3\n"), read_ppm},
@@ -90,7 +89,7 @@ Bytes png_grey(std::uint32_t width, std::uint32_t height) {
   EXPECT_EQ(compress2(stored.data(), &stored_size, rows.data(), static_cast<uLong>(rows.size()), Z_NO_COMPRESSION),
             Z_OK);
   stored.resize(stored_size);
-  return png_file(width, height, 8, 0, stored);
+  return png_over(width, height, 8, 0, stored);
 }
 
 Bytes bmp_8bit(std::uint32_t width, std::uint32_t height, std::uint32_t compression, std::size_t data_bytes) {
@@ -127,9 +126,7 @@ Bytes dds_l8(std::uint32_t width, std::uint32_t height) {
 }
 
 Bytes header_then_zeros(const std::string& header, std::size_t zeros) {
-  Bytes file = bytes_of(header);
-  file.resize(file.size() + zeros, 0);
-  return file;
+  return ByteBuilder().text(header).fill(zeros).data();
 }
 Bytes ppm_p5(std::uint32_t width, std::uint32_t height) {
   return header_then_zeros("P5 " + std::to_string(width) + " " + std::to_string(height) + " 255\n",

@@ -1,9 +1,12 @@
 #pragma once
-// Helpers for the file-format tests: images built in code, writers run into
-// memory, reads checked against the header query, and the checks that every
-// format's refused and hostile files share.
+// What the image format tests share, beyond the common test support
+// (tests/support/): images built in code, writers run into memory, reads
+// checked against the header query, the checks that every format's refused
+// and hostile files share, and files forged by hand where the libraries
+// would refuse to write them (PNG chunks, JPEG frame headers).
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -12,12 +15,16 @@
 #include <cstring>
 #include <functional>
 #include <span>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "imagecodec/codecs.h"
 #include "imagecodec/formats.h"
-#include "tests/imagecodec/byte_builder.h"
+#include "tests/support/byte_builder.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch_directory.h"
 
 namespace imagecodec {
 
@@ -45,14 +52,9 @@ using Writer = WriteError (*)(const ImageLevel&, const char*);
 using Reader = ReadError (*)(FileBytes, Image&);
 using InfoReader = ReadError (*)(FileBytes, ImageInfo&);
 
-inline Bytes bytes_of(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
-// A text header followed by binary data.
-inline Bytes text_then(const std::string& text, const Bytes& tail) {
-  Bytes file = bytes_of(text);
-  file.insert(file.end(), tail.begin(), tail.end());
-  return file;
-}
+// The characters of a text file, or of a text header followed by binary data.
+inline Bytes bytes_of(std::string_view text) { return ByteBuilder().text(text).data(); }
+inline Bytes text_then(std::string_view text, const Bytes& tail) { return ByteBuilder().text(text).bytes(tail).data(); }
 
 // A width x height A8R8G8B8 level whose pixel (x, y) is bgra(x, y).
 inline ImageLevel make_bgra_level(std::uint32_t width, std::uint32_t height,
@@ -101,12 +103,12 @@ inline std::array<float, 4> float_pixel(const ImageLevel& level, std::uint32_t x
 template <class Written>
 Bytes write_to_bytes(WriteError (*writer)(const Written&, const char*), const Written& written,
                      WriteError* result = nullptr) {
-  ScratchDir dir("written");
+  ScratchDirectory dir;
   std::string path = dir.file("out");
   WriteError error = writer(written, path.c_str());
   if (result != nullptr) *result = error;
   else EXPECT_EQ(error, WriteError::NONE);
-  return read_file(path);
+  return read_file_bytes(path);
 }
 
 // The B,G,R bytes of an A8R8G8B8 level: what a format without alpha keeps.
@@ -192,6 +194,52 @@ inline double psnr(const std::vector<std::uint8_t>& a, const std::vector<std::ui
   }
   if (squared == 0) return 99.0;
   return 10.0 * std::log10(255.0 * 255.0 / (squared / double(count)));
+}
+
+// --- files forged by hand ---
+
+// A PNG chunk with its length and CRC.
+inline Bytes png_chunk(std::string_view type, const Bytes& data) {
+  ByteBuilder chunk;
+  chunk.u32_be(static_cast<std::uint32_t>(data.size())).text(type).bytes(data);
+  const uLong crc = crc32(0, chunk.data().data() + 4, static_cast<uInt>(chunk.size() - 4));
+  return chunk.u32_be(static_cast<std::uint32_t>(crc)).data();
+}
+
+inline Bytes png_ihdr(std::uint32_t width, std::uint32_t height, std::uint8_t bit_depth, std::uint8_t colour_type) {
+  return png_chunk("IHDR", ByteBuilder().u32_be(width).u32_be(height).bytes({bit_depth, colour_type, 0, 0, 0}).data());
+}
+
+// The PNG signature followed by the chunks.
+inline Bytes png_file(std::initializer_list<Bytes> chunks) {
+  ByteBuilder file;
+  file.bytes({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
+  for (const Bytes& chunk : chunks) file.bytes(chunk);
+  return file.data();
+}
+
+// `raw` deflated at zlib's default level.
+inline Bytes deflated(const Bytes& raw) {
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  Bytes out(size);
+  EXPECT_EQ(compress(out.data(), &size, raw.data(), static_cast<uLong>(raw.size())), Z_OK);
+  out.resize(size);
+  return out;
+}
+
+// A JPEG file whose baseline or progressive frame header declares another
+// size (big-endian height, then width, 5 bytes after the marker).
+inline Bytes with_jpeg_frame_size(Bytes file, std::uint16_t width, std::uint16_t height) {
+  for (std::size_t i = 0; i + 9 < file.size(); ++i)
+    if (file[i] == 0xFF && (file[i + 1] == 0xC0 || file[i + 1] == 0xC2)) {
+      file[i + 5] = static_cast<std::uint8_t>(height >> 8);
+      file[i + 6] = static_cast<std::uint8_t>(height);
+      file[i + 7] = static_cast<std::uint8_t>(width >> 8);
+      file[i + 8] = static_cast<std::uint8_t>(width);
+      return file;
+    }
+  ADD_FAILURE() << "no frame header";
+  return file;
 }
 
 }  // namespace format_test

@@ -7,7 +7,10 @@
 
 #include "imagecodec/codecs.h"
 #include "tests/imagecodec/format_test_support.h"
+#include "tests/support/failing_streams.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch_directory.h"
 
 using namespace imagecodec;
 
@@ -48,7 +51,7 @@ WriteError write(const WriterCase& c, const Image& image, const std::string& pat
 }
 
 TEST(FormatWriters, WhatCannotBeWrittenIsRefusedBeforeTheFileIsCreated) {
-  ScratchDir dir;
+  ScratchDirectory dir;
   const Bytes existing = format_test::bytes_of("an older file");
   for (const WriterCase& c : WRITERS) {
     SCOPED_TRACE(c.name);
@@ -61,9 +64,9 @@ TEST(FormatWriters, WhatCannotBeWrittenIsRefusedBeforeTheFileIsCreated) {
       EXPECT_EQ(write(c, image, fresh), WriteError::INVALID_IMAGE);
       EXPECT_FALSE(std::filesystem::exists(fresh));
       std::string kept = dir.file(std::string(c.name) + "_kept");
-      write_file(kept, existing);
+      ASSERT_TRUE(write_file(kept, existing));
       EXPECT_EQ(write(c, image, kept), WriteError::INVALID_IMAGE);
-      EXPECT_EQ(read_file(kept), existing);
+      EXPECT_EQ(read_file_bytes(kept), existing);
     }
     EXPECT_EQ(write(c, image_for(c, 4, 4), dir.file("no/such/folder/out")), WriteError::CANNOT_CREATE_FILE);
     EXPECT_EQ(codec_of(c.format).write(image_for(c, 4, 4), nullptr), WriteError::CANNOT_CREATE_FILE);
@@ -71,7 +74,7 @@ TEST(FormatWriters, WhatCannotBeWrittenIsRefusedBeforeTheFileIsCreated) {
 }
 
 TEST(FormatWriters, DdsLevelsThatAreNoMipChainAreRefusedBeforeTheHeader) {
-  ScratchDir dir;
+  ScratchDirectory dir;
   Image image;
   image.format = D3DFMT_A8R8G8B8;
   image.levels.push_back(format_test::make_natural_level(8, 4, true));
@@ -89,7 +92,7 @@ TEST(FormatWriters, DdsLevelsThatAreNoMipChainAreRefusedBeforeTheHeader) {
 
 TEST(FormatWriters, WriteThatFailsAfterTheFileWasOpenedLeavesNoFile) {
   constexpr rlim_t LIMIT_BYTES = 1024;
-  ScratchDir dir;
+  ScratchDirectory dir;
   for (const WriterCase& c : WRITERS) {
     SCOPED_TRACE(c.name);
     Image image = image_for(c, 64, 64);
@@ -110,10 +113,10 @@ TEST(FormatWriters, WriteThatFailsAfterTheFileWasOpenedLeavesNoFile) {
 // destination named when that is not a plain file: here a link to the full
 // device, where every write fails.
 TEST(FormatWriters, FailedWriteThroughALinkLeavesTheLinkAlone) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-  ScratchDir dir;
+  if (!full_device_present()) GTEST_SKIP() << "no full device here";
+  ScratchDirectory dir;
   const std::string link = dir.file("full.bmp");
-  std::filesystem::create_symlink("/dev/full", link);
+  std::filesystem::create_symlink(FULL_DEVICE, link);
   const WriterCase& bmp = WRITERS[0];
   EXPECT_EQ(write(bmp, image_for(bmp, 64, 64), link), WriteError::WRITE_FAILED);
   EXPECT_TRUE(std::filesystem::is_symlink(link));

@@ -7,7 +7,6 @@
 
 #include <jpeglib.h>
 
-#include "tests/imagecodec/forged_files.h"
 #include "tests/imagecodec/format_test_support.h"
 
 using namespace imagecodec;
@@ -154,8 +153,9 @@ TEST(JpegWrite, NaturalImageStaysAboveStatedPsnrAndDropsAlpha) {
 std::vector<jpeg_scan_info> refining_scans(int ac_bands) {
   std::vector<jpeg_scan_info> scans;
   for (int band = 0; band <= ac_bands; ++band) {
-    scans.push_back({1, {0}, band, band, 0, 10});
-    for (int al = 9; al >= 0; --al) scans.push_back({1, {0}, band, band, al + 1, al});
+    scans.push_back({.comps_in_scan = 1, .component_index = {0}, .Ss = band, .Se = band, .Ah = 0, .Al = 10});
+    for (int al = 9; al >= 0; --al)
+      scans.push_back({.comps_in_scan = 1, .component_index = {0}, .Ss = band, .Se = band, .Ah = al + 1, .Al = al});
   }
   return scans;
 }
@@ -177,8 +177,6 @@ TEST(JpegRead, ProgressiveFilesAreReadUpToTheScanLimit) {
     EXPECT_EQ(read_jpeg(file, image), bands == 9 ? ReadError::NONE : ReadError::TOO_MANY_SCANS);
   }
 }
-
-using forged::with_jpeg_frame_size;
 
 TEST(JpegRead, DamagedFilesAreRefused) {
   Bytes valid = encode(quadrant_fixture(false));

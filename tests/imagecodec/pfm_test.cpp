@@ -1,6 +1,7 @@
 // PFM reading ("PF" and "Pf", both byte orders, rows bottom to top), the
 // writer's exact round trip, and refusal of damaged files.
 #include "tests/imagecodec/format_test_support.h"
+#include "tests/support/byte_builder.h"
 
 using namespace imagecodec;
 
@@ -9,16 +10,12 @@ namespace {
 using namespace format_test;
 
 Bytes float_bytes(std::initializer_list<float> values, bool little_endian) {
-  Bytes out;
+  ByteBuilder out;
   for (float v : values) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    for (int i = 0; i < 4; ++i) {
-      int shift = little_endian ? 8 * i : 8 * (3 - i);
-      out.push_back(static_cast<std::uint8_t>(bits >> shift));
-    }
+    if (little_endian) out.f32(v);
+    else out.f32_be(v);
   }
-  return out;
+  return out.data();
 }
 
 float r32f_pixel(const ImageLevel& level, std::uint32_t x, std::uint32_t y) {

@@ -5,7 +5,6 @@
 
 #include <csetjmp>
 
-#include "tests/imagecodec/forged_files.h"
 #include "tests/imagecodec/format_test_support.h"
 
 using namespace imagecodec;
@@ -22,9 +21,9 @@ struct PngFixture {
   int color_type = PNG_COLOR_TYPE_RGB;
   int bit_depth = 8;
   int interlace = PNG_INTERLACE_NONE;
-  std::vector<Bytes> rows;
-  std::vector<png_color> palette;
-  Bytes palette_alpha;              // tRNS for palette images
+  std::vector<Bytes> rows = {};
+  std::vector<png_color> palette = {};
+  Bytes palette_alpha = {};           // tRNS for palette images
   const png_color_16* key = nullptr;  // tRNS for grey and RGB images
 };
 
@@ -85,55 +84,82 @@ struct ReadCase {
 };
 
 std::vector<ReadCase> read_cases() {
-  auto fixture = [](int color_type, int bit_depth, std::vector<Bytes> rows) {
-    PngFixture f;
-    f.color_type = color_type;
-    f.bit_depth = bit_depth;
-    f.rows = std::move(rows);
-    return f;
+  return {
+      {.name = "grey 1-bit",
+       .fixture = {.color_type = PNG_COLOR_TYPE_GRAY, .bit_depth = 1, .rows = {{0xA0}, {0x40}}},
+       .format = D3DFMT_L8,
+       .pixels = {255, 0, 255, 0, 255, 0}},
+      {.name = "grey 8-bit",
+       .fixture = {.color_type = PNG_COLOR_TYPE_GRAY, .bit_depth = 8, .rows = {{10, 20, 30}, {40, 50, 60}}},
+       .format = D3DFMT_L8,
+       .pixels = {10, 20, 30, 40, 50, 60}},
+      // 16-bit samples are scaled (not cut) to 8 bits: 0x1234 -> 18, 0xFEFF -> 254.
+      {.name = "grey 16-bit",
+       .fixture = {.color_type = PNG_COLOR_TYPE_GRAY,
+                   .bit_depth = 16,
+                   .rows = {{0x00, 0x00, 0x80, 0x80, 0xFF, 0xFF}, {0x12, 0x34, 0x01, 0x01, 0xFE, 0xFF}}},
+       .format = D3DFMT_L8,
+       .pixels = {0, 128, 255, 18, 1, 254}},
+      {.name = "grey+alpha 8-bit",
+       .fixture = {.color_type = PNG_COLOR_TYPE_GRAY_ALPHA,
+                   .bit_depth = 8,
+                   .rows = {{10, 255, 20, 128, 30, 0}, {40, 1, 50, 2, 60, 3}}},
+       .format = D3DFMT_A8L8,
+       .pixels = {10, 255, 20, 128, 30, 0, 40, 1, 50, 2, 60, 3}},
+      {.name = "grey 8-bit with tRNS",
+       .fixture = {.color_type = PNG_COLOR_TYPE_GRAY,
+                   .bit_depth = 8,
+                   .rows = {{10, 20, 30}, {20, 50, 60}},
+                   .key = &GREY_KEY},
+       .format = D3DFMT_A8L8,
+       .pixels = {10, 255, 20, 0, 30, 255, 20, 0, 50, 255, 60, 255}},
+      {.name = "palette 2-bit with tRNS",
+       .fixture = {.color_type = PNG_COLOR_TYPE_PALETTE,
+                   .bit_depth = 2,
+                   .rows = {{0x18}, {0xC4}},
+                   .palette = PALETTE,
+                   .palette_alpha = {0, 128}},
+       .format = D3DFMT_A8R8G8B8,
+       .pixels = {20, 10, 200, 0, 40, 220, 30, 128, 230, 60, 50, 255,
+                  3,  2,  1,   255, 20, 10, 200, 0, 40, 220, 30, 128}},
+      {.name = "palette 8-bit",
+       .fixture = {.color_type = PNG_COLOR_TYPE_PALETTE,
+                   .bit_depth = 8,
+                   .rows = {{0, 1, 2}, {3, 0, 1}},
+                   .palette = PALETTE},
+       .format = D3DFMT_R8G8B8,
+       .pixels = {20, 10, 200, 40, 220, 30, 230, 60, 50, 3, 2, 1, 20, 10, 200, 40, 220, 30}},
+      {.name = "RGB 8-bit",
+       .fixture = {.color_type = PNG_COLOR_TYPE_RGB, .bit_depth = 8, .rows = {RGB_ROW0, RGB_ROW1}},
+       .format = D3DFMT_R8G8B8,
+       .pixels = BGR_EXPECTED},
+      {.name = "RGB 16-bit",
+       .fixture = {.color_type = PNG_COLOR_TYPE_RGB, .bit_depth = 16, .rows = {widen16(RGB_ROW0), widen16(RGB_ROW1)}},
+       .format = D3DFMT_R8G8B8,
+       .pixels = BGR_EXPECTED},
+      {.name = "RGB 8-bit with tRNS",
+       .fixture = {.color_type = PNG_COLOR_TYPE_RGB, .bit_depth = 8, .rows = {RGB_ROW0, RGB_ROW1}, .key = &RGB_KEY},
+       .format = D3DFMT_A8R8G8B8,
+       .pixels = {20, 10, 200, 255, 40, 220, 30, 0, 230, 60, 50, 255,
+                  3,  2,  1,   255, 252, 251, 250, 255, 255, 0, 128, 255}},
+      {.name = "RGB 8-bit Adam7",
+       .fixture = {.color_type = PNG_COLOR_TYPE_RGB,
+                   .bit_depth = 8,
+                   .interlace = PNG_INTERLACE_ADAM7,
+                   .rows = {RGB_ROW0, RGB_ROW1}},
+       .format = D3DFMT_R8G8B8,
+       .pixels = BGR_EXPECTED},
+      {.name = "RGBA 8-bit",
+       .fixture = {.color_type = PNG_COLOR_TYPE_RGB_ALPHA, .bit_depth = 8, .rows = {RGBA_ROW0, RGBA_ROW1}},
+       .format = D3DFMT_A8R8G8B8,
+       .pixels = BGRA_EXPECTED},
+      {.name = "RGBA 16-bit",
+       .fixture = {.color_type = PNG_COLOR_TYPE_RGB_ALPHA,
+                   .bit_depth = 16,
+                   .rows = {widen16(RGBA_ROW0), widen16(RGBA_ROW1)}},
+       .format = D3DFMT_A8R8G8B8,
+       .pixels = BGRA_EXPECTED},
   };
-  std::vector<ReadCase> cases;
-  cases.push_back({"grey 1-bit", fixture(PNG_COLOR_TYPE_GRAY, 1, {{0xA0}, {0x40}}), D3DFMT_L8,
-                   {255, 0, 255, 0, 255, 0}});
-  cases.push_back({"grey 8-bit", fixture(PNG_COLOR_TYPE_GRAY, 8, {{10, 20, 30}, {40, 50, 60}}), D3DFMT_L8,
-                   {10, 20, 30, 40, 50, 60}});
-  // 16-bit samples are scaled (not cut) to 8 bits: 0x1234 -> 18, 0xFEFF -> 254.
-  cases.push_back({"grey 16-bit",
-                   fixture(PNG_COLOR_TYPE_GRAY, 16, {{0x00, 0x00, 0x80, 0x80, 0xFF, 0xFF}, {0x12, 0x34, 0x01, 0x01, 0xFE, 0xFF}}),
-                   D3DFMT_L8, {0, 128, 255, 18, 1, 254}});
-  cases.push_back({"grey+alpha 8-bit", fixture(PNG_COLOR_TYPE_GRAY_ALPHA, 8, {{10, 255, 20, 128, 30, 0}, {40, 1, 50, 2, 60, 3}}),
-                   D3DFMT_A8L8, {10, 255, 20, 128, 30, 0, 40, 1, 50, 2, 60, 3}});
-  ReadCase keyed_grey{"grey 8-bit with tRNS", fixture(PNG_COLOR_TYPE_GRAY, 8, {{10, 20, 30}, {20, 50, 60}}),
-                      D3DFMT_A8L8, {10, 255, 20, 0, 30, 255, 20, 0, 50, 255, 60, 255}};
-  keyed_grey.fixture.key = &GREY_KEY;
-  cases.push_back(keyed_grey);
-  ReadCase palette2{"palette 2-bit with tRNS", fixture(PNG_COLOR_TYPE_PALETTE, 2, {{0x18}, {0xC4}}), D3DFMT_A8R8G8B8,
-                    {20, 10, 200, 0, 40, 220, 30, 128, 230, 60, 50, 255,
-                     3,  2,  1,   255, 20, 10, 200, 0, 40, 220, 30, 128}};
-  palette2.fixture.palette = PALETTE;
-  palette2.fixture.palette_alpha = {0, 128};
-  cases.push_back(palette2);
-  ReadCase palette8{"palette 8-bit", fixture(PNG_COLOR_TYPE_PALETTE, 8, {{0, 1, 2}, {3, 0, 1}}), D3DFMT_R8G8B8,
-                    {20, 10, 200, 40, 220, 30, 230, 60, 50, 3, 2, 1, 20, 10, 200, 40, 220, 30}};
-  palette8.fixture.palette = PALETTE;
-  cases.push_back(palette8);
-  cases.push_back({"RGB 8-bit", fixture(PNG_COLOR_TYPE_RGB, 8, {RGB_ROW0, RGB_ROW1}), D3DFMT_R8G8B8, BGR_EXPECTED});
-  cases.push_back({"RGB 16-bit", fixture(PNG_COLOR_TYPE_RGB, 16, {widen16(RGB_ROW0), widen16(RGB_ROW1)}),
-                   D3DFMT_R8G8B8, BGR_EXPECTED});
-  ReadCase keyed_rgb{"RGB 8-bit with tRNS", fixture(PNG_COLOR_TYPE_RGB, 8, {RGB_ROW0, RGB_ROW1}), D3DFMT_A8R8G8B8,
-                     {20, 10, 200, 255, 40, 220, 30, 0, 230, 60, 50, 255,
-                      3,  2,  1,   255, 252, 251, 250, 255, 255, 0, 128, 255}};
-  keyed_rgb.fixture.key = &RGB_KEY;
-  cases.push_back(keyed_rgb);
-  ReadCase interlaced{"RGB 8-bit Adam7", fixture(PNG_COLOR_TYPE_RGB, 8, {RGB_ROW0, RGB_ROW1}), D3DFMT_R8G8B8,
-                      BGR_EXPECTED};
-  interlaced.fixture.interlace = PNG_INTERLACE_ADAM7;
-  cases.push_back(interlaced);
-  cases.push_back({"RGBA 8-bit", fixture(PNG_COLOR_TYPE_RGB_ALPHA, 8, {RGBA_ROW0, RGBA_ROW1}), D3DFMT_A8R8G8B8,
-                   BGRA_EXPECTED});
-  cases.push_back({"RGBA 16-bit", fixture(PNG_COLOR_TYPE_RGB_ALPHA, 16, {widen16(RGBA_ROW0), widen16(RGBA_ROW1)}),
-                   D3DFMT_A8R8G8B8, BGRA_EXPECTED});
-  return cases;
 }
 
 TEST(PngRead, EveryColourTypeAndDepthLandsInItsFormat) {
@@ -156,14 +182,10 @@ TEST(PngWrite, OpaqueImageIsWrittenAsRgb) {
   EXPECT_EQ(image.levels[0].pixels, without_alpha(level));
 }
 
-using forged::png_chunk;
-using forged::png_file;
-using forged::png_ihdr;
-
 TEST(PngRead, DamagedFilesAreRefused) {
   const Bytes iend = png_chunk("IEND", {});
   // One 2x1 grey row with filter byte 0.
-  const Bytes small_idat = png_chunk("IDAT", forged::deflated({0, 7, 9}));
+  const Bytes small_idat = png_chunk("IDAT", deflated({0, 7, 9}));
   Bytes bad_crc = png_ihdr(2, 1, 8, 0);
   bad_crc.back() ^= 1;
   const RefusedFile cases[] = {
@@ -181,7 +203,7 @@ TEST(PngRead, DamagedFilesAreRefused) {
       // Index 9 of a two-entry palette.
       {"index past the palette",
        png_file({png_ihdr(2, 1, 8, 3), png_chunk("PLTE", {1, 2, 3, 4, 5, 6}),
-                 png_chunk("IDAT", forged::deflated({0, 1, 9})), iend}),
+                 png_chunk("IDAT", deflated({0, 1, 9})), iend}),
        ReadError::BAD_PIXEL_DATA},
       // A forged RGBA header of the largest size, 16384 x 16384, over a few
       // bytes: refused before the 1 GiB of pixels would be allocated.

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "imagecodec/formats.h"
-#include "tests/imagecodec/byte_builder.h"
 #include "tests/imagecodec/format_test_support.h"
+#include "tests/support/byte_builder.h"
 
 using namespace imagecodec;
 

@@ -10,8 +10,11 @@
 #include "imagecodec/pixel_convert.h"
 #include "softd3d/d3dx9.h"
 #include "softd3d/texture.h"
-#include "tests/imagecodec/byte_builder.h"
 #include "tests/imagecodec/format_test_support.h"
+#include "tests/support/byte_builder.h"
+#include "tests/support/files.h"
+#include "tests/support/reference_files.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -49,7 +52,7 @@ class D3dxTest : public testing::Test {
 
   static const Image& image_of(IDirect3DTexture9* texture) { return softd3d::as_soft_texture(texture)->image(); }
 
-  ScratchDir dir_;
+  ScratchDirectory dir_;
   IDirect3D9* d3d_ = nullptr;
   IDirect3DDevice9* device_ = nullptr;
 };
@@ -85,7 +88,8 @@ TEST_F(D3dxTest, FormatIsFoundByContentNotByName) {
 
 TEST_F(D3dxTest, PpmWithACommentAfterTheMagicNumberIsFoundAndLoaded) {
   // Valid Netpbm: a comment may follow the magic number at once.
-  write_file(dir_.file("comment.ppm"), ByteBuilder().text("P6#made by hand\n1 1\n255\n").bytes({10, 20, 30}).data());
+  ASSERT_TRUE(
+      write_file(dir_.file("comment.ppm"), ByteBuilder().text("P6#made by hand\n1 1\n255\n").bytes({10, 20, 30}).data()));
   D3DXIMAGE_INFO info{};
   ASSERT_EQ(D3DXGetImageInfoFromFileA(dir_.file("comment.ppm").c_str(), &info), D3D_OK);
   EXPECT_EQ(info.ImageFileFormat, D3DXIFF_PPM);
@@ -98,8 +102,8 @@ TEST_F(D3dxTest, PpmWithACommentAfterTheMagicNumberIsFoundAndLoaded) {
 }
 
 TEST_F(D3dxTest, QueriesOfWhatIsNoImage) {
-  write_file(dir_.file("text.txt"), ByteBuilder().text("just some text, not an image\n").data());
-  write_file(dir_.file("empty"), {});
+  ASSERT_TRUE(write_file(dir_.file("text.txt"), "just some text, not an image\n"));
+  ASSERT_TRUE(write_file(dir_.file("empty"), ""));
   D3DXIMAGE_INFO info{};
   info.Width = 77;
   EXPECT_EQ(D3DXGetImageInfoFromFileA(dir_.file("text.txt").c_str(), &info), D3DXERR_INVALIDDATA);
@@ -112,7 +116,7 @@ TEST_F(D3dxTest, QueriesOfWhatIsNoImage) {
 
 TEST_F(D3dxTest, LoadFailuresAreCodesNeverTextures) {
   write_dds_file(dir_.file("a.dds"), one_level(D3DFMT_A8R8G8B8, format_test::make_natural_level(4, 4, true)));
-  write_file(dir_.file("text.txt"), ByteBuilder().text("not an image").data());
+  ASSERT_TRUE(write_file(dir_.file("text.txt"), "not an image"));
   IDirect3DTexture9* texture = reinterpret_cast<IDirect3DTexture9*>(this);  // must be cleared
   D3DXIMAGE_INFO info{};
   EXPECT_EQ(D3DXCreateTextureFromFileExA(nullptr, dir_.file("a.dds").c_str(), D3DX_DEFAULT_NONPOW2,
@@ -200,7 +204,7 @@ TEST_F(D3dxTest, SavesGiveDdsEveryLevelAndOthersTheTop) {
   ASSERT_EQ(D3DXGetImageInfoFromFileA(dir_.file("out.dds").c_str(), &info), D3D_OK);
   EXPECT_EQ(info.Format, D3DFMT_DXT1) << "the texture's own format";
   EXPECT_EQ(info.MipLevels, 4u);
-  std::vector<std::uint8_t> bytes = read_file(dir_.file("out.dds"));
+  std::vector<std::uint8_t> bytes = read_file_bytes(dir_.file("out.dds"));
   EXPECT_EQ(bytes.size(), 128u + 32u + 8u + 8u + 8u);
 
   ASSERT_EQ(D3DXSaveTextureToFileA(dir_.file("out.bmp").c_str(), D3DXIFF_BMP, texture, nullptr), D3D_OK);
@@ -279,7 +283,7 @@ TEST_F(D3dxTest, RecompressPassGivesBackTheSourceFormatAndLevels) {
 }
 
 TEST_F(D3dxTest, RealTexturesLoadWithAllTheirLevels) {
-  const std::filesystem::path dir = REAL_TEXTURES_DIR;
+  const std::filesystem::path dir = reference_file("real-textures");
   if (!std::filesystem::exists(dir / "water_foam.dds")) GTEST_SKIP() << "real textures not present";
   for (const char* name : {"blue_noise.dds", "rain_drop.dds", "rain_splash.dds", "water_foam.dds"}) {
     D3DXIMAGE_INFO info{};

@@ -1,7 +1,8 @@
 #pragma once
 // Builds file bytes in memory for test fixtures: little-endian numbers
-// (stored through common/little_endian.h), text, runs of one byte and
-// fields patched in afterwards. Every call returns the builder, so fixtures
+// (stored through common/little_endian.h), the big-endian ones of the
+// formats that store them so (PNG chunks, PFM files), text, runs of one
+// byte and fields patched in afterwards. Every call returns the builder, so fixtures
 // read as one chain:
 //
 //   ByteBuilder header;
@@ -10,6 +11,7 @@
 // BasicByteBuilder<Self> is the base of builders with calls of their own
 // (tests/support/chunk_builder.h), whose chains keep their type.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -50,6 +52,13 @@ class BasicByteBuilder {
     for (float v : values) f32(v);
     return self();
   }
+  // Most significant byte first.
+  Self& u32_be(std::uint32_t v) {
+    const std::uint8_t field[4] = {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+                                   static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+    return append(field);
+  }
+  Self& f32_be(float v) { return u32_be(std::bit_cast<std::uint32_t>(v)); }
   Self& bytes(std::initializer_list<std::uint8_t> values) {
     bytes_.insert(bytes_.end(), values);
     return self();
