@@ -313,19 +313,22 @@ convert_source() {
 write_report() {
   local report=$1 real_textures=$2
   shift 2
-  local name rows_file all_rows=() missing=() pairs=0 disagreements=0 time_ms=0
+  local name line all_rows=() missing=() pairs=0 disagreements=0 time_ms=0
   [ -d "$real_textures" ] || notes+=("no real textures at $real_textures")
   for name in "$@"; do
-    rows_file="$work/rows/$name"
-    if [ ! -f "$rows_file" ]; then
+    if [ ! -f "$work/rows/$name" ]; then
       missing+=("$name")
       continue
     fi
-    pairs=$((pairs + $(sed -n 's/^pairs //p' "$rows_file")))
-    disagreements=$((disagreements + $(sed -n 's/^disagreeing //p' "$rows_file")))
-    time_ms=$((time_ms + $(sed -n 's/^time_ms //p' "$rows_file")))
-    mapfile -t -O "${#notes[@]}" notes < <(sed -n 's/^note //p' "$rows_file")
-    mapfile -t -O "${#all_rows[@]}" all_rows < <(grep '^| ' "$rows_file")
+    while IFS= read -r line; do
+      case $line in
+        "time_ms "*) time_ms=$((time_ms + ${line#time_ms })) ;;
+        "pairs "*) pairs=$((pairs + ${line#pairs })) ;;
+        "disagreeing "*) disagreements=$((disagreements + ${line#disagreeing })) ;;
+        "note "*) notes+=("${line#note }") ;;
+        "| "*) all_rows+=("$line") ;;
+      esac
+    done <"$work/rows/$name"
   done
   [ ${#missing[@]} -eq 0 ] || notes+=("not run, so not in the table: ${missing[*]}")
   {
