@@ -174,8 +174,12 @@ for arch in x64 x86; do
     continue
   fi
   echo "== Windows $arch: tests under Wine"
-  # One test program at a time: Wine's tmpfile() names its files after the
-  # clock, so two programs started side by side can be given the same file.
+  # One test at a time, on the machine's shared cores. Each CTest test takes
+  # a few seconds: the long test programs run as GoogleTest shards, the
+  # checks against the Linux build one per model or source. They would also
+  # stand running side by side (ctest -j): the test programs take a lock,
+  # as Wine's tmpfile() names its files after the clock, and the check that
+  # maps drives runs alone.
   rm -f "$build/tinctor_differential.md"
   if ctest --test-dir "$build" --output-on-failure; then
     results+=("Windows $arch: built, packaged, tests passed under Wine")

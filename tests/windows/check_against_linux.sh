@@ -1,20 +1,26 @@
 #!/usr/bin/env bash
 # Runs the Windows model tools under Wine next to the Linux build and checks
-# that they behave alike:
-#   check_against_linux.sh LINUX_BIN WINDOWS_BIN WORK_DIR MODEL_DIR... -- RUNNER...
-# For every .ogf in the model folders (a missing folder is skipped): the dump
-# of both tools, the .x conversion with its three temporary files and the
-# POV-Ray conversion. The Windows programs get Windows paths (drive letter,
-# backslashes); their console text must end every line in "\r\n" and equal
-# the Linux text once "\r\n" is read as "\n"; written files must be the same
-# byte for byte; exit codes must agree. One model is also converted through
-# a path longer than MAX_PATH, and tinctor.exe must start and print its
-# usage and its missing-source text as the Linux build does.
+# that they behave alike, one check at a time:
+#   check_against_linux.sh LINUX_BIN WINDOWS_BIN WORK_DIR CHECK [MODEL] -- RUNNER...
+# CHECK is one of
+#   model MODEL      the dump of both tools, the .x conversion with its three
+#                    temporary files and the POV-Ray conversion of MODEL
+#   long_path MODEL  MODEL converted to .x through a source and a destination
+#                    path longer than MAX_PATH
+#   textures MODEL   both conversions with the textures that MODEL names
+#                    present (maps drives R: and D: in the Wine prefix)
+#   tinctor          tinctor.exe starts and prints its usage and its
+#                    missing-source text as the Linux build does
+# The Windows programs get Windows paths (drive letter, backslashes); their
+# console text must end every line in "\r\n" and equal the Linux text once
+# "\r\n" is read as "\n"; written files must be the same byte for byte; exit
+# codes must agree. WORK_DIR is made afresh. Exits 77 (skipped) when the
+# drives cannot be mapped.
 set -uo pipefail
-linux_bin=$1 windows_bin=$2 work=$3
-shift 3
-model_dirs=()
-while [ $# -gt 0 ] && [ "$1" != "--" ]; do model_dirs+=("$1"); shift; done
+linux_bin=$1 windows_bin=$2 work=$3 check=$4
+shift 4
+model=""
+[ "${1:-}" != "--" ] && { model=$1; shift; }
 shift  # the "--"
 runner=("$@")
 
@@ -80,29 +86,22 @@ compare_runs() {
   done
 }
 
-rm -rf "$work"
-mkdir -p "$work"
-first_model=""
-for dir in "${model_dirs[@]}"; do
-  [ -d "$dir" ] || { echo "skipped: $dir (absent)"; continue; }
-  for model in "$dir"/*.ogf; do
-    [ -f "$model" ] || continue
-    [ -n "$first_model" ] || first_model=$model
-    case_label=$(basename "$model")
-    case_dir="$work/$(basename "$dir")/$case_label"
-    run_pair vortig_dump vortig "$model"
-    run_pair vortan_dump vortan "$model"
-    run_pair vortig_x vortig "$model" model.x
-    run_pair vortan_pov vortan "$model" model.pov
-  done
-done
+# Each check runs its pairs in $case_dir, labelled $case_label in failures.
+check_model() {
+  case_label=$(basename "$model")
+  case_dir=$work
+  run_pair vortig_dump vortig "$model"
+  run_pair vortan_dump vortan "$model"
+  run_pair vortig_x vortig "$model" model.x
+  run_pair vortan_pov vortan "$model" model.pov
+}
 
 # A source and a destination beyond MAX_PATH (260 characters).
-if [ -n "$first_model" ]; then
-  long_dir="$work/long"
+check_long_path() {
+  local long_dir="$work/long"
   for _ in 1 2 3 4 5 6; do long_dir="$long_dir/$(printf 'level%045d' 0)"; done
   mkdir -p "$long_dir"
-  cp "$first_model" "$long_dir/model.ogf"
+  cp "$model" "$long_dir/model.ogf"
   case_label="long path"
   case_dir="$work/long_path"
   mkdir -p "$case_dir/linux/vortig_x" "$case_dir/windows/vortig_x"
@@ -115,21 +114,25 @@ if [ -n "$first_model" ]; then
     fail "long path: the test path is not longer than MAX_PATH"
   fi
   compare_runs "long path vortig_x" "$case_dir/linux/vortig_x" "$case_dir/windows/vortig_x"
-fi
+}
 
 # The textures that a model names, present under the writers' fixed
 # folders: on Windows absolute paths on drives R: (vortig) and D: (vortan),
 # mapped for this check to folders of the work directory in the Wine prefix
 # (the runner's third word); on Linux file names in the working directory.
 # Every texture but the first is made, so both kinds of material show.
-prefix=${runner[2]:-}
-if [ -n "$first_model" ] && [ -d "$prefix/dosdevices" ] && [ ! -e "$prefix/dosdevices/r:" ] &&
-   [ ! -e "$prefix/dosdevices/d:" ]; then
-  mapfile -t textures < <("$linux_bin/vortig" "$first_model" | sed -n 's/^ \* 0x02 OGF_TEXTURE: \(.*\)\.dds$/\1/p')
-  [ "${#textures[@]}" -ge 2 ] || fail "textures present: $(basename "$first_model") names fewer than two textures"
+check_textures() {
+  prefix=${runner[2]:-}
+  if [ ! -d "$prefix/dosdevices" ] || [ -e "$prefix/dosdevices/r:" ] || [ -e "$prefix/dosdevices/d:" ]; then
+    echo "skipped: the Wine prefix ${prefix:-(none)} has no drive folder, or has drives R: or D: already"
+    exit 77
+  fi
+  local textures texture windows_name
+  mapfile -t textures < <("$linux_bin/vortig" "$model" | sed -n 's/^ \* 0x02 OGF_TEXTURE: \(.*\)\.dds$/\1/p')
+  [ "${#textures[@]}" -ge 2 ] || fail "textures present: $(basename "$model") names fewer than two textures"
   case_label="textures present"
   case_dir="$work/textures"
-  drive_r="$work/drive_r" drive_d="$work/drive_d"
+  local drive_r="$work/drive_r" drive_d="$work/drive_d"
   mkdir -p "$case_dir/linux/vortig_x" "$case_dir/linux/vortan_pov" "$drive_r" "$drive_d"
   for texture in "${textures[@]:1}"; do
     : >"$case_dir/linux/vortig_x/R:\STK\SDK_STK1\level_editor\gamedata\textures\\$texture.dds"
@@ -140,30 +143,46 @@ if [ -n "$first_model" ] && [ -d "$prefix/dosdevices" ] && [ ! -e "$prefix/dosde
     : >"$drive_r/STK/SDK_STK1/level_editor/gamedata/textures/$windows_name.dds"
     : >"$drive_d/_/2013/vortan/textures/$windows_name.png"
   done
+  # The drives go again however the check ends, so that no later run finds
+  # them mapped.
+  trap 'rm -f "$prefix/dosdevices/r:" "$prefix/dosdevices/d:"' EXIT
   ln -s "$drive_r" "$prefix/dosdevices/r:"
   ln -s "$drive_d" "$prefix/dosdevices/d:"
-  run_pair vortig_x vortig "$first_model" model.x
-  run_pair vortan_pov vortan "$first_model" model.pov
+  run_pair vortig_x vortig "$model" model.x
+  run_pair vortan_pov vortan "$model" model.pov
   rm -f "$prefix/dosdevices/r:" "$prefix/dosdevices/d:"
   if ! grep -q 'TextureFilename {' "$case_dir/windows/vortig_x/model.x" ||
      ! grep -q 'R:\\STK' "$case_dir/windows/vortig_x/model.x"; then
     fail "textures present: the .x file names no texture"
   fi
-fi
+}
 
 # tinctor.exe loads with the system's Direct3D 9 and D3DX9 and prints as
 # the Linux build does before it needs a device.
-case_label="tinctor"
-case_dir="$work/tinctor"
-for name in usage missing_source; do
-  ld="$case_dir/linux/$name" wd="$case_dir/windows/$name"
-  mkdir -p "$ld" "$wd"
-  args=()
-  [ "$name" = missing_source ] && args=('Z:\no such folder\texture.dds' out.png)
-  (cd "$ld" && "$linux_bin/tinctor" "${args[@]}" >console.txt 2>stderr.txt; echo $? >status)
-  (cd "$wd" && "${runner[@]}" "$windows_bin/tinctor.exe" "${args[@]}" >console.raw 2>stderr.txt; echo $? >status)
-  compare_runs "tinctor $name" "$ld" "$wd"
-done
+check_tinctor() {
+  local name ld wd args
+  case_label="tinctor"
+  case_dir=$work
+  for name in usage missing_source; do
+    ld="$case_dir/linux/$name" wd="$case_dir/windows/$name"
+    mkdir -p "$ld" "$wd"
+    args=()
+    [ "$name" = missing_source ] && args=('Z:\no such folder\texture.dds' out.png)
+    (cd "$ld" && "$linux_bin/tinctor" "${args[@]}" >console.txt 2>stderr.txt; echo $? >status)
+    (cd "$wd" && "${runner[@]}" "$windows_bin/tinctor.exe" "${args[@]}" >console.raw 2>stderr.txt; echo $? >status)
+    compare_runs "tinctor $name" "$ld" "$wd"
+  done
+}
+
+rm -rf "$work"
+mkdir -p "$work"
+case $check in
+  model|long_path|textures)
+    [ -f "$model" ] || { echo "no model file: ${model:-(none given)}"; exit 1; }
+    "check_$check" ;;
+  tinctor) check_tinctor ;;
+  *) echo "unknown check: $check"; exit 1 ;;
+esac
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]

@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
 # The differential test of tinctor: the same sources converted by the Linux
 # build (on the software stand-in, softd3d/) and by tinctor.exe under Wine
-# (on Wine's own D3DX9, written independently of ours), then compared.
+# (on Wine's own D3DX9, written independently of ours), then compared. One
+# source at a time, each leaving its rows of the table in WORK/rows; the
+# report puts them together:
 #
-#   tinctor_differential.sh LINUX_BIN WINDOWS_BIN COMPARE WORK REPORT PROJECT_DIR REAL_TEXTURES -- RUNNER...
+#   tinctor_differential.sh source LINUX_BIN WINDOWS_BIN COMPARE WORK PROJECT_DIR KIND SOURCE -- RUNNER...
+#   tinctor_differential.sh report WORK REPORT REAL_TEXTURES NAME...
 #
-# Sources: the DDS files of REAL_TEXTURES (when present) and of
+# KIND and SOURCE: "file" and a DDS file, "made" and the name of a file made
+# here (see make_source), or "seed" and a fuzz seed, named seed_<its name>.
+# The report writes the table to REPORT with the rows of the sources NAME...
+# in that order, and notes the sources that left no rows.
+#
+# Sources (listed in tests/windows/CMakeLists.txt, one CTest test each): the
+# DDS files of the shared real textures (when present) and of
 # samples/textures; BMP, JPEG and TGA files made here with ImageMagick, an
 # encoder independent of both, and with the Linux tinctor from the sample;
 # these go to BMP, PNG and DIB. The fuzz seeds of tests/fuzz/seeds (small
@@ -35,13 +44,9 @@
 # Differences that were looked into are listed in EXPLAINED below with the
 # reason (a fault of Wine's, a point the format leaves open, or a choice of
 # the stand-in that its README documents); any other difference fails the
-# test. Writes the table to REPORT and exits 1 when a pair disagrees.
+# test: a source exits 1 when one of its pairs disagrees, and 77 (skipped)
+# when it cannot be made here.
 set -uo pipefail
-linux_bin=$1 windows_bin=$2 compare=$3 work=$4 report=$5 project=$6 real_textures=$7
-shift 7
-[ "${1:-}" = "--" ] && shift
-runner=("$@")
-start=$(date +%s)
 
 # source|aspect|reason. An aspect is "format" (the pixel format in the -v
 # text), "pixels", or "refused" (Wine's D3DX9 does not read the file; the
@@ -101,60 +106,44 @@ explained() {  # explained SOURCE ASPECT -> prints the reason, status 0 when lis
   return 1
 }
 
-rm -rf "$work"
-sources="$work/sources"
-mkdir -p "$sources"
-main_sources=() seed_sources=() notes=()
-
-# DDS files as they are, linked in place.
-for dds in "$real_textures"/*.dds "$project"/samples/textures/*.dds; do
-  [ -f "$dds" ] || continue
-  ln -s "$(realpath "$dds")" "$sources/$(basename "$dds")"
-  main_sources+=("$(basename "$dds")")
-done
-[ -d "$real_textures" ] || notes+=("no real textures at $real_textures")
-
-# BMP, TGA and JPEG sources from ImageMagick: 61x37, so that BMP rows need
-# padding and JPEG blocks are cut at the edges. A sawtooth in blue for the
-# lossless files; smooth gradients for JPEG.
-if command -v convert >/dev/null; then
-  lossless=(-size 61x37 xc: -channel R -fx 'i/(w-1)' -channel G -fx 'j/(h-1)' -channel B -fx '((i*7+j*13)%64)/63' +channel)
-  smooth=(-size 61x37 xc: -channel R -fx 'i/(w-1)' -channel G -fx 'j/(h-1)' -channel B -fx '0.5+0.4*sin(i/5)*cos(j/4)' +channel)
-  alpha=(-alpha set -channel A -fx '1-(i+j)/(w+h)' +channel)
+# make_source NAME: makes the source NAME in $sources. BMP, TGA and JPEG
+# files from ImageMagick, an encoder independent of both: 61x37, so that BMP
+# rows need padding and JPEG blocks are cut at the edges; a sawtooth in blue
+# for the lossless files, smooth gradients for JPEG. And the same formats as
+# our own writers make them (the TGA one is tinctor's own), with the Linux
+# tinctor from the sample.
+make_source() {
+  local name=$1
+  local lossless=(-size 61x37 xc: -channel R -fx 'i/(w-1)' -channel G -fx 'j/(h-1)' -channel B -fx '((i*7+j*13)%64)/63' +channel)
+  local smooth=(-size 61x37 xc: -channel R -fx 'i/(w-1)' -channel G -fx 'j/(h-1)' -channel B -fx '0.5+0.4*sin(i/5)*cos(j/4)' +channel)
+  local alpha=(-alpha set -channel A -fx '1-(i+j)/(w+h)' +channel)
+  if [[ "$name" == made_* ]] && ! command -v convert >/dev/null; then
+    notes+=("ImageMagick (convert) is not installed: the BMP, JPEG and TGA sources made with it were not run")
+    return 77
+  fi
   (
     cd "$sources" &&
-      convert "${lossless[@]}" -type TrueColor BMP3:made_rgb24.bmp &&
-      convert "${lossless[@]}" "${alpha[@]}" -define bmp:format=bmp4 made_argb32.bmp &&
-      convert "${lossless[@]}" -colors 200 -type Palette -compress None BMP3:made_pal8.bmp &&
-      convert "${lossless[@]}" -colors 200 -type Palette -compress RLE BMP3:made_rle8.bmp &&
-      convert "${lossless[@]}" -type TrueColor made_rgb24.tga &&
-      convert "${lossless[@]}" "${alpha[@]}" -compress RLE made_argb32_rle.tga &&
-      convert "${smooth[@]}" -quality 95 -sampling-factor 1x1 made_444.jpg &&
-      convert "${smooth[@]}" -quality 90 -sampling-factor 2x2 made_420.jpg &&
-      convert "${smooth[@]}" -colorspace Gray -quality 90 made_grey.jpg
-  ) || { echo "FAIL: ImageMagick could not make the sources"; exit 1; }
-  main_sources+=(made_rgb24.bmp made_argb32.bmp made_pal8.bmp made_rle8.bmp made_rgb24.tga made_argb32_rle.tga
-                 made_444.jpg made_420.jpg made_grey.jpg)
-else
-  notes+=("ImageMagick (convert) is not installed: the BMP, JPEG and TGA sources made with it were not run")
-fi
-
-# The same formats as our own writers make them (the TGA one is tinctor's own).
-sample="$project/samples/textures/sample.dds"
-for made in tinctor.bmp tinctor.tga tinctor.jpg; do
-  if (cd "$sources" && "$linux_bin/tinctor" "$sample" "$made" >/dev/null) && [ -f "$sources/$made" ]; then
-    main_sources+=("$made")
-  else
-    echo "FAIL: the Linux tinctor could not make $made"
-    exit 1
-  fi
-done
-
-for seed in "$project"/tests/fuzz/seeds/fuzz_{dds,bmp,tga,png,jpeg}/*; do
-  [ -f "$seed" ] || continue
-  ln -s "$(realpath "$seed")" "$sources/seed_$(basename "$seed")"
-  seed_sources+=("seed_$(basename "$seed")")
-done
+      case $name in
+        made_rgb24.bmp) convert "${lossless[@]}" -type TrueColor BMP3:made_rgb24.bmp ;;
+        made_argb32.bmp) convert "${lossless[@]}" "${alpha[@]}" -define bmp:format=bmp4 made_argb32.bmp ;;
+        made_pal8.bmp) convert "${lossless[@]}" -colors 200 -type Palette -compress None BMP3:made_pal8.bmp ;;
+        made_rle8.bmp) convert "${lossless[@]}" -colors 200 -type Palette -compress RLE BMP3:made_rle8.bmp ;;
+        made_rgb24.tga) convert "${lossless[@]}" -type TrueColor made_rgb24.tga ;;
+        made_argb32_rle.tga) convert "${lossless[@]}" "${alpha[@]}" -compress RLE made_argb32_rle.tga ;;
+        made_444.jpg) convert "${smooth[@]}" -quality 95 -sampling-factor 1x1 made_444.jpg ;;
+        made_420.jpg) convert "${smooth[@]}" -quality 90 -sampling-factor 2x2 made_420.jpg ;;
+        made_grey.jpg) convert "${smooth[@]}" -colorspace Gray -quality 90 made_grey.jpg ;;
+        tinctor.bmp|tinctor.tga|tinctor.jpg)
+          "$linux_bin/tinctor" "$project/samples/textures/sample.dds" "$name" >/dev/null ;;
+        *) echo "no way to make $name"; false ;;
+      esac
+  ) && [ -f "$sources/$name" ] && return 0
+  case $name in
+    made_*) echo "FAIL: ImageMagick could not make $name" ;;
+    *) echo "FAIL: the Linux tinctor could not make $name" ;;
+  esac
+  return 1
+}
 
 # "yes" when a JPEG's chroma is subsampled: its first component (luma) has
 # other sampling factors than its second, read from the start-of-frame
@@ -280,29 +269,103 @@ run_pair() {
   rows+=("| $source -> $destination | $texts | $status | $pixels | $bound_text | $verdict |")
 }
 
-for source in "${main_sources[@]}"; do
-  for destination in bmp png dib; do run_pair "$source" "$destination"; done
-  [[ "$source" == *.dds ]] && run_pair "$source" dds
-done
-for source in "${seed_sources[@]}"; do
-  run_pair "$source" png
-  [[ "$source" == *.dds ]] && run_pair "$source" dds
-done
+# The source mode: makes or links the one source, runs its pairs and leaves
+# its rows, counts, notes and time in $work/rows/NAME.
+convert_source() {
+  local kind=$1 given=$2 source destination status=0
+  local started
+  started=$(date +%s%N)
+  case $kind in
+    file) source=$(basename "$given") ;;
+    seed) source="seed_$(basename "$given")" ;;
+    made) source=$given ;;
+    *) echo "unknown kind of source: $kind"; return 1 ;;
+  esac
+  mkdir -p "$sources" "$work/rows"
+  rm -f "$sources/$source" "$work/rows/$source"
+  if [ "$kind" = made ]; then
+    make_source "$source" || status=$?
+  else
+    ln -s "$(realpath "$given")" "$sources/$source"
+  fi
+  if [ "$status" -eq 0 ]; then
+    case $kind in
+      file|made) for destination in bmp png dib; do run_pair "$source" "$destination"; done ;;
+      seed) run_pair "$source" png ;;
+    esac
+    [[ "$source" == *.dds ]] && run_pair "$source" dds
+  fi
+  # Written whole under another name first, so that no half-written rows
+  # go into the table.
+  {
+    echo "time_ms $((($(date +%s%N) - started) / 1000000))"
+    echo "pairs $pairs"
+    echo "disagreeing $disagreements"
+    for note in "${notes[@]}"; do echo "note $note"; done
+    for row in "${rows[@]}"; do echo "$row"; done
+  } >"$work/rows/$source.part" && mv "$work/rows/$source.part" "$work/rows/$source"
+  [ "$status" -ne 0 ] && return "$status"
+  echo "$source: $pairs pairs, $disagreements disagreeing"
+  [ "$disagreements" -eq 0 ]
+}
 
-{
-  echo "# tinctor: Linux build (softd3d) against tinctor.exe under Wine (Wine's D3DX9)"
-  echo
-  echo "Bounds: largest difference of one 8-bit channel; 0 without DXT or JPEG data, 1 for DXT,"
-  echo "2 for JPEG without chroma subsampling, 16 for subsampled JPEG (smooth test images)."
-  echo "-v texts: the \" -> texture format\" line; exit: Linux/Windows; alpha compared for PNG results only."
-  echo "Explained and refused pairs: see EXPLAINED in tests/windows/tinctor_differential.sh."
-  for note in "${notes[@]}"; do echo "Note: $note"; done
-  echo
-  echo "| pair | -v texts | exit | pixels | bound | verdict |"
-  echo "|---|---|---|---|---|---|"
-  printf '%s\n' "${rows[@]}"
-  echo
-  echo "$pairs pairs, $disagreements disagreeing; $(($(date +%s) - start)) s"
-} >"$report"
-echo "$pairs pairs, $disagreements disagreeing (table in $report)"
-[ "$disagreements" -eq 0 ]
+# The report mode: the table of every source's rows, in the order given.
+write_report() {
+  local report=$1 real_textures=$2
+  shift 2
+  local name line all_rows=() missing=() pairs=0 disagreements=0 time_ms=0
+  [ -d "$real_textures" ] || notes+=("no real textures at $real_textures")
+  for name in "$@"; do
+    if [ ! -f "$work/rows/$name" ]; then
+      missing+=("$name")
+      continue
+    fi
+    while IFS= read -r line; do
+      case $line in
+        "time_ms "*) time_ms=$((time_ms + ${line#time_ms })) ;;
+        "pairs "*) pairs=$((pairs + ${line#pairs })) ;;
+        "disagreeing "*) disagreements=$((disagreements + ${line#disagreeing })) ;;
+        "note "*) notes+=("${line#note }") ;;
+        "| "*) all_rows+=("$line") ;;
+      esac
+    done <"$work/rows/$name"
+  done
+  [ ${#missing[@]} -eq 0 ] || notes+=("not run, so not in the table: ${missing[*]}")
+  {
+    echo "# tinctor: Linux build (softd3d) against tinctor.exe under Wine (Wine's D3DX9)"
+    echo
+    echo "Bounds: largest difference of one 8-bit channel; 0 without DXT or JPEG data, 1 for DXT,"
+    echo "2 for JPEG without chroma subsampling, 16 for subsampled JPEG (smooth test images)."
+    echo "-v texts: the \" -> texture format\" line; exit: Linux/Windows; alpha compared for PNG results only."
+    echo "Explained and refused pairs: see EXPLAINED in tests/windows/tinctor_differential.sh."
+    # Each note once, though several sources may give it.
+    for note in "${notes[@]}"; do echo "Note: $note"; done | awk '!seen[$0]++'
+    echo
+    echo "| pair | -v texts | exit | pixels | bound | verdict |"
+    echo "|---|---|---|---|---|---|"
+    printf '%s\n' "${all_rows[@]}"
+    echo
+    echo "$pairs pairs, $disagreements disagreeing; $((time_ms / 1000)) s"
+  } >"$report"
+  echo "$pairs pairs, $disagreements disagreeing (table in $report)"
+}
+
+notes=()
+case ${1:-} in
+  source)
+    linux_bin=$2 windows_bin=$3 compare=$4 work=$5 project=$6
+    sources="$work/sources"
+    shift 6
+    kind=$1 given=$2
+    shift 2
+    [ "${1:-}" = "--" ] && shift
+    runner=("$@")
+    convert_source "$kind" "$given" ;;
+  report)
+    work=$2
+    shift 2
+    write_report "$@" ;;
+  *)
+    echo "usage: tinctor_differential.sh source|report ..." >&2
+    exit 1 ;;
+esac
