@@ -3,5 +3,5 @@
 if(TARGET imagecodec)
   find_package(ZLIB REQUIRED)
   add_executable(texture_limit_inputs ${CMAKE_CURRENT_LIST_DIR}/texture_limit_inputs.cpp)
-  target_link_libraries(texture_limit_inputs PRIVATE imagecodec ZLIB::ZLIB)
+  target_link_libraries(texture_limit_inputs PRIVATE imagecodec common ZLIB::ZLIB)
 endif()

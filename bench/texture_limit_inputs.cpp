@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "common/little_endian.h"
 #include "imagecodec/image.h"
 
 namespace {
@@ -45,8 +46,13 @@ using imagecodec::MAX_IMAGE_SIDE;
 using imagecodec::mip_side;
 using Bytes = std::vector<std::uint8_t>;
 
+// A little-endian field of 2 or 4 bytes, stored through common's helpers.
 void put_le(Bytes& out, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+  out.resize(out.size() + bytes);
+  if (bytes == 2)
+    common::store_u16(out.data() + out.size() - 2, static_cast<std::uint16_t>(value));
+  else
+    common::store_u32(out.data() + out.size() - 4, value);
 }
 
 void put_be(Bytes& out, std::uint32_t value, int bytes) {
