@@ -1,7 +1,7 @@
 // Device bring-up on the platform's own Direct3D 9, without any test control:
 // the window, the Direct3D object and a hardware device, and their teardown.
-// On Windows (under Wine in CI) the window and the device's creation
-// parameters are read back from the system.
+// On the system's Direct3D 9 (Windows, under Wine in CI) the window and the
+// device's creation parameters are read back from the system.
 
 #include <string>
 
@@ -30,7 +30,7 @@ TEST_F(DeviceBringUpTest, HardwareDeviceOnAShownWindowAndTearDownReleasesAll) {
     ASSERT_NE(p_d3d, nullptr);
     ASSERT_NE(p_device, nullptr);
     ASSERT_NE(device_window, nullptr);
-#if defined(_WIN32)
+#if PLATFORM_SYSTEM_D3D
     char title[32] = {};
     GetWindowTextA(device_window, title, sizeof title);
     EXPECT_STREQ(title, "default");
@@ -53,7 +53,7 @@ TEST_F(DeviceBringUpTest, HardwareDeviceOnAShownWindowAndTearDownReleasesAll) {
     EXPECT_EQ(p_device, nullptr);
     EXPECT_EQ(p_d3d, nullptr);
     EXPECT_EQ(device_window, nullptr);
-#if defined(_WIN32)
+#if PLATFORM_SYSTEM_D3D
     EXPECT_FALSE(IsWindow(window));
 #endif
   }

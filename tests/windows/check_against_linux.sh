@@ -9,8 +9,9 @@
 #                    path longer than MAX_PATH
 #   textures MODEL   both conversions with the textures that MODEL names
 #                    present (maps drives R: and D: in the Wine prefix)
-#   tinctor          tinctor.exe starts and prints its usage and its
-#                    missing-source text as the Linux build does
+#   tinctor          tinctor.exe and tinctor-standalone.exe start and print
+#                    their usage and missing-source text as the Linux build
+#                    does
 # The Windows programs get Windows paths (drive letter, backslashes); their
 # console text must end every line in "\r\n" and equal the Linux text once
 # "\r\n" is read as "\n"; written files must be the same byte for byte; exit
@@ -157,20 +158,23 @@ check_textures() {
   fi
 }
 
-# tinctor.exe loads with the system's Direct3D 9 and D3DX9 and prints as
-# the Linux build does before it needs a device.
+# tinctor.exe loads with the system's Direct3D 9 and D3DX9, and
+# tinctor-standalone.exe without them; both print as the Linux build does
+# before they need a device.
 check_tinctor() {
-  local name ld wd args
-  case_label="tinctor"
+  local tool name ld wd args
   case_dir=$work
-  for name in usage missing_source; do
-    ld="$case_dir/linux/$name" wd="$case_dir/windows/$name"
-    mkdir -p "$ld" "$wd"
-    args=()
-    [ "$name" = missing_source ] && args=('Z:\no such folder\texture.dds' out.png)
-    (cd "$ld" && "$linux_bin/tinctor" "${args[@]}" >console.txt 2>stderr.txt; echo $? >status)
-    (cd "$wd" && "${runner[@]}" "$windows_bin/tinctor.exe" "${args[@]}" >console.raw 2>stderr.txt; echo $? >status)
-    compare_runs "tinctor $name" "$ld" "$wd"
+  for tool in tinctor tinctor-standalone; do
+    case_label=$tool
+    for name in usage missing_source; do
+      ld="$case_dir/linux/$name" wd="$case_dir/$tool/$name"
+      mkdir -p "$ld" "$wd"
+      args=()
+      [ "$name" = missing_source ] && args=('Z:\no such folder\texture.dds' out.png)
+      [ -f "$ld/status" ] || (cd "$ld" && "$linux_bin/tinctor" "${args[@]}" >console.txt 2>stderr.txt; echo $? >status)
+      (cd "$wd" && "${runner[@]}" "$windows_bin/$tool.exe" "${args[@]}" >console.raw 2>stderr.txt; echo $? >status)
+      compare_runs "$tool $name" "$ld" "$wd"
+    done
   done
 }
 

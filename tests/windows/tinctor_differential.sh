@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The differential test of tinctor: the same sources converted by the Linux
 # build (on the software stand-in, softd3d/) and by tinctor.exe under Wine
-# (on Wine's own D3DX9, written independently of ours), then compared. One
-# source at a time, each leaving its rows of the table in WORK/rows; the
-# report puts them together:
+# (on Wine's own D3DX9, written independently of ours), then compared; and
+# by tinctor-standalone.exe under Wine (the stand-in again, built for
+# Windows), which must write what the Linux build writes. One source at a
+# time, each leaving its rows of the tables in WORK/rows; the report puts
+# them together:
 #
 #   tinctor_differential.sh source LINUX_BIN WINDOWS_BIN COMPARE WORK PROJECT_DIR KIND SOURCE -- RUNNER...
 #   tinctor_differential.sh report WORK REPORT REAL_TEXTURES NAME...
@@ -40,6 +42,13 @@
 # JPEG and TGA results are not compared: the two JPEG encoders use other
 # qualities and subsampling (ours 95 and 4:4:4), which D3DX9 leaves open,
 # and TGA files come from tinctor's own writer on both.
+#
+# tinctor-standalone.exe (when WINDOWS_BIN holds it) converts every source
+# to every format that tinctor writes (BMP, JPEG, TGA, PNG, DDS, PPM, DIB,
+# HDR, PFM). It runs the same code as the Linux build over the same library
+# versions, so nothing is bounded or explained: the whole -v text (its
+# "\r\n" line ends read as "\n"), the exit status and the file written
+# must be the same, byte for byte.
 #
 # Differences that were looked into are listed in EXPLAINED below with the
 # reason (a fault of Wine's, a point the format leaves open, or a choice of
@@ -269,6 +278,48 @@ run_pair() {
   rows+=("| $source -> $destination | $texts | $status | $pixels | $bound_text | $verdict |")
 }
 
+# Every format that tinctor writes, by its destination extension.
+ALL_DESTINATIONS=(bmp jpg tga png dds ppm dib hdr pfm)
+
+# Converts SOURCE to every format with the Linux tinctor and with
+# tinctor-standalone.exe and compares the two runs of each format; adds one
+# row for the source to standalone_rows.
+standalone_rows=()
+standalone_pairs=0
+standalone_disagreements=0
+run_standalone() {
+  local source=$1 destination differing=() ld wd
+  for destination in "${ALL_DESTINATIONS[@]}"; do
+    ld="$work/linux/$source.$destination" wd="$work/standalone/$source.$destination"
+    mkdir -p "$ld" "$wd"
+    # The Linux run of a pair that tinctor.exe had already is taken as it is.
+    [ -f "$ld/status" ] ||
+      (cd "$ld" && "$linux_bin/tinctor" "../../sources/$source" "out.$destination" -v >console.txt 2>&1; echo $? >status)
+    (cd "$wd" && "${runner[@]}" "$windows_bin/tinctor-standalone.exe" "../../sources/$source" "out.$destination" -v \
+       >console.raw 2>stderr.txt; echo $? >status)
+    standalone_pairs=$((standalone_pairs + 1))
+    local why=""
+    if [ "$(tr -cd '\n' <"$wd/console.raw" | wc -c)" -ne "$(tr -cd '\r' <"$wd/console.raw" | wc -c)" ]; then
+      why="line ends"
+    fi
+    tr -d '\r' <"$wd/console.raw" >"$wd/console.txt"
+    cmp -s "$ld/console.txt" "$wd/console.txt" || why+="${why:+, }-v text"
+    cmp -s "$ld/status" "$wd/status" || why+="${why:+, }exit $(cat "$ld/status")/$(cat "$wd/status")"
+    if [ -f "$ld/out.$destination" ] || [ -f "$wd/out.$destination" ]; then
+      cmp -s "$ld/out.$destination" "$wd/out.$destination" 2>/dev/null || why+="${why:+, }file"
+    fi
+    if [ -n "$why" ]; then
+      differing+=("$destination ($why)")
+      standalone_disagreements=$((standalone_disagreements + 1))
+    fi
+  done
+  if [ ${#differing[@]} -eq 0 ]; then
+    standalone_rows+=("| $source | ${#ALL_DESTINATIONS[@]} | all the same |")
+  else
+    standalone_rows+=("| $source | ${#ALL_DESTINATIONS[@]} | DIFFER: $(IFS=';'; echo "${differing[*]}") |")
+  fi
+}
+
 # The source mode: makes or links the one source, runs its pairs and leaves
 # its rows, counts, notes and time in $work/rows/NAME.
 convert_source() {
@@ -294,6 +345,7 @@ convert_source() {
       seed) run_pair "$source" png ;;
     esac
     [[ "$source" == *.dds ]] && run_pair "$source" dds
+    [ -x "$windows_bin/tinctor-standalone.exe" ] && run_standalone "$source"
   fi
   # Written whole under another name first, so that no half-written rows
   # go into the table.
@@ -301,12 +353,15 @@ convert_source() {
     echo "time_ms $((($(date +%s%N) - started) / 1000000))"
     echo "pairs $pairs"
     echo "disagreeing $disagreements"
+    echo "standalone_pairs $standalone_pairs"
+    echo "standalone_disagreeing $standalone_disagreements"
     for note in "${notes[@]}"; do echo "note $note"; done
     for row in "${rows[@]}"; do echo "$row"; done
+    for row in "${standalone_rows[@]}"; do echo "standalone $row"; done
   } >"$work/rows/$source.part" && mv "$work/rows/$source.part" "$work/rows/$source"
   [ "$status" -ne 0 ] && return "$status"
-  echo "$source: $pairs pairs, $disagreements disagreeing"
-  [ "$disagreements" -eq 0 ]
+  echo "$source: $pairs pairs, $disagreements disagreeing; tinctor-standalone.exe: $standalone_pairs runs, $standalone_disagreements differing"
+  [ "$disagreements" -eq 0 ] && [ "$standalone_disagreements" -eq 0 ]
 }
 
 # The report mode: the table of every source's rows, in the order given.
@@ -314,6 +369,7 @@ write_report() {
   local report=$1 real_textures=$2
   shift 2
   local name line all_rows=() missing=() pairs=0 disagreements=0 time_ms=0
+  local standalone_rows=() standalone_pairs=0 standalone_disagreements=0
   [ -d "$real_textures" ] || notes+=("no real textures at $real_textures")
   for name in "$@"; do
     if [ ! -f "$work/rows/$name" ]; then
@@ -325,6 +381,10 @@ write_report() {
         "time_ms "*) time_ms=$((time_ms + ${line#time_ms })) ;;
         "pairs "*) pairs=$((pairs + ${line#pairs })) ;;
         "disagreeing "*) disagreements=$((disagreements + ${line#disagreeing })) ;;
+        "standalone_pairs "*) standalone_pairs=$((standalone_pairs + ${line#standalone_pairs })) ;;
+        "standalone_disagreeing "*)
+          standalone_disagreements=$((standalone_disagreements + ${line#standalone_disagreeing })) ;;
+        "standalone | "*) standalone_rows+=("${line#standalone }") ;;
         "note "*) notes+=("${line#note }") ;;
         "| "*) all_rows+=("$line") ;;
       esac
@@ -346,8 +406,23 @@ write_report() {
     printf '%s\n' "${all_rows[@]}"
     echo
     echo "$pairs pairs, $disagreements disagreeing; $((time_ms / 1000)) s"
+    if [ ${#standalone_rows[@]} -gt 0 ]; then
+      echo
+      echo "# tinctor: Linux build against tinctor-standalone.exe under Wine (both on softd3d)"
+      echo
+      echo "Each source converted to ${ALL_DESTINATIONS[*]}; the -v text, the exit status and the"
+      echo "file written must be the same bytes (the time above includes these runs)."
+      echo
+      echo "| source | formats | result |"
+      echo "|---|---|---|"
+      printf '%s\n' "${standalone_rows[@]}"
+      echo
+      echo "$standalone_pairs runs compared, $standalone_disagreements differing"
+    fi
   } >"$report"
   echo "$pairs pairs, $disagreements disagreeing (table in $report)"
+  [ ${#standalone_rows[@]} -eq 0 ] ||
+    echo "tinctor-standalone.exe: $standalone_pairs runs compared, $standalone_disagreements differing"
 }
 
 notes=()
