@@ -193,12 +193,11 @@ unpack_source() {
   return 1
 }
 
-# build_library ARCH SOURCE SOURCE_TREE PREFIX BUILD_DIR: builds the static
-# library of SOURCE and installs its headers, library and .pc file in PREFIX.
+# build_library TOOLCHAIN SOURCE SOURCE_TREE PREFIX BUILD_DIR: builds the
+# static library of SOURCE with the CMake toolchain file TOOLCHAIN and
+# installs its headers, library and .pc file in PREFIX.
 build_library() {
-  local arch=$1 source=$2 tree=$3 prefix=$4 build=$5 toolchain
-  toolchain="$root/cmake/mingw-x86_64.cmake"
-  [ "$arch" = x86 ] && toolchain="$root/cmake/mingw-i686.cmake"
+  local toolchain=$1 source=$2 tree=$3 prefix=$4 build=$5
   # Optimised as Debian builds them (-O2); the install folders in full, as
   # some of the packages would take a relative one from the working directory.
   local common=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
@@ -249,19 +248,21 @@ fi
 versions=$(library_versions)
 for arch in "$@"; do
   case $arch in
-    x64) triplet=x86_64-w64-mingw32 ;;
-    x86) triplet=i686-w64-mingw32 ;;
+    x64) triplet=x86_64-w64-mingw32 toolchain="$root/cmake/mingw-x86_64.cmake" ;;
+    x86) triplet=i686-w64-mingw32 toolchain="$root/cmake/mingw-i686.cmake" ;;
     *) echo "windows-libraries.sh: unknown architecture $arch (x64 or x86)" >&2; exit 1 ;;
   esac
   arch_dir="$libraries_dir/$arch"
   mkdir -p "$arch_dir"
   compiler=$("$triplet-gcc-posix" -dumpfullversion 2>/dev/null || "$triplet-gcc" -dumpfullversion)
+  # The toolchain files set the compiler's flags: a change there builds again.
+  toolchain_sum=$(cat "$root/cmake/mingw-common.cmake" "$toolchain" | md5sum | cut -c 1-12)
   prefixes=()
   keep=(build prefixes)
   while read -r dev source wanted; do
     name="${source}_${wanted#*:}"
     prefix="$arch_dir/$name"
-    stamp="recipe $RECIPE, $triplet gcc $compiler, Linux package $dev $wanted"
+    stamp="recipe $RECIPE, $triplet gcc $compiler, toolchain $toolchain_sum, Linux package $dev $wanted"
     prefixes+=("$prefix")
     keep+=("$name" "$name.log")
     if [ -f "$prefix/.built" ] && [ "$(head -n 1 "$prefix/.built")" = "$stamp" ]; then
@@ -273,7 +274,7 @@ for arch in "$@"; do
     echo "== Windows $arch: building $source $built_from"
     started=$(date +%s)
     log="$arch_dir/$name.log"
-    if ! build_library "$arch" "$source" "$tree" "$prefix" "$arch_dir/build/$source" >"$log" 2>&1; then
+    if ! build_library "$toolchain" "$source" "$tree" "$prefix" "$arch_dir/build/$source" >"$log" 2>&1; then
       echo "windows-libraries.sh: building $source for $arch failed; the end of $log:" >&2
       tail -n 30 "$log" >&2
       exit 1

@@ -7,8 +7,11 @@
 # time, each leaving its rows of the tables in WORK/rows; the report puts
 # them together:
 #
-#   tinctor_differential.sh source LINUX_BIN WINDOWS_BIN COMPARE WORK PROJECT_DIR KIND SOURCE -- RUNNER...
+#   tinctor_differential.sh source|standalone LINUX_BIN WINDOWS_BIN COMPARE WORK PROJECT_DIR KIND SOURCE -- RUNNER...
 #   tinctor_differential.sh report WORK REPORT REAL_TEXTURES NAME...
+#
+# "source" compares tinctor.exe, "standalone" tinctor-standalone.exe, each
+# in a folder of its own under WORK, so that the two can run apart.
 #
 # KIND and SOURCE: "file" and a DDS file, "made" and the name of a file made
 # here (see make_source), or "seed" and a fuzz seed, named seed_<its name>.
@@ -43,8 +46,7 @@
 # qualities and subsampling (ours 95 and 4:4:4), which D3DX9 leaves open,
 # and TGA files come from tinctor's own writer on both.
 #
-# tinctor-standalone.exe (when WINDOWS_BIN holds it) converts every source
-# to every format that tinctor writes (BMP, JPEG, TGA, PNG, DDS, PPM, DIB,
+# tinctor-standalone.exe converts every source to every format that tinctor writes (BMP, JPEG, TGA, PNG, DDS, PPM, DIB,
 # HDR, PFM). It runs the same code as the Linux build over the same library
 # versions, so nothing is bounded or explained: the whole -v text (its
 # "\r\n" line ends read as "\n"), the exit status and the file written
@@ -197,7 +199,7 @@ pairs=0
 run_pair() {
   local source=$1 destination=$2
   local pair="$source.$destination"
-  local ld="$work/linux/$pair" wd="$work/windows/$pair"
+  local ld="$runs/linux/$pair" wd="$runs/windows/$pair"
   mkdir -p "$ld" "$wd"
   (cd "$ld" && "$linux_bin/tinctor" "../../sources/$source" "out.$destination" -v >console.txt 2>&1; echo $? >status)
   (cd "$wd" && "${runner[@]}" "$windows_bin/tinctor.exe" "../../sources/$source" "out.$destination" -v \
@@ -290,11 +292,9 @@ standalone_disagreements=0
 run_standalone() {
   local source=$1 destination differing=() ld wd
   for destination in "${ALL_DESTINATIONS[@]}"; do
-    ld="$work/linux/$source.$destination" wd="$work/standalone/$source.$destination"
+    ld="$runs/linux/$source.$destination" wd="$runs/windows/$source.$destination"
     mkdir -p "$ld" "$wd"
-    # The Linux run of a pair that tinctor.exe had already is taken as it is.
-    [ -f "$ld/status" ] ||
-      (cd "$ld" && "$linux_bin/tinctor" "../../sources/$source" "out.$destination" -v >console.txt 2>&1; echo $? >status)
+    (cd "$ld" && "$linux_bin/tinctor" "../../sources/$source" "out.$destination" -v >console.txt 2>&1; echo $? >status)
     (cd "$wd" && "${runner[@]}" "$windows_bin/tinctor-standalone.exe" "../../sources/$source" "out.$destination" -v \
        >console.raw 2>stderr.txt; echo $? >status)
     standalone_pairs=$((standalone_pairs + 1))
@@ -320,10 +320,11 @@ run_standalone() {
   fi
 }
 
-# The source mode: makes or links the one source, runs its pairs and leaves
-# its rows, counts, notes and time in $work/rows/NAME.
+# The source and standalone modes: makes or links the one source, runs its
+# pairs and leaves its rows, counts, notes and time in $work/rows/NAME
+# (standalone_NAME for the standalone mode).
 convert_source() {
-  local kind=$1 given=$2 source destination status=0
+  local mode=$1 kind=$2 given=$3 source destination status=0 rows_file
   local started
   started=$(date +%s%N)
   case $kind in
@@ -332,20 +333,23 @@ convert_source() {
     made) source=$given ;;
     *) echo "unknown kind of source: $kind"; return 1 ;;
   esac
+  rows_file="$work/rows/$source"
+  [ "$mode" = standalone ] && rows_file="$work/rows/standalone_$source"
   mkdir -p "$sources" "$work/rows"
-  rm -f "$sources/$source" "$work/rows/$source"
+  rm -f "$sources/$source" "$rows_file"
   if [ "$kind" = made ]; then
     make_source "$source" || status=$?
   else
     ln -s "$(realpath "$given")" "$sources/$source"
   fi
-  if [ "$status" -eq 0 ]; then
+  if [ "$status" -eq 0 ] && [ "$mode" = standalone ]; then
+    run_standalone "$source"
+  elif [ "$status" -eq 0 ]; then
     case $kind in
       file|made) for destination in bmp png dib; do run_pair "$source" "$destination"; done ;;
       seed) run_pair "$source" png ;;
     esac
     [[ "$source" == *.dds ]] && run_pair "$source" dds
-    [ -x "$windows_bin/tinctor-standalone.exe" ] && run_standalone "$source"
   fi
   # Written whole under another name first, so that no half-written rows
   # go into the table.
@@ -358,9 +362,13 @@ convert_source() {
     for note in "${notes[@]}"; do echo "note $note"; done
     for row in "${rows[@]}"; do echo "$row"; done
     for row in "${standalone_rows[@]}"; do echo "standalone $row"; done
-  } >"$work/rows/$source.part" && mv "$work/rows/$source.part" "$work/rows/$source"
+  } >"$rows_file.part" && mv "$rows_file.part" "$rows_file"
   [ "$status" -ne 0 ] && return "$status"
-  echo "$source: $pairs pairs, $disagreements disagreeing; tinctor-standalone.exe: $standalone_pairs runs, $standalone_disagreements differing"
+  if [ "$mode" = standalone ]; then
+    echo "$source: tinctor-standalone.exe, $standalone_pairs runs, $standalone_disagreements differing"
+  else
+    echo "$source: $pairs pairs, $disagreements disagreeing"
+  fi
   [ "$disagreements" -eq 0 ] && [ "$standalone_disagreements" -eq 0 ]
 }
 
@@ -371,26 +379,33 @@ write_report() {
   local name line all_rows=() missing=() pairs=0 disagreements=0 time_ms=0
   local standalone_rows=() standalone_pairs=0 standalone_disagreements=0
   [ -d "$real_textures" ] || notes+=("no real textures at $real_textures")
+  local rows_file standalone_missing=()
   for name in "$@"; do
     if [ ! -f "$work/rows/$name" ]; then
       missing+=("$name")
-      continue
     fi
-    while IFS= read -r line; do
-      case $line in
-        "time_ms "*) time_ms=$((time_ms + ${line#time_ms })) ;;
-        "pairs "*) pairs=$((pairs + ${line#pairs })) ;;
-        "disagreeing "*) disagreements=$((disagreements + ${line#disagreeing })) ;;
-        "standalone_pairs "*) standalone_pairs=$((standalone_pairs + ${line#standalone_pairs })) ;;
-        "standalone_disagreeing "*)
-          standalone_disagreements=$((standalone_disagreements + ${line#standalone_disagreeing })) ;;
-        "standalone | "*) standalone_rows+=("${line#standalone }") ;;
-        "note "*) notes+=("${line#note }") ;;
-        "| "*) all_rows+=("$line") ;;
-      esac
-    done <"$work/rows/$name"
+    [ -f "$work/rows/standalone_$name" ] || standalone_missing+=("$name")
+    for rows_file in "$work/rows/$name" "$work/rows/standalone_$name"; do
+      [ -f "$rows_file" ] || continue
+      while IFS= read -r line; do
+        case $line in
+          "time_ms "*) time_ms=$((time_ms + ${line#time_ms })) ;;
+          "pairs "*) pairs=$((pairs + ${line#pairs })) ;;
+          "disagreeing "*) disagreements=$((disagreements + ${line#disagreeing })) ;;
+          "standalone_pairs "*) standalone_pairs=$((standalone_pairs + ${line#standalone_pairs })) ;;
+          "standalone_disagreeing "*)
+            standalone_disagreements=$((standalone_disagreements + ${line#standalone_disagreeing })) ;;
+          "standalone | "*) standalone_rows+=("${line#standalone }") ;;
+          "note "*) notes+=("${line#note }") ;;
+          "| "*) all_rows+=("$line") ;;
+        esac
+      done <"$rows_file"
+    done
   done
   [ ${#missing[@]} -eq 0 ] || notes+=("not run, so not in the table: ${missing[*]}")
+  # tinctor-standalone.exe's runs are missed only where some ran.
+  [ ${#standalone_rows[@]} -eq 0 ] || [ ${#standalone_missing[@]} -eq 0 ] ||
+    notes+=("tinctor-standalone.exe not run, so not in its table: ${standalone_missing[*]}")
   {
     echo "# tinctor: Linux build (softd3d) against tinctor.exe under Wine (Wine's D3DX9)"
     echo
@@ -427,20 +442,23 @@ write_report() {
 
 notes=()
 case ${1:-} in
-  source)
-    linux_bin=$2 windows_bin=$3 compare=$4 work=$5 project=$6
-    sources="$work/sources"
+  source|standalone)
+    mode=$1 linux_bin=$2 windows_bin=$3 compare=$4 work=$5 project=$6
+    # Each mode converts in a folder of its own.
+    runs=$work
+    [ "$mode" = standalone ] && runs="$work/standalone"
+    sources="$runs/sources"
     shift 6
     kind=$1 given=$2
     shift 2
     [ "${1:-}" = "--" ] && shift
     runner=("$@")
-    convert_source "$kind" "$given" ;;
+    convert_source "$mode" "$kind" "$given" ;;
   report)
     work=$2
     shift 2
     write_report "$@" ;;
   *)
-    echo "usage: tinctor_differential.sh source|report ..." >&2
+    echo "usage: tinctor_differential.sh source|standalone|report ..." >&2
     exit 1 ;;
 esac
