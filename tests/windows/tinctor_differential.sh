@@ -46,11 +46,12 @@
 # qualities and subsampling (ours 95 and 4:4:4), which D3DX9 leaves open,
 # and TGA files come from tinctor's own writer on both.
 #
-# tinctor-standalone.exe converts every source to every format that tinctor writes (BMP, JPEG, TGA, PNG, DDS, PPM, DIB,
-# HDR, PFM). It runs the same code as the Linux build over the same library
-# versions, so nothing is bounded or explained: the whole -v text (its
-# "\r\n" line ends read as "\n"), the exit status and the file written
-# must be the same, byte for byte.
+# tinctor-standalone.exe converts every source to every format that tinctor
+# writes (BMP, JPEG, TGA, PNG, DDS, PPM, DIB, HDR, PFM). It runs the same
+# code as the Linux build over the same library versions, so nothing is
+# bounded or explained: the whole -v text (its "\r\n" line ends read as
+# "\n"), the exit status and the file written must be the same, byte for
+# byte.
 #
 # Differences that were looked into are listed in EXPLAINED below with the
 # reason (a fault of Wine's, a point the format leaves open, or a choice of
