@@ -19,8 +19,9 @@
 # deb-src entry: where the machine's package lists have none, one is added
 # for the Debian archive that they already use (the same addresses and
 # suites, source packages only). libjpeg-turbo is built with its SIMD code,
-# assembled by nasm, as Debian builds it for Linux; libsquish without SSE
-# and OpenMP, as Debian builds it.
+# assembled by nasm, as Debian builds it for Linux; libsquish without SSE,
+# as Debian builds it, and without the OpenMP of Debian's build, which
+# serves only its whole-image calls (the codecs call it block by block).
 #   SKIP_SETUP=1  changes no package list: the sources must be cached or
 #                 `apt-get source` must find them as the machine is set up
 set -euo pipefail
@@ -162,8 +163,8 @@ candidate_versions() {
 }
 
 # Unpacks SOURCE (with Debian's patches applied) for the Linux package's
-# version WANTED into $sources_dir/SOURCE_WANTED, once. Prints the folder
-# of the unpacked tree.
+# version WANTED into build-windows-libs/sources/SOURCE_WANTED, once.
+# Prints the folder of the unpacked tree.
 unpack_source() {
   local source=$1 wanted=$2
   local dir="$libraries_dir/sources/${source}_${wanted#*:}" version log
