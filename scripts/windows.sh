@@ -15,7 +15,7 @@
 # (tests/windows/check_against_linux.sh), and the differential test of
 # tinctor.exe (Wine's D3DX9, on a virtual X display) and
 # tinctor-standalone.exe against the Linux tinctor
-# (tests/windows/tinctor_differential.sh), whose table is printed at the
+# (tests/windows/tinctor_differential.sh), whose tables are printed at the
 # end. Tests that need what Wine does not implement are listed as
 # skipped, with the reason. x64 always runs under wine64. x86 needs wine32
 # from Debian's i386 architecture: in CI (CI=true) or with
@@ -121,10 +121,19 @@ for arch in x64 x86; do
   build="$root/build-windows-$arch"
   prefix="$build/wineprefix"
   echo "== Windows $arch: build"
+  library_prefixes=$(cat "$root/build-windows-libs/$arch/prefixes")
+  # A new library version is installed in a folder of its own: a
+  # configuration made with other folders is made afresh, so that nothing it
+  # found points into folders that are gone.
+  cache="$build/CMakeCache.txt"
+  if [ -f "$cache" ] && grep -qxF "CMAKE_HOME_DIRECTORY:INTERNAL=$root" "$cache" &&
+     ! grep -qxF "WINDOWS_LIBRARY_PREFIXES:STRING=$library_prefixes" "$cache"; then
+    rm "$cache"
+  fi
   configure_build "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
     -DLINUX_REFERENCE_DIR="$linux_build/apps" -DLINUX_COMPARE_TEXTURES="$linux_build/tests/windows/compare_textures" \
     -DWARNINGS_AS_ERRORS="${WARNINGS_AS_ERRORS:-OFF}" \
-    -DWINDOWS_LIBRARY_PREFIXES="$(cat "$root/build-windows-libs/$arch/prefixes")" \
+    -DWINDOWS_LIBRARY_PREFIXES="$library_prefixes" \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$root/tests/windows/wine_run.sh;$loader;$prefix"
   cmake --build "$build" -j 2
 
