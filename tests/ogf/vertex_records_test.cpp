@@ -108,7 +108,8 @@ TEST_F(VertexRecordTest, EachLayoutReadsItsFieldsAtTheirOffsets) {
   for (const RecordCase& c : record_cases()) {
     SCOPED_TRACE(std::string(c.layout_name) + " in version " + std::to_string(c.format_version));
     ASSERT_EQ(c.record.size(), c.record_size);
-    const VertexLayout* layout = find_vertex_layout(c.format_version, c.vertex_type_id);
+    const VertexLayout* layout =
+        find_vertex_layout(c.format_version, c.vertex_type_id, 1, VERTEX_BLOCK_HEADER_SIZE + c.record_size);
     ASSERT_NE(layout, nullptr);
     EXPECT_EQ(std::string(layout->name), c.layout_name);
     EXPECT_EQ(layout->record_size, c.record_size);

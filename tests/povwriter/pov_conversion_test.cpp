@@ -73,8 +73,7 @@ TEST(VortanConversion, MeshesOfBothVersionsAreNumberedInWalkOrder) {
     mesh(b, *v, nullptr, 3).end_chunk().end_chunk();
     ASSERT_TRUE(write_file("model.ogf", b.data()));
 
-    PovSceneWriter writer;
-    EXPECT_EQ(run_model_tool_captured(ogf::VORTAN_TEXTS, writer, {"model.ogf", "scene.pov"}).status, 0);
+    EXPECT_EQ(run_model_tool_captured(ogf::VORTAN_TEXTS, make_pov_scene_writer, {"model.ogf", "scene.pov"}).status, 0);
     EXPECT_EQ(read_file("scene.pov"),
               PROLOGUE + plain_material("00000") + expected_mesh("00000", "1.000000") +
                   "#declare Material_00001 = texture {\n   pigment { image_map { png "
@@ -90,9 +89,8 @@ TEST(VortanConversion, UnknownVersionLeavesThePrologueOnly) {
   b.begin_chunk(1).u8(5).u8(1).u16(0).end_chunk();
   mesh(b, V4, "stone", 1);
   ASSERT_TRUE(write_file("model.ogf", b.data()));
-  PovSceneWriter writer;
   // The exit status is the driver's business.
-  run_model_tool_captured(ogf::VORTAN_TEXTS, writer, {"model.ogf", "scene.pov"});
+  run_model_tool_captured(ogf::VORTAN_TEXTS, make_pov_scene_writer, {"model.ogf", "scene.pov"});
   EXPECT_EQ(read_file("scene.pov"), PROLOGUE);
 }
 
