@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdint>
 
-#include "common/little_endian.h"
 #include "ogf/chunk_decoders.h"
 #include "ogf/chunk_walker.h"
+#include "ogf/motion_file.h"
 #include "platform/file_open.h"
 
 namespace ogf {
@@ -48,16 +48,11 @@ class WriterSink : public ModelSink {
 
 enum class SourceKind { MODEL, MOTION_FILE, READ_FAILED };
 
-// A motion file has no header chunk: its first chunk holds motions or
-// motion parameters.
 SourceKind detect_source_kind(std::FILE* source) {
-  std::uint8_t first_id[4];
-  if (std::fseek(source, 0, SEEK_SET) != 0) return SourceKind::READ_FAILED;
-  const std::size_t got = std::fread(first_id, 1, sizeof first_id, source);
-  if (std::ferror(source)) return SourceKind::READ_FAILED;
-  if (got < sizeof first_id) return SourceKind::MODEL;
-  const std::uint32_t id = common::load_u32(first_id);
-  return id == OGF_S_MOTIONS || id == OGF_S_SMPARAMS ? SourceKind::MOTION_FILE : SourceKind::MODEL;
+  bool read_failed = false;
+  const bool motion_file = starts_like_motion_file(source, &read_failed);
+  if (read_failed) return SourceKind::READ_FAILED;
+  return motion_file ? SourceKind::MOTION_FILE : SourceKind::MODEL;
 }
 
 // Prints the version line and walks the source.

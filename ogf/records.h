@@ -169,6 +169,9 @@ struct Motion {
   std::uint32_t frames = 0;
   // One per bone from bone 0, up to the first track that did not fit.
   std::vector<BoneTrack> tracks;
+  // Bytes from the name to the end of the last track read: size, in a
+  // record whose tracks are all there and laid out as read.
+  std::uint64_t tracks_size = 0;
   // A track ran past the record's declared end (the next record is still
   // found at that end).
   bool tracks_overrun = false;

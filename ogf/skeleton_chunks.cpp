@@ -184,6 +184,7 @@ Motions read_motions(ChunkSource& payload, std::uint32_t bone_count) {
         break;
       }
     }
+    motion.tracks_size = tracks.position() - name_offset;
     motions.motions.push_back(std::move(motion));
     if (motions.payload_short) break;
     // The next record starts at this one's declared end, whatever its

@@ -496,6 +496,23 @@ TEST_F(SkeletonTest, IkRecordsOfEachChunkAndShapeType) {
   }
 }
 
+// In a version 4 IK chunk each record's lead-in is the version of its joint
+// data: version 0 has 72 bytes of it, later versions 76.
+TEST_F(SkeletonTest, IkJointDataLengthFollowsEachRecordsVersion) {
+  ChunkBuilder chunks;
+  two_bones(chunks);
+  chunks.begin_chunk(0x10);
+  ik_record(chunks.u32(0), 0, 72, "version 0", 1);
+  ik_record(chunks.u32(1), 0, 76, "version 1", 1);
+  chunks.end_chunk();
+  std::string lines = decoder_lines(dump(v4_file(chunks)).console);
+  EXPECT_EQ(lines.substr(lines.find(" * 0x10")), " * 0x10 OGF_S_IKDATA\n +++ ikdata = 2 +++\n"
+                                                 "[0] - game_mtl_name: 'version 0'  type = 1, flags = 6\n" +
+                                                     BOX_B_LINES + IK_TAIL +
+                                                     "[1] - game_mtl_name: 'version 1'  type = 1, flags = 6\n" +
+                                                     BOX_B_LINES + IK_TAIL);
+}
+
 TEST_F(SkeletonTest, IkRecordsPastThePayloadStopAtTheLastWholeRecord) {
   ChunkBuilder chunks;
   two_bones(chunks);
