@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "tests/support/chunk_builder.h"
 #include "tests/support/files.h"
 #include "tests/support/model_tool_run.h"
+#include "tests/support/open_files.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/texture_folder.h"
 #include "xwriter/x_writer.h"
@@ -136,6 +138,35 @@ TEST(VortigConversion, TemporaryFileThatCannotBeWrittenFailsTheRun) {
     expected.erase(expected.find(c.missing_part), c.missing_part.size());
     EXPECT_EQ(read_file("model.x"), expected);
   }
+}
+
+// Each mesh opens its texture and its three temporary files twice (written,
+// then spliced into the destination); a model of many meshes leaves no
+// more files open than there were before the run.
+TEST(VortigConversion, ManyMeshesLeaveNoFileOpen) {
+  if (!count_open_files()) GTEST_SKIP() << "no count of the open files here (/proc/self/fd)";
+  ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
+  TextureFolder textures(TEXTURE_DIR, ".dds");
+  SKIP_WITHOUT_TEXTURE_FOLDER(textures);
+  ASSERT_TRUE(textures.create("wood", "DDS "));
+  // Each mesh rewrites three files on disk, a few milliseconds each: a few
+  // dozen meshes keep the test short.
+  constexpr std::uint32_t MESH_COUNT = 64;
+  ChunkBuilder b;
+  b.header_v4().begin_chunk(V4.children_id);
+  for (std::uint32_t n = 0; n < MESH_COUNT; ++n) mesh(b.begin_chunk(n), V4, "wood", 1, {0, 1, 1}).end_chunk();
+  b.end_chunk();
+  ASSERT_TRUE(write_file("model.ogf", b.data()));
+
+  const std::optional<std::size_t> open_before = count_open_files();
+  XFileWriter writer;
+  EXPECT_EQ(run_model_tool_captured(ogf::VORTIG_TEXTS, writer, {"model.ogf", "model.x"}).status, 0);
+  EXPECT_EQ(count_open_files(), open_before);
+  const std::string one_mesh = expected_mesh("1.000000", "1", " 3;0,1,1;;\n", " 0;\n",
+                                             texture_block(TEXTURE_DIR + "wood.dds"));
+  std::string expected = PROLOGUE;
+  for (std::uint32_t n = 0; n < MESH_COUNT; ++n) expected += one_mesh;
+  EXPECT_EQ(read_file("model.x"), expected);
 }
 
 // The dump neither creates nor changes a file, temporary files included.
