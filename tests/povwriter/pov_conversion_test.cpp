@@ -103,8 +103,7 @@ TEST(VortanConversion, ManyMeshesLeaveNoFileOpen) {
   ASSERT_TRUE(write_file("model.ogf", b.data()));
 
   const std::optional<std::size_t> open_before = count_open_files();
-  PovSceneWriter writer;
-  EXPECT_EQ(run_model_tool_captured(ogf::VORTAN_TEXTS, writer, {"model.ogf", "scene.pov"}).status, 0);
+  EXPECT_EQ(run_model_tool_captured(ogf::VORTAN_TEXTS, make_pov_scene_writer, {"model.ogf", "scene.pov"}).status, 0);
   EXPECT_EQ(count_open_files(), open_before);
   std::string expected = PROLOGUE;
   for (std::uint32_t n = 0; n < MESH_COUNT; ++n) {

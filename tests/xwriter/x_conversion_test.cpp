@@ -159,8 +159,7 @@ TEST(VortigConversion, ManyMeshesLeaveNoFileOpen) {
   ASSERT_TRUE(write_file("model.ogf", b.data()));
 
   const std::optional<std::size_t> open_before = count_open_files();
-  XFileWriter writer;
-  EXPECT_EQ(run_model_tool_captured(ogf::VORTIG_TEXTS, writer, {"model.ogf", "model.x"}).status, 0);
+  EXPECT_EQ(run_model_tool_captured(ogf::VORTIG_TEXTS, make_x_file_writer, {"model.ogf", "model.x"}).status, 0);
   EXPECT_EQ(count_open_files(), open_before);
   const std::string one_mesh = expected_mesh("1.000000", "1", " 3;0,1,1;;\n", " 0;\n",
                                              texture_block(TEXTURE_DIR + "wood.dds"));
