@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "ogf/decoder_state.h"
 #include "tests/fuzz/model_fuzz.h"
 
 namespace {
