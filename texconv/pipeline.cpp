@@ -226,7 +226,7 @@ int run_tinctor(int argc, char** argv, common::BufferedWriter& console) {
   bool succeeded = Conversion(options, device->p_device(), console).run();
 
   if (options.verbose) console.put(texts::PROCESSING_DONE);
-  device.reset();
+  device.reset();  // the teardown: device, Direct3D object, window
   if (options.verbose) console.put(texts::RETURN_OK);
   return succeeded ? 0 : 1;
 }
