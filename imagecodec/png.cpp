@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "imagecodec/formats.h"
-#include "imagecodec/output_file.h"
 
 namespace imagecodec {
 
@@ -323,11 +322,10 @@ WriteError write_png(const ImageLevel& level, const char* path) {
   for (std::uint32_t y = 0; y < level.height; ++y)
     rows[y] = const_cast<png_bytep>(level.pixels.data() + std::size_t{y} * pitch);
 
-  OutputFile file;
-  WriteError error = file.open(path);
-  if (error != WriteError::NONE) return error;
+  common::OutputFile file;
+  if (!file.open(path)) return WriteError::CANNOT_CREATE_FILE;
   if (!write_guarded(session, level, opaque, rows.data(), file.stream())) return WriteError::WRITE_FAILED;
-  return file.keep();
+  return keep_written_file(file);
 }
 
 }  // namespace imagecodec

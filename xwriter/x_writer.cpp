@@ -34,12 +34,6 @@ void put_vector_line(common::BufferedWriter& out, double x, double y, double z, 
   out.put('\n');
 }
 
-// Kept as designed: counts are unsigned in the file but printed the way
-// "%d" prints them (4294967295 as -1).
-void put_count(common::BufferedWriter& out, std::uint32_t count) {
-  out.put_int(static_cast<std::int32_t>(count));
-}
-
 // A temporary file and its bit in ogf::DecoderState::temp_files_written and
 // temp_files_failed.
 struct TempFile {
@@ -151,10 +145,10 @@ void XFileWriter::write_vertices(ogf::DecoderState& state, const ogf::VertexBloc
   common::BufferedWriter& dest = *state.dest_file;
   const std::uint32_t count = block.vertex_count;
   dest.put(x_texts::VERTEX_COMMENT);
-  put_count(dest, count);
+  dest.put_count(count);
   dest.put('\n');
   dest.put(x_texts::MESH_HEAD);
-  put_count(dest, count);
+  dest.put_count(count);
   dest.put(x_texts::COUNT_TAIL);
   // Kept as designed: a type id without a layout writes these two lines
   // only; the Mesh stays open and the temporary files keep what they hold.
@@ -168,7 +162,7 @@ void XFileWriter::write_vertices(ogf::DecoderState& state, const ogf::VertexBloc
 
   write_temp_file(state, NORMALS_TEMP, [&](common::BufferedWriter& out) {
     out.put(x_texts::NORMALS_HEAD);
-    put_count(out, count);
+    out.put_count(count);
     out.put(x_texts::COUNT_TAIL);
     for (std::uint32_t k = 0; k < present; ++k) {
       ogf::VertexView v = block.vertex(k);
@@ -178,7 +172,7 @@ void XFileWriter::write_vertices(ogf::DecoderState& state, const ogf::VertexBloc
 
   write_temp_file(state, UVCOORDS_TEMP, [&](common::BufferedWriter& out) {
     out.put(x_texts::UV_HEAD);
-    put_count(out, count);
+    out.put_count(count);
     out.put(x_texts::COUNT_TAIL);
     for (std::uint32_t k = 0; k < present; ++k) {
       ogf::VertexView v = block.vertex(k);
@@ -200,13 +194,13 @@ void XFileWriter::write_indices(ogf::DecoderState& state, std::span<const std::u
   const std::uint32_t face_count = static_cast<std::uint32_t>(indices.size() / 3);
 
   dest.put(' ');
-  put_count(dest, face_count);
+  dest.put_count(face_count);
   dest.put(x_texts::FACE_COUNT_TAIL);
   put_face_list(dest, indices, face_count);
 
   splice_temp_file(state, NORMALS_TEMP);
   dest.put(' ');
-  put_count(dest, face_count);
+  dest.put_count(face_count);
   dest.put(x_texts::COUNT_TAIL);
   put_face_list(dest, indices, face_count);
   dest.put(x_texts::CLOSE_BRACE);
@@ -215,7 +209,7 @@ void XFileWriter::write_indices(ogf::DecoderState& state, std::span<const std::u
   dest.put(x_texts::CLOSE_BRACE);
 
   dest.put(x_texts::MATERIAL_LIST_HEAD);
-  put_count(dest, face_count);
+  dest.put_count(face_count);
   dest.put(x_texts::COUNT_TAIL);
   for (std::uint32_t t = 0; t < face_count; ++t) {
     dest.put(x_texts::MATERIAL_INDEX);
