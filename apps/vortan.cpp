@@ -3,6 +3,5 @@
 #include "povwriter/pov_writer.h"
 
 int main(int argc, char** argv) {
-  povwriter::PovSceneWriter writer;
-  return ogf::run_model_tool(argc, argv, ogf::VORTAN_TEXTS, writer);
+  return ogf::run_model_tool(argc, argv, ogf::VORTAN_TEXTS, povwriter::make_pov_scene_writer);
 }

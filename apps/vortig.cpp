@@ -3,6 +3,5 @@
 #include "xwriter/x_writer.h"
 
 int main(int argc, char** argv) {
-  xwriter::XFileWriter writer;
-  return ogf::run_model_tool(argc, argv, ogf::VORTIG_TEXTS, writer);
+  return ogf::run_model_tool(argc, argv, ogf::VORTIG_TEXTS, xwriter::make_x_file_writer);
 }

@@ -7,6 +7,7 @@
 
 #include "ogf/chunk_decoders.h"
 #include "ogf/chunk_walker.h"
+#include "ogf/motion_file.h"
 #include "platform/file_open.h"
 
 namespace ogf {
@@ -33,6 +34,27 @@ std::FILE* open_source(const char* path, std::uint64_t* size) {
 
 enum class WalkEnd { DONE, UNKNOWN_VERSION, READ_FAILED };
 
+// Hands the geometry records to the tool's writer.
+class WriterSink : public ModelSink {
+ public:
+  explicit WriterSink(ModelWriter& writer) : writer_(writer) {}
+  void on_texture(const TextureName& texture) override { writer_.write_texture(texture.name); }
+  void on_vertices(const VertexBlock& block) override { writer_.write_vertices(block); }
+  void on_indices(const IndexBlock& block) override { writer_.write_indices(block.indices); }
+
+ private:
+  ModelWriter& writer_;
+};
+
+enum class SourceKind { MODEL, MOTION_FILE, READ_FAILED };
+
+SourceKind detect_source_kind(std::FILE* source) {
+  bool read_failed = false;
+  const bool motion_file = starts_like_motion_file(source, &read_failed);
+  if (read_failed) return SourceKind::READ_FAILED;
+  return motion_file ? SourceKind::MOTION_FILE : SourceKind::MODEL;
+}
+
 // Prints the version line and walks the source.
 WalkEnd detect_and_walk(ReaderContext& ctx, std::FILE* source, std::uint64_t source_size) {
   // A source too short to hold them shows zero for the missing bytes.
@@ -46,10 +68,10 @@ WalkEnd detect_and_walk(ReaderContext& ctx, std::FILE* source, std::uint64_t sou
   std::uint32_t children_id = 0;
   if (got == 2 && version_and_type[0] == 4) {
     decoder = decode_chunk_v4;
-    children_id = CHILDREN_CHUNK_V4;
+    children_id = OGF_CHILDREN;
   } else if (got == 2 && version_and_type[0] == 3) {
     decoder = decode_chunk_v3;
-    children_id = CHILDREN_CHUNK_V3;
+    children_id = OGF3_CHILDREN;
   } else {
     ctx.console.put(TEXT_UNKNOWN_TYPE);
     return WalkEnd::UNKNOWN_VERSION;
@@ -61,18 +83,52 @@ WalkEnd detect_and_walk(ReaderContext& ctx, std::FILE* source, std::uint64_t sou
   return WalkEnd::DONE;
 }
 
+// A motion file's dump: its parameters are read first, wherever they lie,
+// since they give the number of bones that its motions have tracks for.
+WalkEnd walk_motion_file(ReaderContext& ctx, std::FILE* source, std::uint64_t source_size) {
+  ctx.console.put(TEXT_MOTION_FILE);
+  MotionFileParams read_before;
+  if (std::optional<ChunkSource> chunk = find_top_level_chunk(source, source_size, OGF_S_SMPARAMS)) {
+    read_before.params = read_motion_params(*chunk);
+    if (chunk->read_failed()) return WalkEnd::READ_FAILED;
+    read_before.payload_offset = chunk->payload_offset();
+    ctx.motion_file = &read_before;
+    ctx.state.bone_count = read_before.params.bone_count();
+  }
+  WalkResult walk = walk_chunks(ctx, source, source_size, std::nullopt, decode_chunk_motion_file);
+  ctx.motion_file = nullptr;
+  if (walk.read_failed) return WalkEnd::READ_FAILED;
+  model_text::full_size_line(ctx.console, walk.full_size);
+  return WalkEnd::DONE;
+}
+
 }  // namespace
 
 int run_model_tool_on_source(std::FILE* source, std::uint64_t source_size, const char* dest_path,
-                             const ModelToolTexts& texts, ModelWriter& writer, common::BufferedWriter& console) {
+                             const ModelToolTexts& texts, const ModelWriterFactory& make_writer,
+                             common::BufferedWriter& console) {
   DecoderState state;
-  ReaderContext ctx{state, console, nullptr};
+  ReaderContext ctx{state, console};
+  if (dest_path == nullptr) console.put(texts.output_to_screen);
+  const SourceKind kind = detect_source_kind(source);
+  if (kind == SourceKind::READ_FAILED) {
+    console.put(TEXT_READ_FAILED);
+    console.flush();
+    return EXIT_FAILED;
+  }
   if (dest_path == nullptr) {
-    console.put(texts.output_to_screen);
-    WalkEnd end = detect_and_walk(ctx, source, source_size);
+    WalkEnd end = kind == SourceKind::MOTION_FILE ? walk_motion_file(ctx, source, source_size)
+                                                  : detect_and_walk(ctx, source, source_size);
     if (end == WalkEnd::READ_FAILED) console.put(TEXT_READ_FAILED);
     console.flush();
     return end == WalkEnd::DONE ? EXIT_OK : EXIT_FAILED;
+  }
+  // A motion file holds no geometry: refused before the destination is
+  // created.
+  if (kind == SourceKind::MOTION_FILE) {
+    console.put(TEXT_MOTION_FILE_NOT_CONVERTED);
+    console.flush();
+    return EXIT_FAILED;
   }
 
   state.conversion_mode = true;
@@ -84,28 +140,31 @@ int run_model_tool_on_source(std::FILE* source, std::uint64_t source_size, const
   }
   WalkEnd end = WalkEnd::DONE;
   bool write_failed = false;
+  const char* failed_file = nullptr;
   {
     common::BufferedWriter dest_writer(dest);
-    state.dest_file = &dest_writer;
-    ctx.writer = &writer;
-    writer.write_prologue(state);
+    std::unique_ptr<ModelWriter> writer = make_writer(dest_writer);
+    WriterSink sink(*writer);
+    ctx.sink = &sink;
+    writer->write_prologue();
     end = detect_and_walk(ctx, source, source_size);
+    ctx.sink = nullptr;
+    failed_file = writer->failed_file();
     // A destination that could not be written whole is a failure, not a
     // conversion.
     if (!dest_writer.flush()) write_failed = true;
-    state.dest_file = nullptr;
   }
   if (std::fclose(dest) != 0) write_failed = true;
   // What was written stays; each failure is named once.
   if (end == WalkEnd::READ_FAILED) console.put(TEXT_READ_FAILED);
-  if (state.failed_temp_file != nullptr) model_text::temp_file_failed(console, state.failed_temp_file);
+  if (failed_file != nullptr) model_text::temp_file_failed(console, failed_file);
   if (write_failed) console.put(TEXT_WRITE_FAILED);
   console.flush();
-  bool failed = end != WalkEnd::DONE || state.failed_temp_file != nullptr || write_failed;
+  bool failed = end != WalkEnd::DONE || failed_file != nullptr || write_failed;
   return failed ? EXIT_FAILED : EXIT_OK;
 }
 
-int run_model_tool(int argc, char** argv, const ModelToolTexts& texts, ModelWriter& writer,
+int run_model_tool(int argc, char** argv, const ModelToolTexts& texts, const ModelWriterFactory& make_writer,
                    common::BufferedWriter& console) {
   if (argc < 2) {
     console.put(texts.banner);
@@ -120,17 +179,18 @@ int run_model_tool(int argc, char** argv, const ModelToolTexts& texts, ModelWrit
     console.flush();
     return EXIT_FAILED;
   }
-  int status = run_model_tool_on_source(source, source_size, argc > 2 ? argv[2] : nullptr, texts, writer, console);
+  int status =
+      run_model_tool_on_source(source, source_size, argc > 2 ? argv[2] : nullptr, texts, make_writer, console);
   std::fclose(source);
   return status;
 }
 
-int run_model_tool(int argc, char** argv, const ModelToolTexts& texts, ModelWriter& writer) {
+int run_model_tool(int argc, char** argv, const ModelToolTexts& texts, const ModelWriterFactory& make_writer) {
   // Kept as designed: stdout keeps the C runtime's text mode, so on Windows
   // every "\n" reaches
   // the console, or a redirected file, as "\r\n".
   common::BufferedWriter console(stdout, 1 << 20);
-  return run_model_tool(argc, argv, texts, writer, console);
+  return run_model_tool(argc, argv, texts, make_writer, console);
 }
 
 }  // namespace ogf

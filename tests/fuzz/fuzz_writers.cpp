@@ -20,10 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const ScratchDirectory scratch;
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(scratch.path());
-  xwriter::XFileWriter x_writer;
-  source.run("tool", "out.x", ogf::VORTIG_TEXTS, x_writer);
-  povwriter::PovSceneWriter pov_writer;
-  source.run("tool", "out.pov", ogf::VORTAN_TEXTS, pov_writer);
+  source.run("tool", "out.x", ogf::VORTIG_TEXTS, xwriter::make_x_file_writer);
+  source.run("tool", "out.pov", ogf::VORTAN_TEXTS, povwriter::make_pov_scene_writer);
   std::filesystem::current_path(previous);
   return 0;
 }

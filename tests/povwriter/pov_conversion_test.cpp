@@ -76,8 +76,7 @@ TEST(VortanConversion, MeshesOfBothVersionsAreNumberedInWalkOrder) {
     mesh(b, *v, nullptr, 3).end_chunk().end_chunk();
     ASSERT_TRUE(write_file("model.ogf", b.data()));
 
-    PovSceneWriter writer;
-    EXPECT_EQ(run_model_tool_captured(ogf::VORTAN_TEXTS, writer, {"model.ogf", "scene.pov"}).status, 0);
+    EXPECT_EQ(run_model_tool_captured(ogf::VORTAN_TEXTS, make_pov_scene_writer, {"model.ogf", "scene.pov"}).status, 0);
     EXPECT_EQ(read_file("scene.pov"),
               PROLOGUE + plain_material("00000") + expected_mesh("00000", "1.000000") +
                   "#declare Material_00001 = texture {\n   pigment { image_map { png "
@@ -104,8 +103,7 @@ TEST(VortanConversion, ManyMeshesLeaveNoFileOpen) {
   ASSERT_TRUE(write_file("model.ogf", b.data()));
 
   const std::optional<std::size_t> open_before = count_open_files();
-  PovSceneWriter writer;
-  EXPECT_EQ(run_model_tool_captured(ogf::VORTAN_TEXTS, writer, {"model.ogf", "scene.pov"}).status, 0);
+  EXPECT_EQ(run_model_tool_captured(ogf::VORTAN_TEXTS, make_pov_scene_writer, {"model.ogf", "scene.pov"}).status, 0);
   EXPECT_EQ(count_open_files(), open_before);
   std::string expected = PROLOGUE;
   for (std::uint32_t n = 0; n < MESH_COUNT; ++n) {
@@ -125,9 +123,8 @@ TEST(VortanConversion, UnknownVersionLeavesThePrologueOnly) {
   b.begin_chunk(1).u8(5).u8(1).u16(0).end_chunk();
   mesh(b, V4, "stone", 1);
   ASSERT_TRUE(write_file("model.ogf", b.data()));
-  PovSceneWriter writer;
   // The exit status is the driver's business.
-  run_model_tool_captured(ogf::VORTAN_TEXTS, writer, {"model.ogf", "scene.pov"});
+  run_model_tool_captured(ogf::VORTAN_TEXTS, make_pov_scene_writer, {"model.ogf", "scene.pov"});
   EXPECT_EQ(read_file("scene.pov"), PROLOGUE);
 }
 
