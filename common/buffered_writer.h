@@ -43,6 +43,10 @@ class BufferedWriter {
   }
   void put_int(std::int64_t v);                // "%d" / "%ld"
   void put_uint(std::uint64_t v);              // "%u"
+  // "%d" of a 32-bit count that a file stores unsigned.
+  // Kept as designed: the tools print such counts the way "%d" does, so
+  // 4294967295 is printed as -1.
+  void put_count(std::uint32_t count) { put_int(static_cast<std::int32_t>(count)); }
   void put_int_padded(std::int64_t v, int width);  // "%0Nd", e.g. "%05d"
   void put_hex(std::uint64_t v, int min_digits);   // "%0NX" (upper case)
 

@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "imagecodec/formats.h"
-#include "imagecodec/output_file.h"
 
 namespace imagecodec {
 
@@ -343,11 +342,10 @@ WriteError write_png(const ImageLevel& level, const char* path) {
   std::vector<png_bytep> rows;
   if (!row_pointers(level, rows)) return WriteError::OUT_OF_MEMORY;
 
-  OutputFile file;
-  WriteError error = file.open(path);
-  if (error != WriteError::NONE) return error;
+  common::OutputFile file;
+  if (!file.open(path)) return WriteError::CANNOT_CREATE_FILE;
   if (!write_guarded(session, level, opaque, rows.data(), file.stream(), nullptr)) return WriteError::WRITE_FAILED;
-  return file.keep();
+  return keep_written_file(file);
 }
 
 WriteError encode_png(const ImageLevel& level, std::vector<std::uint8_t>& bytes) {

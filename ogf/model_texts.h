@@ -53,10 +53,6 @@ namespace model_text {
 
 using Out = common::BufferedWriter;
 
-// "%d" of a 32-bit count that the file stores unsigned.
-// Kept as designed: 4294967295 is printed as -1.
-inline void put_count_signed(Out& out, std::uint32_t v) { out.put_int(static_cast<std::int32_t>(v)); }
-
 // ---- driver and walker ----
 
 // "OGF: cannot write the temporary file %s.\n": a writer could not write or
@@ -214,7 +210,7 @@ inline void vertices_dump(Out& out, std::string_view heading, std::uint32_t vert
   out.put(heading);
   out.put_hex(vertex_type_id, 8);
   out.put(", verts=");
-  put_count_signed(out, count);
+  out.put_count(count);
   out.put("\n");
 }
 // "t=0x%08lX, v=%d, "
@@ -222,14 +218,14 @@ inline void vertices_short(Out& out, std::uint32_t vertex_type_id, std::uint32_t
   out.put("t=0x");
   out.put_hex(vertex_type_id, 8);
   out.put(", v=");
-  put_count_signed(out, count);
+  out.put_count(count);
   out.put(", ");
 }
 
 // " * 0x04 OGF_INDICES: indices=%d\n" (both versions)
 inline void indices_dump(Out& out, std::uint32_t count) {
   out.put(" * 0x04 OGF_INDICES: indices=");
-  put_count_signed(out, count);
+  out.put_count(count);
   out.put("\n");
 }
 
@@ -242,7 +238,7 @@ inline void swidata_dump(Out& out, std::uint32_t lod_count) {
 // "lod[%d]: verts=%d, tris=%d, offset=%d\n"
 inline void lod_line(Out& out, std::uint32_t k, std::uint16_t verts, std::uint16_t tris, std::int32_t offset) {
   out.put("lod[");
-  put_count_signed(out, k);
+  out.put_count(k);
   out.put("]: verts=");
   out.put_int(verts);
   out.put(", tris=");
@@ -297,13 +293,13 @@ inline constexpr std::string_view BONE_NAMES_V3 = " * 0x0D OGF3_S_BONE_NAMES\n";
 // " +++ bone count=%d\n"
 inline void bone_count_line(Out& out, std::uint32_t count) {
   out.put(" +++ bone count=");
-  put_count_signed(out, count);
+  out.put_count(count);
   out.put("\n");
 }
 // "[%d] - name: '%s'"
 inline void bone_name(Out& out, std::uint32_t i, std::string_view name) {
   out.put("[");
-  put_count_signed(out, i);
+  out.put_count(i);
   out.put("] - name: '");
   out.put(name);
   out.put("'");
@@ -461,7 +457,7 @@ inline void ik_count_line(Out& out, std::uint32_t bone_count) {
 inline void ik_name_line(Out& out, std::uint32_t i, std::string_view game_mtl_name, std::uint16_t type,
                          std::uint16_t flags) {
   out.put("[");
-  put_count_signed(out, i);
+  out.put_count(i);
   out.put("] - game_mtl_name: '");
   out.put(game_mtl_name);
   out.put("'  type = ");

@@ -8,7 +8,7 @@
 
 #if defined(_WIN32)
 // Windows only: the system's own Direct3D 9 and D3DX9 headers.
-#include "platform/windows_headers.h"
+#include "common/windows_headers.h"
 #include <d3d9.h>
 #include <d3dx9.h>
 

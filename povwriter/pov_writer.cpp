@@ -12,11 +12,9 @@ namespace povwriter {
 
 namespace {
 
-// Kept as designed: counts are unsigned in the file but printed the way
-// "%d" prints them (4294967295 as -1).
 void put_count_line(common::BufferedWriter& out, std::uint32_t count) {
   out.put(pov_texts::COUNT_HEAD);
-  out.put_int(static_cast<std::int32_t>(count));
+  out.put_count(count);
   out.put('\n');
 }
 
@@ -94,7 +92,7 @@ void PovSceneWriter::write_vertices(const ogf::VertexBlock& block) {
   common::BufferedWriter& dest = dest_;
   const std::uint32_t count = block.vertex_count;
   dest.put(pov_texts::VERTEX_COMMENT);
-  dest.put_int(static_cast<std::int32_t>(count));
+  dest.put_count(count);
   dest.put('\n');
   dest.put(pov_texts::MESH_HEAD);
   put_mesh_name_number();
@@ -139,7 +137,7 @@ void PovSceneWriter::write_indices(std::span<const std::uint16_t> indices) {
   dest.put_int(face_count);
   dest.put('\n');
   dest.put(pov_texts::INDEX_COMMENT);
-  dest.put_int(static_cast<std::int32_t>(static_cast<std::uint32_t>(indices.size())));
+  dest.put_count(static_cast<std::uint32_t>(indices.size()));
   dest.put('\n');
   dest.put(pov_texts::FACE_INDICES_HEAD);
   put_index_block(dest, indices, face_count);

@@ -34,12 +34,6 @@ void put_vector_line(common::BufferedWriter& out, double x, double y, double z, 
   out.put('\n');
 }
 
-// Kept as designed: counts are unsigned in the file but printed the way
-// "%d" prints them (4294967295 as -1).
-void put_count(common::BufferedWriter& out, std::uint32_t count) {
-  out.put_int(static_cast<std::int32_t>(count));
-}
-
 void put_face_list(common::BufferedWriter& out, std::span<const std::uint16_t> indices, std::uint32_t face_count) {
   for (std::uint32_t t = 0; t < face_count; ++t) {
     out.put(x_texts::FACE_HEAD);
@@ -146,10 +140,10 @@ void XFileWriter::write_vertices(const ogf::VertexBlock& block) {
   common::BufferedWriter& dest = dest_;
   const std::uint32_t count = block.vertex_count;
   dest.put(x_texts::VERTEX_COMMENT);
-  put_count(dest, count);
+  dest.put_count(count);
   dest.put('\n');
   dest.put(x_texts::MESH_HEAD);
-  put_count(dest, count);
+  dest.put_count(count);
   dest.put(x_texts::COUNT_TAIL);
   // Kept as designed: a type id without a layout writes these two lines
   // only; the Mesh stays open and the temporary files keep what they hold.
@@ -163,7 +157,7 @@ void XFileWriter::write_vertices(const ogf::VertexBlock& block) {
 
   write_temp_file(NORMALS, [&](common::BufferedWriter& out) {
     out.put(x_texts::NORMALS_HEAD);
-    put_count(out, count);
+    out.put_count(count);
     out.put(x_texts::COUNT_TAIL);
     for (std::uint32_t k = 0; k < present; ++k) {
       ogf::VertexView v = block.vertex(k);
@@ -173,7 +167,7 @@ void XFileWriter::write_vertices(const ogf::VertexBlock& block) {
 
   write_temp_file(UVCOORDS, [&](common::BufferedWriter& out) {
     out.put(x_texts::UV_HEAD);
-    put_count(out, count);
+    out.put_count(count);
     out.put(x_texts::COUNT_TAIL);
     for (std::uint32_t k = 0; k < present; ++k) {
       ogf::VertexView v = block.vertex(k);
@@ -194,13 +188,13 @@ void XFileWriter::write_indices(std::span<const std::uint16_t> indices) {
   const std::uint32_t face_count = static_cast<std::uint32_t>(indices.size() / 3);
 
   dest.put(' ');
-  put_count(dest, face_count);
+  dest.put_count(face_count);
   dest.put(x_texts::FACE_COUNT_TAIL);
   put_face_list(dest, indices, face_count);
 
   splice_temp_file(NORMALS);
   dest.put(' ');
-  put_count(dest, face_count);
+  dest.put_count(face_count);
   dest.put(x_texts::COUNT_TAIL);
   put_face_list(dest, indices, face_count);
   dest.put(x_texts::CLOSE_BRACE);
@@ -209,7 +203,7 @@ void XFileWriter::write_indices(std::span<const std::uint16_t> indices) {
   dest.put(x_texts::CLOSE_BRACE);
 
   dest.put(x_texts::MATERIAL_LIST_HEAD);
-  put_count(dest, face_count);
+  dest.put_count(face_count);
   dest.put(x_texts::COUNT_TAIL);
   for (std::uint32_t t = 0; t < face_count; ++t) {
     dest.put(x_texts::MATERIAL_INDEX);
