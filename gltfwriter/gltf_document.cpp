@@ -228,25 +228,22 @@ std::string GltfDocument::layout(bool images_in_buffer, const std::string& bin_u
 
   Json animations = Json::array();
   for (const Animation& animation : animations_) {
-    const std::uint32_t times = buffer.array(animation.times, FLOAT, animation.times.size(), "SCALAR", std::nullopt,
-                                             Json::array({json_number(animation.times.front())}),
-                                             Json::array({json_number(animation.times.back())}));
-    std::optional<std::uint32_t> held_times;
+    // The key times, one per frame, and those of held values; each
+    // written once, where a channel uses it.
+    std::optional<std::uint32_t> times, held_times;
+    const auto times_accessor = [&](const std::vector<float>& values) {
+      return buffer.array(values, FLOAT, values.size(), "SCALAR", std::nullopt,
+                          Json::array({json_number(values.front())}), Json::array({json_number(values.back())}));
+    };
     Json channels = Json::array();
     Json samplers = Json::array();
     for (const DocumentChannel& channel : animation.channels) {
-      std::uint32_t input = times;
-      if (channel.held) {
-        if (!held_times)
-          held_times = buffer.array(animation.held_times, FLOAT, animation.held_times.size(), "SCALAR", std::nullopt,
-                                    Json::array({json_number(animation.held_times.front())}),
-                                    Json::array({json_number(animation.held_times.back())}));
-        input = *held_times;
-      }
+      std::optional<std::uint32_t>& input = channel.held ? held_times : times;
+      if (!input) input = times_accessor(channel.held ? animation.held_times : animation.times);
       const std::size_t width = channel.rotation ? 4 : 3;
       const std::uint32_t output = buffer.array(channel.values, FLOAT, channel.values.size() / width,
                                                 channel.rotation ? "VEC4" : "VEC3", std::nullopt);
-      samplers.push_back({{"input", input}, {"interpolation", "LINEAR"}, {"output", output}});
+      samplers.push_back({{"input", *input}, {"interpolation", "LINEAR"}, {"output", output}});
       channels.push_back({{"sampler", samplers.size() - 1},
                           {"target", {{"node", channel.node}, {"path", channel.rotation ? "rotation" : "translation"}}}});
     }

@@ -443,7 +443,7 @@ void GltfExporter::add_referenced_motions(common::BufferedWriter& console) {
         continue;
       }
       for (const std::filesystem::path& file : files_with_extension(*folder, ".omf"))
-        add_motion_file(file, file.string(), console);
+        add_motion_file(file, file.filename().string(), console);
       continue;
     }
     const std::optional<std::filesystem::path> file = find_in_folder_or_above(model_folder_, name + ".omf");
@@ -451,7 +451,7 @@ void GltfExporter::add_referenced_motions(common::BufferedWriter& console) {
       gltf_text::motion_file_not_found(console, name);
       continue;
     }
-    add_motion_file(*file, file->string(), console);
+    add_motion_file(*file, file->filename().string(), console);
   }
 }
 
@@ -507,7 +507,7 @@ bool GltfExporter::finish(common::BufferedWriter& console) {
   }
 
   // Meshes, with their materials and textures.
-  TextureImages textures(model_folder_, binary_);
+  TextureImages textures(model_folder_);
   for (std::size_t m = 0; m < meshes_.size(); ++m) {
     Mesh& mesh = meshes_[m];
     const auto mesh_number = static_cast<std::uint32_t>(m);

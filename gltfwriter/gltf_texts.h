@@ -18,15 +18,16 @@ inline void put_line(Out& out, std::string_view head, std::string_view name, std
   out.put(tail);
 }
 
-// "glTF: animation '%s', %u frames, from %s\n": one per animation written;
-// the source is "the model" or a motion file's path.
+// "glTF: animation '%s', %u frames, from %s\n" ("1 frame" for one): one
+// per animation written; the source is "the model", the name of a motion
+// file the model names, or the path of one named on the command line.
 inline constexpr std::string_view FROM_THE_MODEL = "the model";
 inline void animation_written(Out& out, std::string_view name, std::uint32_t frames, std::string_view source) {
   out.put("glTF: animation '");
   out.put(name);
   out.put("', ");
   out.put_uint(frames);
-  out.put(" frames, from ");
+  out.put(frames == 1 ? " frame, from " : " frames, from ");
   out.put(source);
   out.put("\n");
 }
