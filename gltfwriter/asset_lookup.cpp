@@ -33,35 +33,42 @@ bool is(const std::filesystem::path& path, Want want) {
                             : std::filesystem::is_directory(path, error);
 }
 
-// The entry of `folder` named `name` in some case: the exact name first,
-// then the first entry, in name order, that matches it.
-std::optional<std::filesystem::path> entry_ignoring_case(const std::filesystem::path& folder, const std::string& name,
+// The entries of `folder` named `name` in any case: the exact name first,
+// then the others in name order.
+std::vector<std::filesystem::path> entries_ignoring_case(const std::filesystem::path& folder, const std::string& name,
                                                          Want want) {
-  if (name == "." || name == "..") return std::nullopt;
-  std::filesystem::path exact = folder / name;
-  if (is(exact, want)) return exact;
   std::vector<std::filesystem::path> matches;
+  if (name == "." || name == "..") return matches;
+  std::filesystem::path exact = folder / name;
+  const bool exact_found = is(exact, want);
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    if (equal_ignoring_case(entry.path().filename().string(), name) && is(entry.path(), want))
+    const std::string entry_name = entry.path().filename().string();
+    if (entry_name != name && equal_ignoring_case(entry_name, name) && is(entry.path(), want))
       matches.push_back(entry.path());
   }
-  if (matches.empty()) return std::nullopt;
-  return *std::min_element(matches.begin(), matches.end());
+  std::sort(matches.begin(), matches.end());
+  if (exact_found) matches.insert(matches.begin(), exact);
+  return matches;
+}
+
+// The path under `folder` whose components match parts[from...]; where a
+// folder holds several names that differ only in case, each is tried.
+std::optional<std::filesystem::path> find_parts(const std::filesystem::path& folder,
+                                                const std::vector<std::string>& parts, std::size_t from, Want want) {
+  const bool last = from + 1 == parts.size();
+  for (const std::filesystem::path& entry : entries_ignoring_case(folder, parts[from], last ? want : Want::FOLDER)) {
+    if (last) return entry;
+    if (std::optional<std::filesystem::path> found = find_parts(entry, parts, from + 1, want)) return found;
+  }
+  return std::nullopt;
 }
 
 std::optional<std::filesystem::path> find_under(const std::filesystem::path& folder, std::string_view relative,
                                                 Want want) {
   const std::vector<std::string> parts = components(relative);
   if (parts.empty()) return std::nullopt;
-  std::filesystem::path at = folder;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    std::optional<std::filesystem::path> next =
-        entry_ignoring_case(at, parts[i], i + 1 < parts.size() ? Want::FOLDER : want);
-    if (!next) return std::nullopt;
-    at = *next;
-  }
-  return at;
+  return find_parts(folder, parts, 0, want);
 }
 
 std::optional<std::filesystem::path> find_above(const std::filesystem::path& start, std::string_view relative,
