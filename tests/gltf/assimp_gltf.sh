@@ -68,6 +68,16 @@ find_loadable_path() {
 # Checks one file; prints one line, and assimp's last lines on a failure.
 check_file() {
   local file=$1 info status=0 problems=() rows row_bones found_animations
+  # assimp tells formats apart by their content, not by the name: a .x
+  # file named .glb would load. So the file must be glTF to begin with.
+  if [[ $file =~ \.[gG][lL][bB]$ ]] && [ "$(head -c 4 -- "$file")" != glTF ]; then
+    echo "FAIL $file: not a binary glTF file (it does not begin with glTF)"
+    return 1
+  fi
+  if [[ $file =~ \.[gG][lL][tT][fF]$ ]] && [ "$(tr -d ' \t\r\n' <"$file" | head -c 1)" != "{" ]; then
+    echo "FAIL $file: not a glTF JSON file (it does not begin with {)"
+    return 1
+  fi
   find_loadable_path "$file"
   info=$(assimp info "$loadable" 2>&1) || status=$?
   if [ "$status" != 0 ] || ! grep -q '^Meshes:  (name)' <<<"$info"; then

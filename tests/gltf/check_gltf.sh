@@ -22,7 +22,7 @@ usage() {
   exit 2
 }
 [ $# -ge 4 ] || usage
-node=$1 validator_prefix=$2 form=$3
+node=$1 validator_prefix=$(realpath -- "$2") form=$3
 shift 3
 counts=()
 case $form in

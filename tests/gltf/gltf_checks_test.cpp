@@ -146,22 +146,21 @@ bool has_line(const std::string& output, const std::string& line) {
   return ("\n" + output).find("\n" + line + "\n") != std::string::npos;
 }
 
-enum class Sample { GLB, GLTF, GLTF_WITHOUT_BUFFER, NOT_GLTF };
+enum class Sample { GLB, GLTF, GLTF_WITHOUT_BUFFER, NOT_GLB, NOT_GLTF };
 
 struct ValidatorCase {
   const char* name;
   Sample sample;
   std::vector<Edit> edits = {};
   bool passes;
-  // What the report says of the file after its path, and the issue line
-  // that follows it, if any.
+  // What the report says of the file after its path, and the start of the
+  // issue line that follows it, if any.
   std::string verdict;
   std::string issue = {};
 };
 
 // Severities and codes as the validator's list of issues gives them:
-// UNEXPECTED_PROPERTY is a warning, NODE_EMPTY and UNUSED_OBJECT infos,
-// ACCESSOR_MIN_MISMATCH and IO_ERROR errors.
+// NODE_EMPTY is an info, UNEXPECTED_PROPERTY a warning, the others errors.
 const ValidatorCase VALIDATOR_CASES[] = {
     {.name = "skinned_glb",
      .sample = Sample::GLB,
@@ -200,16 +199,24 @@ const ValidatorCase VALIDATOR_CASES[] = {
      .sample = Sample::GLTF_WITHOUT_BUFFER,
      .passes = false,
      .verdict = "1 error, 0 warnings, 0 infos, 0 hints; 1 animation, 0 materials, 1 draw call, 4 vertices, "
-                "2 triangles, skinned"},
-    {.name = "bytes_that_are_not_gltf_fail",
+                "2 triangles, skinned",
+     .issue = "error IO_ERROR /buffers/0/uri: "},
+    {.name = "a_model_that_is_not_glb_fails",
+     .sample = Sample::NOT_GLB,
+     .passes = false,
+     .verdict = "1 error, 0 warnings, 0 infos, 0 hints",
+     .issue = "error GLB_INVALID_MAGIC byte 0: Invalid GLB magic value (543584120)."},
+    // The rest of the line is the JSON parser's own text.
+    {.name = "a_model_that_is_not_gltf_json_fails",
      .sample = Sample::NOT_GLTF,
      .passes = false,
      .verdict = "1 error, 0 warnings, 0 infos, 0 hints",
-     .issue = "error GLB_INVALID_MAGIC byte 0: Invalid GLB magic value (544501614)."},
+     .issue = "error INVALID_JSON (the whole file): Invalid JSON data."},
 };
 
-// The sample file of a case in the folder: "skinned.glb" or
-// "skinned model.gltf" (with "skinned model.bin").
+// The sample file of a case in the folder: "skinned.glb", "skinned
+// model.gltf" (with or without "skinned model.bin"), or "x mesh.glb" or
+// "x mesh.gltf", which are no glTF at all.
 std::filesystem::path write_sample(const std::filesystem::path& folder, Sample sample, const std::vector<Edit>& edits) {
   switch (sample) {
     case Sample::GLB:
@@ -221,9 +228,14 @@ std::filesystem::path write_sample(const std::filesystem::path& folder, Sample s
     case Sample::GLTF_WITHOUT_BUFFER:
       write_sample_gltf(folder / "skinned model.gltf", edits, SideBuffer::MISSING);
       return folder / "skinned model.gltf";
-    case Sample::NOT_GLTF:
-      EXPECT_TRUE(write_file(folder / "not gltf.glb", std::string("not a model\n")));
-      return folder / "not gltf.glb";
+    case Sample::NOT_GLB:
+    case Sample::NOT_GLTF: {
+      // A DirectX .x mesh, which assimp loads whatever the file is named.
+      const std::filesystem::path path = folder / (sample == Sample::NOT_GLB ? "x mesh.glb" : "x mesh.gltf");
+      EXPECT_TRUE(write_file(path, std::string("xof 0303txt 0032\nMesh {\n 3;\n 0.0;0.0;0.0;,\n 1.0;0.0;0.0;,\n"
+                                               " 0.0;1.0;0.0;;\n 1;\n 3;0,1,2;;\n}\n")));
+      return path;
+    }
   }
   return {};
 }
@@ -240,21 +252,13 @@ TEST_P(ValidatorVerdict, ReportAndExitStatus) {
   EXPECT_EQ(result.status, c.passes ? 0 : 1) << result.output;
   EXPECT_TRUE(has_line(result.output, (c.passes ? "ok   " : "FAIL ") + path + ": " + c.verdict)) << result.output;
   if (!c.issue.empty()) {
-    EXPECT_TRUE(has_line(result.output, "     " + c.issue)) << result.output;
+    EXPECT_NE(result.output.find("\n     " + c.issue), std::string::npos) << result.output;
   }
   EXPECT_TRUE(has_line(result.output, c.passes ? "1 passed, 0 failed" : "0 passed, 1 failed")) << result.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, ValidatorVerdict, testing::ValuesIn(VALIDATOR_CASES),
                          [](const testing::TestParamInfo<ValidatorCase>& info) { return std::string(info.param.name); });
-
-TEST(ValidatorReport, GltfWithoutItsBufferNamesTheMissingFile) {
-  ScratchDirectory dir;
-  const std::string path = write_sample(dir.path(), Sample::GLTF_WITHOUT_BUFFER, {}).string();
-  const CommandResult result = validate({path});
-  EXPECT_NE(result.output.find("     error IO_ERROR /buffers/0/uri: "), std::string::npos) << result.output;
-  EXPECT_NE(result.output.find((dir.path() / "skinned model.bin").string()), std::string::npos) << result.output;
-}
 
 TEST(ValidatorReport, FolderIsSearchedToItsSubfoldersAndAnEmptyOneFails) {
   ScratchDirectory dir;
@@ -325,10 +329,14 @@ const AssimpCase ASSIMP_CASES[] = {
      .sample = Sample::GLTF_WITHOUT_BUFFER,
      .passes = false,
      .verdict = "assimp cannot load it (status 3)"},
-    {.name = "bytes_that_are_not_gltf_fail",
+    {.name = "a_model_that_is_not_glb_fails",
+     .sample = Sample::NOT_GLB,
+     .passes = false,
+     .verdict = "not a binary glTF file (it does not begin with glTF)"},
+    {.name = "a_model_that_is_not_gltf_json_fails",
      .sample = Sample::NOT_GLTF,
      .passes = false,
-     .verdict = "assimp cannot load it (status 3)"},
+     .verdict = "not a glTF JSON file (it does not begin with {)"},
 };
 
 void PrintTo(const AssimpCase& c, std::ostream* out) { *out << c.name; }

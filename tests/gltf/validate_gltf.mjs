@@ -87,7 +87,8 @@ async function validate_file(validator, asset_path) {
               `${count(issues.numWarnings, 'warning')}, ${count(issues.numInfos, 'info')}, ` +
               `${count(issues.numHints, 'hint')}${describe_asset(report.info)}`);
   for (const message of issues.messages) {
-    const where = 'pointer' in message ? message.pointer : `byte ${message.offset}`;
+    let where = `byte ${message.offset}`;
+    if ('pointer' in message) where = message.pointer === '' ? '(the whole file)' : message.pointer;
     console.log(`     ${SEVERITIES[message.severity] ?? message.severity} ${message.code} ${where}: ${message.message}`);
   }
   return passes;
