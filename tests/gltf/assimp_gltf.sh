@@ -14,8 +14,9 @@
 # "Bones:" line adds up the bones of its meshes (each glTF primitive is one
 # of its meshes), and it gives every skinned primitive each joint of the
 # skin as a bone, weighted there or not. So the count checked is the bone
-# figure of every row of its mesh table ("[vertices / bones / faces |
-# types]"): each row must show N (0 for a model written unskinned).
+# figure of the rows of its mesh table ("[vertices / bones / faces |
+# types]"): each row must show N, or 0 for a mesh written unskinned, and
+# with N above 0 one row at least must show N.
 #
 # assimp 5.2 opens the URIs of a .gltf's buffers and images as file names,
 # without percent-decoding them (a blank, written %20, is not found). A
@@ -94,12 +95,13 @@ check_file() {
     problems+=("animations ${found_animations:-none}, expected $animations")
   fi
   if [ -n "$bones" ]; then
-    local mismatch=0
-    [ -n "$rows" ] || mismatch=1
+    local mismatch=0 skinned=0
     for row_bones in ${rows//,/}; do
-      [ "$row_bones" = "$bones" ] || mismatch=1
+      if [ "$row_bones" = "$bones" ]; then skinned=1; elif [ "$row_bones" != 0 ]; then mismatch=1; fi
     done
-    [ "$mismatch" = 0 ] || problems+=("bones per mesh ${rows:-none (no mesh)}, expected $bones in each")
+    if [ -z "$rows" ] || [ "$mismatch" = 1 ] || { [ "$bones" != 0 ] && [ "$skinned" = 0 ]; }; then
+      problems+=("bones per mesh ${rows:-none (no mesh)}, expected $bones (0 in a mesh written unskinned)")
+    fi
   fi
   if [ ${#problems[@]} -gt 0 ]; then
     echo "FAIL $file: assimp reads $(printf '%s; ' "${problems[@]}" | sed 's/; $//')"

@@ -129,6 +129,13 @@ const std::vector<Edit> UNSKINNED = {
     {R"(,"JOINTS_0":1,"WEIGHTS_0":2)", ""},
 };
 
+// An unskinned second mesh beside the skinned one, on the same positions.
+const std::vector<Edit> WITH_A_PLAIN_MESH = {
+    {R"("nodes":[0,1])", R"("nodes":[0,1,3])"},
+    {R"("translation":[0,1,0]})", R"("translation":[0,1,0]},{"name":"plain","mesh":1})"},
+    {R"("indices":3}]})", R"("indices":3}]},{"primitives":[{"attributes":{"POSITION":0},"indices":3}]})"},
+};
+
 CommandResult validate(const std::vector<std::string>& paths) {
   std::vector<std::string> command = {GLTF_NODE, GLTF_CHECKS_DIR "/validate_gltf.mjs", GLTF_VALIDATOR_PREFIX};
   command.insert(command.end(), paths.begin(), paths.end());
@@ -293,7 +300,7 @@ struct AssimpCase {
 };
 
 // assimp gives each skinned primitive every joint of its skin as a bone:
-// the sample's one mesh carries 2; unskinned, none.
+// the sample's skinned mesh carries 2, an unskinned one none.
 const AssimpCase ASSIMP_CASES[] = {
     {.name = "skinned_glb_with_its_counts",
      .sample = Sample::GLB,
@@ -311,6 +318,24 @@ const AssimpCase ASSIMP_CASES[] = {
      .options = {"--bones", "0"},
      .passes = true,
      .verdict = "assimp loads it: animations 1, bones per mesh 0"},
+    {.name = "unskinned_mesh_where_bones_are_expected_fails",
+     .sample = Sample::GLB,
+     .edits = UNSKINNED,
+     .options = {"--bones", "2"},
+     .passes = false,
+     .verdict = "assimp reads bones per mesh 0, expected 2 (0 in a mesh written unskinned)"},
+    {.name = "unskinned_mesh_beside_a_skinned_one",
+     .sample = Sample::GLB,
+     .edits = WITH_A_PLAIN_MESH,
+     .options = {"--bones", "2"},
+     .passes = true,
+     .verdict = "assimp loads it: animations 1, bones per mesh 2, 0"},
+    {.name = "skinned_mesh_where_none_is_expected_fails",
+     .sample = Sample::GLB,
+     .edits = WITH_A_PLAIN_MESH,
+     .options = {"--bones", "0"},
+     .passes = false,
+     .verdict = "assimp reads bones per mesh 2, 0, expected 0 (0 in a mesh written unskinned)"},
     {.name = "without_counts_loading_is_enough",
      .sample = Sample::GLB,
      .passes = true,
@@ -319,7 +344,7 @@ const AssimpCase ASSIMP_CASES[] = {
      .sample = Sample::GLB,
      .options = {"--bones", "3"},
      .passes = false,
-     .verdict = "assimp reads bones per mesh 2, expected 3 in each"},
+     .verdict = "assimp reads bones per mesh 2, expected 3 (0 in a mesh written unskinned)"},
     {.name = "other_animation_count_fails",
      .sample = Sample::GLTF,
      .options = {"--bones", "2", "--animations", "2"},
