@@ -148,10 +148,15 @@ CommandResult check_in_assimp(const std::vector<std::string>& options_and_paths)
   return run_command(command);
 }
 
-// Whether the output holds the line, whole.
-bool has_line(const std::string& output, const std::string& line) {
-  return ("\n" + output).find("\n" + line + "\n") != std::string::npos;
+// How often the output holds the line, whole.
+std::size_t count_lines(const std::string& output, const std::string& line) {
+  const std::string text = "\n" + output;
+  std::size_t count = 0;
+  for (std::size_t at = 0; (at = text.find("\n" + line + "\n", at)) != std::string::npos; ++at) ++count;
+  return count;
 }
+
+bool has_line(const std::string& output, const std::string& line) { return count_lines(output, line) > 0; }
 
 enum class Sample { GLB, GLTF, GLTF_WITHOUT_BUFFER, NOT_GLB, NOT_GLTF };
 
@@ -408,31 +413,23 @@ TEST(FolderCheck, PassesWhenEveryFilePassesBothChecks) {
   write_sample_gltf(dir.path() / "skinned model.gltf", {});
   const CommandResult result = check_folder(dir.path(), {"2", "1"});
   EXPECT_EQ(result.status, 0) << result.output;
-  // One closing line from each check.
-  std::size_t closings = 0;
-  for (std::size_t at = 0; (at = result.output.find("\n2 passed, 0 failed\n", at)) != std::string::npos; ++at) {
-    ++closings;
-  }
-  EXPECT_EQ(closings, 2u) << result.output;
+  EXPECT_EQ(count_lines(result.output, "2 passed, 0 failed"), 2u) << result.output;  // one from each check
 }
 
-TEST(FolderCheck, FailsOnOneFileThatEitherCheckRefuses) {
-  struct {
-    const char* name;
-    std::vector<Edit> edits;
-  } const cases[] = {
-      {.name = "the validator warns", .edits = {{R"("version":"2.0")", R"("version":"2.0","exporter":"none")"}}},
-      {.name = "assimp reads other counts", .edits = UNSKINNED},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScratchDirectory dir;
-    write_sample_glb(dir.path() / "skinned.glb", {});
-    write_sample_gltf(dir.path() / "skinned model.gltf", c.edits);
-    const CommandResult result = check_folder(dir.path(), {"2", "1"});
-    EXPECT_EQ(result.status, 1) << result.output;
-    EXPECT_NE(result.output.find("\n1 passed, 1 failed\n"), std::string::npos) << result.output;
-  }
+TEST(FolderCheck, FailsWhenEitherCheckRefusesOneFile) {
+  ScratchDirectory dir;
+  write_sample_glb(dir.path() / "skinned.glb", {});
+  // The validator warns of this one, which assimp loads with the counts.
+  write_sample_gltf(dir.path() / "warned of.gltf", {{R"("version":"2.0")", R"("version":"2.0","exporter":"none")"}});
+  // The validator passes this one (infos), which assimp reads without bones.
+  write_sample_glb(dir.path() / "unskinned.glb", UNSKINNED);
+  const CommandResult result = check_folder(dir.path(), {"2", "1"});
+  EXPECT_EQ(result.status, 1) << result.output;
+  EXPECT_NE(result.output.find("FAIL " + (dir.path() / "warned of.gltf").string() + ": 0 errors, 1 warning"),
+            std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("FAIL " + (dir.path() / "unskinned.glb").string() + ": assimp reads bones per mesh 0"),
+            std::string::npos) << result.output;
+  EXPECT_EQ(count_lines(result.output, "2 passed, 1 failed"), 2u) << result.output;  // one from each check
 }
 
 TEST(FolderCheck, FailsOnAFolderWithoutGltfFiles) {
