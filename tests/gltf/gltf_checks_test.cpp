@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
-#include <utility>
+#include <stdexcept>
 #include <vector>
 
 #include "tests/support/byte_builder.h"
@@ -171,47 +171,44 @@ struct ValidatorCase {
   std::string issue = {};
 };
 
+// What the report says of the sample's content.
+const std::string SAMPLE_FIGURES = "; 1 animation, 0 materials, 1 draw call, 4 vertices, 2 triangles, skinned";
+
 // Severities and codes as the validator's list of issues gives them:
 // NODE_EMPTY is an info, UNEXPECTED_PROPERTY a warning, the others errors.
 const ValidatorCase VALIDATOR_CASES[] = {
     {.name = "skinned_glb",
      .sample = Sample::GLB,
      .passes = true,
-     .verdict = "0 errors, 0 warnings, 0 infos, 0 hints; 1 animation, 0 materials, 1 draw call, 4 vertices, "
-                "2 triangles, skinned"},
+     .verdict = "0 errors, 0 warnings, 0 infos, 0 hints" + SAMPLE_FIGURES},
     {.name = "skinned_gltf_with_a_blank_in_its_buffer_name",
      .sample = Sample::GLTF,
      .passes = true,
-     .verdict = "0 errors, 0 warnings, 0 infos, 0 hints; 1 animation, 0 materials, 1 draw call, 4 vertices, "
-                "2 triangles, skinned"},
+     .verdict = "0 errors, 0 warnings, 0 infos, 0 hints" + SAMPLE_FIGURES},
     {.name = "an_info_passes",
      .sample = Sample::GLB,
      .edits = {{R"("nodes":[0,1])", R"("nodes":[0,1,3])"},
                {R"("translation":[0,1,0]})", R"("translation":[0,1,0]},{"name":"empty"})"}},
      .passes = true,
-     .verdict = "0 errors, 0 warnings, 1 info, 0 hints; 1 animation, 0 materials, 1 draw call, 4 vertices, "
-                "2 triangles, skinned",
+     .verdict = "0 errors, 0 warnings, 1 info, 0 hints" + SAMPLE_FIGURES,
      .issue = "info NODE_EMPTY /nodes/3: Empty node encountered."},
     {.name = "a_warning_fails",
      .sample = Sample::GLTF,
      .edits = {{R"("version":"2.0")", R"("version":"2.0","exporter":"none")"}},
      .passes = false,
-     .verdict = "0 errors, 1 warning, 0 infos, 0 hints; 1 animation, 0 materials, 1 draw call, 4 vertices, "
-                "2 triangles, skinned",
+     .verdict = "0 errors, 1 warning, 0 infos, 0 hints" + SAMPLE_FIGURES,
      .issue = "warning UNEXPECTED_PROPERTY /asset/exporter: Unexpected property."},
     {.name = "an_error_fails",
      .sample = Sample::GLB,
      .edits = {{R"("min":[0,0,0])", R"("min":[-1,0,0])"}},
      .passes = false,
-     .verdict = "1 error, 0 warnings, 0 infos, 0 hints; 1 animation, 0 materials, 1 draw call, 4 vertices, "
-                "2 triangles, skinned",
+     .verdict = "1 error, 0 warnings, 0 infos, 0 hints" + SAMPLE_FIGURES,
      .issue = "error ACCESSOR_MIN_MISMATCH /accessors/0/min/0: Declared minimum value for this component (-1) "
               "does not match actual minimum (0)."},
     {.name = "a_gltf_without_its_buffer_fails",
      .sample = Sample::GLTF_WITHOUT_BUFFER,
      .passes = false,
-     .verdict = "1 error, 0 warnings, 0 infos, 0 hints; 1 animation, 0 materials, 1 draw call, 4 vertices, "
-                "2 triangles, skinned",
+     .verdict = "1 error, 0 warnings, 0 infos, 0 hints" + SAMPLE_FIGURES,
      .issue = "error IO_ERROR /buffers/0/uri: "},
     {.name = "a_model_that_is_not_glb_fails",
      .sample = Sample::NOT_GLB,
