@@ -16,7 +16,10 @@
 # skin as a bone, weighted there or not. So the count checked is the bone
 # figure of the rows of its mesh table ("[vertices / bones / faces |
 # types]"): each row must show N, or 0 for a mesh written unskinned, and
-# with N above 0 one row at least must show N.
+# with N above 0 one row at least must show N. The counts are read from the
+# import as it is (`--raw`): the default post-processing limits the bones
+# that weigh on a vertex to four and drops bones left without weight, which
+# would hide a joint of the skin.
 #
 # assimp 5.2 opens the URIs of a .gltf's buffers and images as file names,
 # without percent-decoding them (a blank, written %20, is not found). A
@@ -85,6 +88,11 @@ check_file() {
     echo "FAIL $file: assimp cannot load it (status $status)"
     grep -v -e '^[0-9.]* %$' -e '^Launching asset import' -e '^Validating postprocessing' <<<"$info" |
       tail -4 | sed 's/^/     /'
+    return 1
+  fi
+  info=$(assimp info "$loadable" --raw 2>&1) || status=$?
+  if [ "$status" != 0 ]; then
+    echo "FAIL $file: assimp cannot load it without post-processing (status $status)"
     return 1
   fi
   found_animations=$(sed -n 's/^Animations: *\([0-9]*\)$/\1/p' <<<"$info")

@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,26 @@ inline ToolRun run_vortig(std::vector<std::string> arguments) {
   return run_with_console([&](common::BufferedWriter& console) {
     return ogf::run_model_tool(command_line.argc(), command_line.argv(), tool, console);
   });
+}
+
+// Leaves a copy of a written file (and of the files beside it that share
+// its name's stem: a .gltf's buffer and images) in its own folder of
+// GLTF_WRITTEN_DIR, where the validator and assimp check it after the tests.
+inline void keep_for_checks(const std::string& written) {
+  const std::filesystem::path file(written);
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  static int copies = 0;
+  const std::filesystem::path folder = std::filesystem::path(GLTF_WRITTEN_DIR) /
+                                       (std::string(test->test_suite_name()) + "." + test->name()) /
+                                       std::to_string(copies++);
+  std::filesystem::create_directories(folder);
+  const std::string stem = file.stem().string();
+  for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_regular_file() && name.rfind(stem, 0) == 0 && name.find(".ogf") == std::string::npos &&
+        name.find(".omf") == std::string::npos)
+      std::filesystem::copy_file(entry.path(), folder / name, std::filesystem::copy_options::overwrite_existing);
+  }
 }
 
 // ---- fixtures ----
@@ -140,6 +161,7 @@ struct LoadedAsset {
 };
 
 inline LoadedAsset load_asset(const std::string& path) {
+  keep_for_checks(path);
   LoadedAsset asset;
   tinygltf::TinyGLTF loader;
   std::string warning;
