@@ -67,10 +67,10 @@ class BufferLayout {
     return static_cast<std::uint32_t>(accessors_.size() - 1);
   }
 
-  template <typename T>
-  std::uint32_t array(const std::vector<T>& values, int component_type, std::size_t count, const char* type,
+  template <typename Values>
+  std::uint32_t array(const Values& values, int component_type, std::size_t count, const char* type,
                       std::optional<int> target, Json min = nullptr, Json max = nullptr) {
-    const std::uint32_t v = view(values.data(), values.size() * sizeof(T), target);
+    const std::uint32_t v = view(values.data(), values.size() * sizeof(values[0]), target);
     return accessor(v, component_type, count, type, std::move(min), std::move(max));
   }
 

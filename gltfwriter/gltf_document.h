@@ -12,8 +12,10 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gltfwriter/pose.h"
@@ -27,14 +29,37 @@ struct DocumentNode {
   std::vector<std::uint32_t> children;
 };
 
+// A vector whose resize() leaves new numbers as they come, to be written
+// at once: a million vertices are not set to zero first.
+template <typename T>
+struct UninitializedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitializedAllocator<U>;
+  };
+  UninitializedAllocator() = default;
+  template <typename U>
+  UninitializedAllocator(const UninitializedAllocator<U>&) {}
+  template <typename U>
+  void construct(U* p) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+template <typename T>
+using VertexArray = std::vector<T, UninitializedAllocator<T>>;
+
 struct DocumentMesh {
   std::uint32_t vertex_count = 0;
-  std::vector<float> positions;         // 3 per vertex
-  std::vector<float> normals;           // 3 per vertex
-  std::vector<float> uvs;               // 2 per vertex
-  std::vector<std::uint16_t> joints;    // 4 per vertex, or none for a mesh without a skin
-  std::vector<float> weights;           // 4 per vertex, or none
-  std::vector<std::uint16_t> indices;   // 3 per triangle
+  VertexArray<float> positions;         // 3 per vertex
+  VertexArray<float> normals;           // 3 per vertex
+  VertexArray<float> uvs;               // 2 per vertex
+  VertexArray<std::uint16_t> joints;    // 4 per vertex, or none for a mesh without a skin
+  VertexArray<float> weights;           // 4 per vertex, or none
+  VertexArray<std::uint16_t> indices;   // 3 per triangle
   std::string material_name;
   std::string texture_name;
   std::string shader_name;

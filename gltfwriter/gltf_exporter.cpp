@@ -36,12 +36,12 @@ struct Mesh {
   std::string shader;
   std::uint32_t vertex_count = 0;
   bool skinned = false;  // its records carry bones and weights
-  std::vector<float> positions;   // 3 per vertex
-  std::vector<float> normals;     // 3 per vertex
-  std::vector<float> uvs;         // 2 per vertex
-  std::vector<std::uint16_t> joints;  // 4 per vertex; NO_JOINT for a bone index no u16 holds
-  std::vector<float> weights;         // 4 per vertex
-  std::vector<std::uint16_t> indices;  // as read
+  VertexArray<float> positions;   // 3 per vertex
+  VertexArray<float> normals;     // 3 per vertex
+  VertexArray<float> uvs;         // 2 per vertex
+  VertexArray<std::uint16_t> joints;  // 4 per vertex; NO_JOINT for a bone index no u16 holds
+  VertexArray<float> weights;         // 4 per vertex
+  VertexArray<std::uint16_t> indices;  // as read
   std::optional<ogf::SwiLod> most_detailed;
   std::uint64_t not_finite = 0;
 };
@@ -523,7 +523,7 @@ bool GltfExporter::finish(common::BufferedWriter& console) {
         count = level_count;
       }
     }
-    std::vector<std::uint16_t> triangles;
+    VertexArray<std::uint16_t> triangles;
     triangles.reserve(count);
     std::uint64_t out_of_range = 0;
     for (std::size_t t = first; t + 3 <= first + count; t += 3) {
