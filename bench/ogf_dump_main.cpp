@@ -19,6 +19,7 @@ class NoWriter : public ogf::ModelWriter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return ogf::run_model_tool(argc, argv, ogf::VORTIG_TEXTS,
-                             [](common::BufferedWriter&) { return std::make_unique<NoWriter>(); });
+  return ogf::run_model_tool(
+      argc, argv,
+      ogf::ModelTool{ogf::VORTIG_TEXTS, [](common::BufferedWriter&) { return std::make_unique<NoWriter>(); }, {}});
 }

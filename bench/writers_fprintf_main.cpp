@@ -7,12 +7,12 @@
 
 int main(int argc, char** argv) {
 #ifdef WRITERS_POV
-  return ogf::run_model_tool(argc, argv, ogf::VORTAN_TEXTS, [](common::BufferedWriter& dest) {
-    return std::make_unique<PovSceneWriterFprintf>(dest);
-  });
+  return ogf::run_model_tool(argc, argv, ogf::ModelTool{ogf::VORTAN_TEXTS, [](common::BufferedWriter& dest) {
+                               return std::make_unique<PovSceneWriterFprintf>(dest);
+                             }, {}});
 #else
-  return ogf::run_model_tool(argc, argv, ogf::VORTIG_TEXTS, [](common::BufferedWriter& dest) {
-    return std::make_unique<XFileWriterFprintf>(dest);
-  });
+  return ogf::run_model_tool(argc, argv, ogf::ModelTool{ogf::VORTIG_TEXTS, [](common::BufferedWriter& dest) {
+                               return std::make_unique<XFileWriterFprintf>(dest);
+                             }, {}});
 #endif
 }

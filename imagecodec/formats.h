@@ -21,6 +21,7 @@
 // file behind when it refuses or fails (common/output_file.h).
 
 #include <span>
+#include <vector>
 
 #include "common/output_file.h"
 #include "imagecodec/image.h"
@@ -73,6 +74,9 @@ bool has_png_signature(FileBytes file);
 ReadError read_png_info(FileBytes file, ImageInfo& info);
 ReadError read_png(FileBytes file, Image& image);
 WriteError write_png(const ImageLevel& level, const char* path);
+// The same PNG file into memory: `bytes` holds the whole file, or nothing
+// after a refusal.
+WriteError encode_png(const ImageLevel& level, std::vector<std::uint8_t>& bytes);
 
 // True when the file opens with the start-of-image marker and the first byte of the next marker.
 bool has_jpeg_signature(FileBytes file);

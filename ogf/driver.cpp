@@ -104,34 +104,12 @@ WalkEnd walk_motion_file(ReaderContext& ctx, std::FILE* source, std::uint64_t so
 
 }  // namespace
 
-int run_model_tool_on_source(std::FILE* source, std::uint64_t source_size, const char* dest_path,
-                             const ModelToolTexts& texts, const ModelWriterFactory& make_writer,
-                             common::BufferedWriter& console) {
-  DecoderState state;
-  ReaderContext ctx{state, console};
-  if (dest_path == nullptr) console.put(texts.output_to_screen);
-  const SourceKind kind = detect_source_kind(source);
-  if (kind == SourceKind::READ_FAILED) {
-    console.put(TEXT_READ_FAILED);
-    console.flush();
-    return EXIT_FAILED;
-  }
-  if (dest_path == nullptr) {
-    WalkEnd end = kind == SourceKind::MOTION_FILE ? walk_motion_file(ctx, source, source_size)
-                                                  : detect_and_walk(ctx, source, source_size);
-    if (end == WalkEnd::READ_FAILED) console.put(TEXT_READ_FAILED);
-    console.flush();
-    return end == WalkEnd::DONE ? EXIT_OK : EXIT_FAILED;
-  }
-  // A motion file holds no geometry: refused before the destination is
-  // created.
-  if (kind == SourceKind::MOTION_FILE) {
-    console.put(TEXT_MOTION_FILE_NOT_CONVERTED);
-    console.flush();
-    return EXIT_FAILED;
-  }
+namespace {
 
-  state.conversion_mode = true;
+// Conversion through the tool's own writer, straight to the destination.
+int convert_with_writer(ReaderContext& ctx, std::FILE* source, std::uint64_t source_size, const char* dest_path,
+                        const ModelWriterFactory& make_writer) {
+  common::BufferedWriter& console = ctx.console;
   std::FILE* dest = platform::open_file(dest_path, "wb");
   if (dest == nullptr) {
     console.put(TEXT_CANNOT_WRITE);
@@ -164,33 +142,104 @@ int run_model_tool_on_source(std::FILE* source, std::uint64_t source_size, const
   return failed ? EXIT_FAILED : EXIT_OK;
 }
 
-int run_model_tool(int argc, char** argv, const ModelToolTexts& texts, const ModelWriterFactory& make_writer,
-                   common::BufferedWriter& console) {
+// Conversion through an export that takes the whole model: nothing it
+// creates remains unless the whole run succeeds.
+int convert_with_exporter(ReaderContext& ctx, std::FILE* source, std::uint64_t source_size, ModelExporter& exporter) {
+  common::BufferedWriter& console = ctx.console;
+  if (!exporter.open_destination()) {
+    console.put(TEXT_CANNOT_WRITE);
+    console.flush();
+    return EXIT_FAILED;
+  }
+  ctx.sink = &exporter;
+  const WalkEnd end = detect_and_walk(ctx, source, source_size);
+  ctx.sink = nullptr;
+  bool written = false;
+  if (end == WalkEnd::DONE) {
+    written = exporter.finish(console);
+    if (!written) console.put(TEXT_WRITE_FAILED);
+  } else {
+    exporter.discard();
+    if (end == WalkEnd::READ_FAILED) console.put(TEXT_READ_FAILED);
+  }
+  console.flush();
+  return written ? EXIT_OK : EXIT_FAILED;
+}
+
+}  // namespace
+
+int run_model_tool_on_source(std::FILE* source, std::uint64_t source_size, const ModelToolRun& run,
+                             const ModelTool& tool, common::BufferedWriter& console) {
+  DecoderState state;
+  ReaderContext ctx{state, console};
+  if (run.dest_path == nullptr) console.put(tool.texts.output_to_screen);
+  const SourceKind kind = detect_source_kind(source);
+  if (kind == SourceKind::READ_FAILED) {
+    console.put(TEXT_READ_FAILED);
+    console.flush();
+    return EXIT_FAILED;
+  }
+  if (run.dest_path == nullptr) {
+    WalkEnd end = kind == SourceKind::MOTION_FILE ? walk_motion_file(ctx, source, source_size)
+                                                  : detect_and_walk(ctx, source, source_size);
+    if (end == WalkEnd::READ_FAILED) console.put(TEXT_READ_FAILED);
+    console.flush();
+    return end == WalkEnd::DONE ? EXIT_OK : EXIT_FAILED;
+  }
+  // A motion file holds no geometry: refused before the destination is
+  // created.
+  if (kind == SourceKind::MOTION_FILE) {
+    console.put(TEXT_MOTION_FILE_NOT_CONVERTED);
+    console.flush();
+    return EXIT_FAILED;
+  }
+  state.conversion_mode = true;
+  if (tool.make_exporter) {
+    const ExportRequest request{run.source_path, run.dest_path, run.motion_files};
+    if (std::unique_ptr<ModelExporter> exporter = tool.make_exporter(request))
+      return convert_with_exporter(ctx, source, source_size, *exporter);
+  }
+  return convert_with_writer(ctx, source, source_size, run.dest_path, tool.make_writer);
+}
+
+int run_model_tool_on_source(std::FILE* source, std::uint64_t source_size, const char* dest_path,
+                             const ModelToolTexts& texts, const ModelWriterFactory& make_writer,
+                             common::BufferedWriter& console) {
+  return run_model_tool_on_source(source, source_size, ModelToolRun{.dest_path = dest_path},
+                                  ModelTool{texts, make_writer, {}}, console);
+}
+
+int run_model_tool(int argc, char** argv, const ModelTool& tool, common::BufferedWriter& console) {
   if (argc < 2) {
-    console.put(texts.banner);
-    console.put(texts.usage);
+    console.put(tool.texts.banner);
+    console.put(tool.texts.usage);
     console.flush();
     return EXIT_FAILED;
   }
   std::uint64_t source_size = 0;
   std::FILE* source = open_source(argv[1], &source_size);
   if (source == nullptr) {
-    console.put(texts.cannot_read);
+    console.put(tool.texts.cannot_read);
     console.flush();
     return EXIT_FAILED;
   }
-  int status =
-      run_model_tool_on_source(source, source_size, argc > 2 ? argv[2] : nullptr, texts, make_writer, console);
+  ModelToolRun run{.source_path = argv[1], .dest_path = argc > 2 ? argv[2] : nullptr};
+  if (argc > 3) run.motion_files = std::span<const char* const>(argv + 3, static_cast<std::size_t>(argc - 3));
+  int status = run_model_tool_on_source(source, source_size, run, tool, console);
   std::fclose(source);
   return status;
 }
 
-int run_model_tool(int argc, char** argv, const ModelToolTexts& texts, const ModelWriterFactory& make_writer) {
+int run_model_tool(int argc, char** argv, const ModelToolTexts& texts, const ModelWriterFactory& make_writer,
+                   common::BufferedWriter& console) {
+  return run_model_tool(argc, argv, ModelTool{texts, make_writer, {}}, console);
+}
+
+int run_model_tool(int argc, char** argv, const ModelTool& tool) {
   // Kept as designed: stdout keeps the C runtime's text mode, so on Windows
-  // every "\n" reaches
-  // the console, or a redirected file, as "\r\n".
+  // every "\n" reaches the console, or a redirected file, as "\r\n".
   common::BufferedWriter console(stdout, 1 << 20);
-  return run_model_tool(argc, argv, texts, make_writer, console);
+  return run_model_tool(argc, argv, tool, console);
 }
 
 }  // namespace ogf
