@@ -3,7 +3,7 @@
 # its vertex lines printed by printf (ogf_dump_printf: the ogf library's
 # sources with bench/ogf_vertex_lines_printf.cpp in place of vertex_dump.cpp).
 add_executable(ogf_make_bench_model ${CMAKE_CURRENT_LIST_DIR}/ogf_make_bench_model.cpp)
-target_link_libraries(ogf_make_bench_model PRIVATE common)
+target_link_libraries(ogf_make_bench_model PRIVATE common ogf)
 
 add_executable(ogf_dump_fast ${CMAKE_CURRENT_LIST_DIR}/ogf_dump_main.cpp)
 target_link_libraries(ogf_dump_fast PRIVATE ogf)

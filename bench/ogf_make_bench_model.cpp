@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/little_endian.h"
+#include "ogf/chunk_ids.h"
 
 namespace {
 
@@ -91,16 +92,16 @@ int main(int argc, char** argv) {
   Random rng;
   {
     Output out(file);
-    out.chunk_header(1, 44);  // OGF_HEADER
+    out.chunk_header(ogf::OGF_HEADER, 44);
     out.u8(4);
     out.u8(1);
     out.u16(0);
     for (float v : {-10.0f, -10.0f, -10.0f, 10.0f, 10.0f, 10.0f, 0.0f, 0.0f, 0.0f, 17.33f}) out.f32(v);
     const std::string texture = "bench\\bench_texture";
-    out.chunk_header(2, texture.size() + 1);  // OGF_TEXTURE
+    out.chunk_header(ogf::OGF_TEXTURE, texture.size() + 1);
     for (char c : texture) out.u8(static_cast<std::uint8_t>(c));
     out.u8(0);
-    out.chunk_header(3, 8 + vertex_count * 64);  // OGF_VERTICES
+    out.chunk_header(ogf::OGF_VERTICES, 8 + vertex_count * 64);
     out.u32(2);
     out.u32(static_cast<std::uint32_t>(vertex_count));
     for (std::uint64_t k = 0; k < vertex_count; ++k) {
@@ -112,7 +113,7 @@ int main(int argc, char** argv) {
       out.f32(rng.uniform(0.0f, 1.0f));
       out.f32(rng.uniform(0.0f, 1.0f));
     }
-    out.chunk_header(4, 4 + index_count * 2);  // OGF_INDICES
+    out.chunk_header(ogf::OGF_INDICES, 4 + index_count * 2);
     out.u32(static_cast<std::uint32_t>(index_count));
     for (std::uint64_t i = 0; i < index_count; ++i)
       out.u16(static_cast<std::uint16_t>(vertex_count == 0 ? 0 : rng.next() % std::min<std::uint64_t>(vertex_count, 65536)));

@@ -1,30 +1,23 @@
 #pragma once
-// The platform's Direct3D object and device through which the texture
-// benchmark programs load and save; both are released with it.
+// tinctor's own rendering device (texconv/device.h), brought up quietly,
+// through which the texture benchmark programs load and save; the window,
+// the Direct3D object and the device are released with it.
 
-#include "softd3d/d3dx9.h"
+#include <memory>
+
+#include "common/buffered_writer.h"
+#include "texconv/device.h"
 
 class TextureDevice {
  public:
-  TextureDevice() : d3d_(Direct3DCreate9(D3D_SDK_VERSION)) {
-    D3DPRESENT_PARAMETERS parameters{};
-    parameters.Windowed = 1;
-    parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    if (d3d_ != nullptr)
-      d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-                         &parameters, &device_);
+  TextureDevice() {
+    common::BufferedWriter no_texts(nullptr);
+    device_ = texconv::RenderingDevice::bring_up(false, no_texts);
   }
-  ~TextureDevice() {
-    if (device_ != nullptr) device_->Release();
-    if (d3d_ != nullptr) d3d_->Release();
-  }
-  TextureDevice(const TextureDevice&) = delete;
-  TextureDevice& operator=(const TextureDevice&) = delete;
 
   // Null when no device could be made.
-  IDirect3DDevice9* get() const { return device_; }
+  IDirect3DDevice9* get() const { return device_ != nullptr ? device_->p_device() : nullptr; }
 
  private:
-  IDirect3D9* d3d_;
-  IDirect3DDevice9* device_ = nullptr;
+  std::unique_ptr<texconv::RenderingDevice> device_;
 };

@@ -5,25 +5,17 @@
 
 namespace {
 
-// The driver hands the destination as a common::BufferedWriter; empty it so that
-// the fprintf calls below land after everything written through it.
-std::FILE* destination(ogf::DecoderState& state) {
-  state.dest_file->flush();
-  return state.dest_file->file();
-}
-
 const char* separator(std::uint32_t k, std::uint32_t count) { return k + 1 < count ? "," : ";"; }
 
-void copy_lines(ogf::DecoderState& state, std::FILE* dest, const char* name) {
-  state.temp_file = std::fopen(name, "rb");
-  if (state.temp_file == nullptr) return;
+void copy_lines(std::FILE* dest, const char* name) {
+  std::FILE* temp_file = std::fopen(name, "rb");
+  if (temp_file == nullptr) return;
   char line[256];
-  while (!std::feof(state.temp_file)) {
-    if (std::fgets(line, sizeof line, state.temp_file) == nullptr) break;
+  while (!std::feof(temp_file)) {
+    if (std::fgets(line, sizeof line, temp_file) == nullptr) break;
     std::fputs(line, dest);
   }
-  std::fclose(state.temp_file);
-  state.temp_file = nullptr;
+  std::fclose(temp_file);
 }
 
 void x_face_list(std::FILE* f, std::span<const std::uint16_t> indices, std::uint32_t face_count) {
@@ -38,32 +30,30 @@ void pov_index_block(std::FILE* f, std::span<const std::uint16_t> indices, std::
     std::fprintf(f, "   <%d,%d,%d>,\n", indices[3 * t], indices[3 * t + 1], indices[3 * t + 2]);
 }
 
-int pov_number(const ogf::DecoderState& state) { return static_cast<std::uint16_t>(state.mesh_number - 1); }
-
 }  // namespace
 
-void XFileWriterFprintf::write_prologue(ogf::DecoderState& state) {
-  std::FILE* f = destination(state);
+void XFileWriterFprintf::write_prologue() {
+  std::FILE* f = destination();
   std::fprintf(f, "xof 0303txt 0032\n");
   std::fprintf(f, "// This file uses meters as units for non-parametric coordinates.\n");
 }
 
-void XFileWriterFprintf::write_texture(ogf::DecoderState& state, std::string_view name) {
+void XFileWriterFprintf::write_texture(std::string_view name) {
   std::string path = "R:\\STK\\SDK_STK1\\level_editor\\gamedata\\textures\\" + std::string(name) + ".dds";
-  state.temp_file = std::fopen("material.tmp", "wb");
-  if (state.temp_file == nullptr) return;
+  temp_file_ = std::fopen("material.tmp", "wb");
+  if (temp_file_ == nullptr) return;
   if (std::FILE* texture = std::fopen(path.c_str(), "rb")) {
     std::fclose(texture);
-    std::fprintf(state.temp_file, "TextureFilename {\n \"%s\";\n}\n", path.c_str());
+    std::fprintf(temp_file_, "TextureFilename {\n \"%s\";\n}\n", path.c_str());
   } else {
-    std::fprintf(state.temp_file, "TextureFilename {\n \"default.dds\";\n}\n");
+    std::fprintf(temp_file_, "TextureFilename {\n \"default.dds\";\n}\n");
   }
-  std::fclose(state.temp_file);
-  state.temp_file = nullptr;
+  std::fclose(temp_file_);
+  temp_file_ = nullptr;
 }
 
-void XFileWriterFprintf::write_vertices(ogf::DecoderState& state, const ogf::VertexBlock& block) {
-  std::FILE* f = destination(state);
+void XFileWriterFprintf::write_vertices(const ogf::VertexBlock& block) {
+  std::FILE* f = destination();
   const std::uint32_t count = block.vertex_count;
   std::fprintf(f, "// vertices : %d\n", static_cast<int>(count));
   std::fprintf(f, "Mesh {\n %d;\n", static_cast<int>(count));
@@ -72,35 +62,35 @@ void XFileWriterFprintf::write_vertices(ogf::DecoderState& state, const ogf::Ver
     ogf::VertexView v = block.vertex(k);
     std::fprintf(f, " %f;%f;%f;%s\n", v.position(0), v.position(1), v.position(2), separator(k, count));
   }
-  if ((state.temp_file = std::fopen("normales.tmp", "wb")) != nullptr) {
-    std::fprintf(state.temp_file, "MeshNormals {\n %d;\n", static_cast<int>(count));
+  if ((temp_file_ = std::fopen("normales.tmp", "wb")) != nullptr) {
+    std::fprintf(temp_file_, "MeshNormals {\n %d;\n", static_cast<int>(count));
     for (std::uint32_t k = 0; k < count; ++k) {
       ogf::VertexView v = block.vertex(k);
-      std::fprintf(state.temp_file, " %f;%f;%f;%s\n", v.normal(0), v.normal(1), v.normal(2), separator(k, count));
+      std::fprintf(temp_file_, " %f;%f;%f;%s\n", v.normal(0), v.normal(1), v.normal(2), separator(k, count));
     }
-    std::fclose(state.temp_file);
+    std::fclose(temp_file_);
   }
-  if ((state.temp_file = std::fopen("uvcoords.tmp", "wb")) != nullptr) {
-    std::fprintf(state.temp_file, "MeshTextureCoords {\n %d;\n", static_cast<int>(count));
+  if ((temp_file_ = std::fopen("uvcoords.tmp", "wb")) != nullptr) {
+    std::fprintf(temp_file_, "MeshTextureCoords {\n %d;\n", static_cast<int>(count));
     for (std::uint32_t k = 0; k < count; ++k) {
       ogf::VertexView v = block.vertex(k);
-      std::fprintf(state.temp_file, " %f;%f;%s\n", v.u(), v.v(), separator(k, count));
+      std::fprintf(temp_file_, " %f;%f;%s\n", v.u(), v.v(), separator(k, count));
     }
-    std::fclose(state.temp_file);
+    std::fclose(temp_file_);
   }
-  state.temp_file = nullptr;
+  temp_file_ = nullptr;
 }
 
-void XFileWriterFprintf::write_indices(ogf::DecoderState& state, std::span<const std::uint16_t> indices) {
-  std::FILE* f = destination(state);
+void XFileWriterFprintf::write_indices(std::span<const std::uint16_t> indices) {
+  std::FILE* f = destination();
   const std::uint32_t face_count = static_cast<std::uint32_t>(indices.size() / 3);
   std::fprintf(f, " %d; // faces\n", static_cast<int>(face_count));
   x_face_list(f, indices, face_count);
-  copy_lines(state, f, "normales.tmp");
+  copy_lines(f, "normales.tmp");
   std::fprintf(f, " %d;\n", static_cast<int>(face_count));
   x_face_list(f, indices, face_count);
   std::fprintf(f, "}\n");
-  copy_lines(state, f, "uvcoords.tmp");
+  copy_lines(f, "uvcoords.tmp");
   std::fprintf(f, "}\n");
   std::fprintf(f, "MeshMaterialList {\n");
   std::fprintf(f, " %d;\n %d;\n", 1, static_cast<int>(face_count));
@@ -108,12 +98,12 @@ void XFileWriterFprintf::write_indices(ogf::DecoderState& state, std::span<const
   std::fprintf(f, "Material {\n");
   std::fprintf(f, " %.1f;%.1f;%.1f;%.1f;;\n", 1.0, static_cast<double>(0.8f), static_cast<double>(0.4f), 0.0);
   std::fprintf(f, " 20.0;\n 0.0;0.0;0.0;;\n 0.0;0.0;0.0;;\n");
-  copy_lines(state, f, "material.tmp");
+  copy_lines(f, "material.tmp");
   std::fprintf(f, "}\n}\n}\n");
 }
 
-void PovSceneWriterFprintf::write_prologue(ogf::DecoderState& state) {
-  std::FILE* f = destination(state);
+void PovSceneWriterFprintf::write_prologue() {
+  std::FILE* f = destination();
   std::fprintf(f, "// This file uses meters as units for non-parametric coordinates.\n");
   std::fprintf(f, "#version 3.6;\n");
   std::fprintf(f, "#include \"colors.inc\"\n#include \"functions.inc\"\n#include \"logo.inc\"\n");
@@ -122,8 +112,8 @@ void PovSceneWriterFprintf::write_prologue(ogf::DecoderState& state) {
   std::fprintf(f, "background {color rgb < 0.30, 0.30, 0.30 >}\nlight_source {<1000,3000,0> rgb <1.0, 0.8, 0.4>}\n");
 }
 
-void PovSceneWriterFprintf::write_texture(ogf::DecoderState& state, std::string_view name_view) {
-  std::FILE* f = destination(state);
+void PovSceneWriterFprintf::write_texture(std::string_view name_view) {
+  std::FILE* f = destination();
   std::string name(name_view);
   std::string path = "D:\\_\\2013\\vortan\\textures\\" + name + ".png";
   std::FILE* texture = std::fopen(path.c_str(), "rb");
@@ -131,7 +121,7 @@ void PovSceneWriterFprintf::write_texture(ogf::DecoderState& state, std::string_
     std::fprintf(f,
                  "#declare Material_%05d = texture {\n   pigment { rgb 0.5 }\n   finish { phong 1 ambient 0.3 "
                  "diffuse 0.7 specular 1.0 }\n}\n",
-                 pov_number(state));
+                 pov_number());
     return;
   }
   std::fclose(texture);
@@ -143,20 +133,20 @@ void PovSceneWriterFprintf::write_texture(ogf::DecoderState& state, std::string_
                  "#declare Material_%05d = texture {\n   pigment { image_map { png "
                  "\"D:\\_\\2013\\vortan\\textures\\%s.png\" transmit all 1.0 filter all -1.0 once } }\n   finish "
                  "{ phong 1 ambient 1.0 diffuse 0 specular 0 }\n}\n",
-                 pov_number(state), name.c_str());
+                 pov_number(), name.c_str());
   else
     std::fprintf(f,
                  "#declare Material_%05d = texture {\n   pigment { image_map { png "
                  "\"D:\\_\\2013\\vortan\\textures\\%s.png\" once } }\n   finish { phong 1 ambient 0.5 diffuse 1 "
                  "specular 0 }\n}\n",
-                 pov_number(state), name.c_str());
+                 pov_number(), name.c_str());
 }
 
-void PovSceneWriterFprintf::write_vertices(ogf::DecoderState& state, const ogf::VertexBlock& block) {
-  std::FILE* f = destination(state);
+void PovSceneWriterFprintf::write_vertices(const ogf::VertexBlock& block) {
+  std::FILE* f = destination();
   const std::uint32_t count = block.vertex_count;
   std::fprintf(f, "// vertices : %d\n", static_cast<int>(count));
-  std::fprintf(f, "#declare Mesh_%05d=\nmesh2{\n  vertex_vectors{\n", pov_number(state));
+  std::fprintf(f, "#declare Mesh_%05d=\nmesh2{\n  vertex_vectors{\n", pov_number());
   if (block.layout == nullptr) return;
   std::fprintf(f, "   %d\n", static_cast<int>(count));
   for (std::uint32_t k = 0; k < count; ++k) {
@@ -178,8 +168,8 @@ void PovSceneWriterFprintf::write_vertices(ogf::DecoderState& state, const ogf::
   std::fprintf(f, "}\n");
 }
 
-void PovSceneWriterFprintf::write_indices(ogf::DecoderState& state, std::span<const std::uint16_t> indices) {
-  std::FILE* f = destination(state);
+void PovSceneWriterFprintf::write_indices(std::span<const std::uint16_t> indices) {
+  std::FILE* f = destination();
   const std::uint32_t face_count = static_cast<std::uint32_t>(indices.size() / 3);
   std::fprintf(f, "// faces : %d\n", static_cast<int>(face_count));
   std::fprintf(f, "// indices : %d\n", static_cast<int>(indices.size()));
@@ -190,8 +180,8 @@ void PovSceneWriterFprintf::write_indices(ogf::DecoderState& state, std::span<co
   std::fprintf(f, "  }\n  uv_indices{\n");
   pov_index_block(f, indices, face_count);
   std::fprintf(f, "  }\n");
-  std::fprintf(f, "  uv_mapping\n  texture { Material_%05d }\n", pov_number(state));
+  std::fprintf(f, "  uv_mapping\n  texture { Material_%05d }\n", pov_number());
   std::fprintf(f, "}\n");
-  std::fprintf(f, "object {\n  Mesh_%05d\n  translate <0,0,0>\n  rotate <0,clock,0>\n}\n", pov_number(state));
-  ++state.mesh_number;
+  std::fprintf(f, "object {\n  Mesh_%05d\n  translate <0,0,0>\n  rotate <0,clock,0>\n}\n", pov_number());
+  ++mesh_number_;
 }

@@ -4,20 +4,49 @@
 // and the .x splice as a line-by-line fgets/fputs copy. Same bytes as the
 // writers in xwriter/ and povwriter/; only the way of writing differs.
 
+#include <cstdio>
+
+#include "common/buffered_writer.h"
 #include "ogf/model_writer.h"
 
-class XFileWriterFprintf : public ogf::ModelWriter {
+// The driver hands the destination as a common::BufferedWriter; each writer
+// empties it before writing, so that its fprintf calls land after
+// everything written through it.
+class FprintfWriter : public ogf::ModelWriter {
  public:
-  void write_prologue(ogf::DecoderState& state) override;
-  void write_texture(ogf::DecoderState& state, std::string_view name) override;
-  void write_vertices(ogf::DecoderState& state, const ogf::VertexBlock& block) override;
-  void write_indices(ogf::DecoderState& state, std::span<const std::uint16_t> indices) override;
+  explicit FprintfWriter(common::BufferedWriter& dest) : dest_(dest) {}
+
+ protected:
+  std::FILE* destination() {
+    dest_.flush();
+    return dest_.file();
+  }
+
+ private:
+  common::BufferedWriter& dest_;
 };
 
-class PovSceneWriterFprintf : public ogf::ModelWriter {
+class XFileWriterFprintf : public FprintfWriter {
  public:
-  void write_prologue(ogf::DecoderState& state) override;
-  void write_texture(ogf::DecoderState& state, std::string_view name) override;
-  void write_vertices(ogf::DecoderState& state, const ogf::VertexBlock& block) override;
-  void write_indices(ogf::DecoderState& state, std::span<const std::uint16_t> indices) override;
+  using FprintfWriter::FprintfWriter;
+  void write_prologue() override;
+  void write_texture(std::string_view name) override;
+  void write_vertices(const ogf::VertexBlock& block) override;
+  void write_indices(std::span<const std::uint16_t> indices) override;
+
+ private:
+  std::FILE* temp_file_ = nullptr;
+};
+
+class PovSceneWriterFprintf : public FprintfWriter {
+ public:
+  using FprintfWriter::FprintfWriter;
+  void write_prologue() override;
+  void write_texture(std::string_view name) override;
+  void write_vertices(const ogf::VertexBlock& block) override;
+  void write_indices(std::span<const std::uint16_t> indices) override;
+
+ private:
+  int pov_number() const { return static_cast<std::uint16_t>(mesh_number_ - 1); }
+  std::uint16_t mesh_number_ = 1;
 };

@@ -13,6 +13,7 @@ BufferedWriter::BufferedWriter(std::FILE* file, std::size_t capacity)
 BufferedWriter::~BufferedWriter() { flush(); }
 
 void BufferedWriter::drain() {
+  if (pos_ > 0) last_drained_ = buffer_[pos_ - 1];
   if (pos_ > 0 && file_ != nullptr) {
     if (std::fwrite(buffer_.data(), 1, pos_, file_) != pos_) failed_ = true;
   }
@@ -40,6 +41,7 @@ void BufferedWriter::put_cstr(const char* text) {
 void BufferedWriter::put_bytes(const void* data, std::size_t size) {
   if (size >= buffer_.size()) {
     drain();
+    if (size > 0) last_drained_ = static_cast<const char*>(data)[size - 1];
     if (file_ != nullptr && std::fwrite(data, 1, size, file_) != size) failed_ = true;
     return;
   }

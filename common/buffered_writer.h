@@ -43,6 +43,10 @@ class BufferedWriter {
   }
   void put_int(std::int64_t v);                // "%d" / "%ld"
   void put_uint(std::uint64_t v);              // "%u"
+  // "%d" of a 32-bit count that a file stores unsigned.
+  // Kept as designed: the tools print such counts the way "%d" does, so
+  // 4294967295 is printed as -1.
+  void put_count(std::uint32_t count) { put_int(static_cast<std::int32_t>(count)); }
   void put_int_padded(std::int64_t v, int width);  // "%0Nd", e.g. "%05d"
   void put_hex(std::uint64_t v, int min_digits);   // "%0NX" (upper case)
 
@@ -52,6 +56,10 @@ class BufferedWriter {
   // Hands everything collected so far to the stream and fflush()es it.
   // Returns false when the stream reported a write error at any time.
   bool flush();
+  // True when nothing has been put yet or the last byte put was a line
+  // feed: where a line of its own can begin.
+  bool at_line_start() const { return pos_ > 0 ? buffer_[pos_ - 1] == '\n' : last_drained_ == '\n'; }
+
   // True once the stream has refused a write; what is put after that is
   // lost. Known only for the blocks handed over so far.
   bool failed() const { return failed_; }
@@ -63,6 +71,7 @@ class BufferedWriter {
   std::FILE* file_;
   std::vector<char> buffer_;
   std::size_t pos_ = 0;
+  char last_drained_ = '\n';  // the last byte handed to the stream
   bool failed_ = false;
 };
 

@@ -67,7 +67,7 @@ inline char* format_fixed6(char* out, double v) {
     } else if (shift >= 127) {
       micros = 0;  // below half a millionth: rounds to zero
     } else {
-#if defined(__SIZEOF_INT128__)
+#if defined(__SIZEOF_INT128__) && !defined(COMMON_FIXED_FORMAT_WITHOUT_INT128)
       using u128 = unsigned __int128;
       const u128 scaled = static_cast<u128>(fraction_bits) * 1000000u;  // below 2^73
       const u128 quotient = scaled >> shift;
@@ -77,7 +77,8 @@ inline char* format_fixed6(char* out, double v) {
       if (remainder > half || (remainder == half && (micros & 1) != 0)) ++micros;
 #else
       // 32-bit targets (x86 Windows) have no 128-bit integers. Only doubles
-      // with more than 44 fraction bits come here; floats never do.
+      // with more than 44 fraction bits come here; floats never do. The
+      // FIXED_FORMAT_WITHOUT_INT128 build option takes this way on any host.
       return format_fixed(out, v, 6);
 #endif
     }

@@ -21,7 +21,6 @@
 #include "common/byte_cursor.h"
 #include "common/little_endian.h"
 #include "imagecodec/formats.h"
-#include "imagecodec/output_file.h"
 
 namespace imagecodec {
 
@@ -430,9 +429,8 @@ WriteError write_bitmap(const ImageLevel& level, const char* path, bool with_fil
   std::size_t header_bytes = (with_file_header ? FILE_HEADER_SIZE : 0) + header_size;
   std::vector<std::uint8_t> row(opaque ? stride : 0, 0);
 
-  OutputFile file;
-  WriteError error = file.open(path);
-  if (error != WriteError::NONE) return error;
+  common::OutputFile file;
+  if (!file.open(path)) return WriteError::CANNOT_CREATE_FILE;
   if (std::fwrite(header_from, 1, header_bytes, file.stream()) != header_bytes) return WriteError::WRITE_FAILED;
 
   // 32-bit rows need no padding and go out as they are in memory.
@@ -449,7 +447,7 @@ WriteError write_bitmap(const ImageLevel& level, const char* path, bool with_fil
     const std::uint8_t* bytes = opaque ? row.data() : in;
     if (std::fwrite(bytes, 1, stride, file.stream()) != stride) return WriteError::WRITE_FAILED;
   }
-  return file.keep();
+  return keep_written_file(file);
 }
 
 }  // namespace

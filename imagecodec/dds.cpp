@@ -13,7 +13,6 @@
 #include "common/byte_cursor.h"
 #include "common/little_endian.h"
 #include "imagecodec/formats.h"
-#include "imagecodec/output_file.h"
 
 namespace imagecodec {
 
@@ -228,15 +227,14 @@ WriteError write_dds(const Image& image, const char* path) {
   std::uint32_t caps = DDSCAPS_TEXTURE | (level_count > 1 ? DDSCAPS_COMPLEX | DDSCAPS_MIPMAP : 0);
   common::store_u32(header + 108, caps);
 
-  OutputFile file;
-  WriteError error = file.open(path);
-  if (error != WriteError::NONE) return error;
+  common::OutputFile file;
+  if (!file.open(path)) return WriteError::CANNOT_CREATE_FILE;
   if (std::fwrite(header, 1, sizeof header, file.stream()) != sizeof header) return WriteError::WRITE_FAILED;
   for (const ImageLevel& level : image.levels) {
     if (std::fwrite(level.pixels.data(), 1, level.pixels.size(), file.stream()) != level.pixels.size())
       return WriteError::WRITE_FAILED;
   }
-  return file.keep();
+  return keep_written_file(file);
 }
 
 }  // namespace imagecodec

@@ -17,17 +17,25 @@
 // D3DFMT_A8R8G8B8, except write_hdr and write_pfm, which get it in
 // D3DFMT_A32B32G32R32F; the table of formats converts before calling them.
 // Every writer checks what it was given before it creates its file at
-// `path`, and leaves no file behind when it refuses or fails
-// (output_file.h).
+// `path`, then holds the file in a common::OutputFile, so that it leaves no
+// file behind when it refuses or fails (common/output_file.h).
 
 #include <span>
+#include <vector>
 
+#include "common/output_file.h"
 #include "imagecodec/image.h"
 #include "imagecodec/refusal.h"
 
 namespace imagecodec {
 
 using FileBytes = std::span<const std::uint8_t>;
+
+// How every writer ends: its file kept, or WRITE_FAILED when any byte did
+// not reach it, and then no file is left.
+inline WriteError keep_written_file(common::OutputFile& file) {
+  return file.keep() ? WriteError::NONE : WriteError::WRITE_FAILED;
+}
 
 // The file formats read and written here. A DIB file is a BMP file without
 // its 14-byte file header (a packed bitmap).
@@ -66,6 +74,9 @@ bool has_png_signature(FileBytes file);
 ReadError read_png_info(FileBytes file, ImageInfo& info);
 ReadError read_png(FileBytes file, Image& image);
 WriteError write_png(const ImageLevel& level, const char* path);
+// The same PNG file into memory: `bytes` holds the whole file, or nothing
+// after a refusal.
+WriteError encode_png(const ImageLevel& level, std::vector<std::uint8_t>& bytes);
 
 // True when the file opens with the start-of-image marker and the first byte of the next marker.
 bool has_jpeg_signature(FileBytes file);

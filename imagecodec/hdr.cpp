@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "imagecodec/formats.h"
-#include "imagecodec/output_file.h"
 
 namespace imagecodec {
 
@@ -319,9 +318,8 @@ WriteError write_hdr(const ImageLevel& level, const char* path) {
   bool rle = width >= MIN_RLE_LENGTH && width <= MAX_RLE_LENGTH;
   std::vector<std::uint8_t> rgbe(std::size_t{width} * 4);
   const std::uint8_t* in = level.pixels.data();
-  OutputFile file;
-  WriteError error = file.open(path);
-  if (error != WriteError::NONE) return error;
+  common::OutputFile file;
+  if (!file.open(path)) return WriteError::CANNOT_CREATE_FILE;
   for (std::uint32_t y = 0; y < level.height; ++y) {
     for (std::uint32_t x = 0; x < width; ++x)
       float_to_rgbe(in + (std::size_t{y} * width + x) * 16, &rgbe[std::size_t{x} * 4]);
@@ -340,7 +338,7 @@ WriteError write_hdr(const ImageLevel& level, const char* path) {
       out.clear();
     }
   }
-  return file.keep();
+  return keep_written_file(file);
 }
 
 }  // namespace imagecodec

@@ -27,7 +27,6 @@
 #include <jerror.h>
 
 #include "imagecodec/formats.h"
-#include "imagecodec/output_file.h"
 
 namespace imagecodec {
 
@@ -319,11 +318,10 @@ WriteError write_jpeg(const ImageLevel& level, const char* path) {
   // JPEG's own limit is 65500 a side, above every size accepted here.
   if (!is_whole_level(level, D3DFMT_A8R8G8B8)) return WriteError::INVALID_IMAGE;
   JpegWriteSession session;
-  OutputFile file;
-  WriteError error = file.open(path);
-  if (error != WriteError::NONE) return error;
+  common::OutputFile file;
+  if (!file.open(path)) return WriteError::CANNOT_CREATE_FILE;
   if (!write_guarded(session, level, file.stream())) return WriteError::WRITE_FAILED;
-  return file.keep();
+  return keep_written_file(file);
 }
 
 }  // namespace imagecodec

@@ -16,7 +16,6 @@
 
 #include "common/little_endian.h"
 #include "imagecodec/formats.h"
-#include "imagecodec/output_file.h"
 
 namespace imagecodec {
 
@@ -149,9 +148,8 @@ WriteError write_pfm(const ImageLevel& level, const char* path) {
   if (!is_whole_level(level, D3DFMT_A32B32G32R32F)) return WriteError::INVALID_IMAGE;
   std::string header = "PF\n" + std::to_string(level.width) + " " + std::to_string(level.height) + "\n-1.0\n";
   std::vector<std::uint8_t> row(std::size_t{level.width} * 12);
-  OutputFile file;
-  WriteError error = file.open(path);
-  if (error != WriteError::NONE) return error;
+  common::OutputFile file;
+  if (!file.open(path)) return WriteError::CANNOT_CREATE_FILE;
   if (std::fwrite(header.data(), 1, header.size(), file.stream()) != header.size()) return WriteError::WRITE_FAILED;
   std::size_t in_pitch = row_pitch(D3DFMT_A32B32G32R32F, level.width);
   for (std::uint32_t stored_row = 0; stored_row < level.height; ++stored_row) {
@@ -165,7 +163,7 @@ WriteError write_pfm(const ImageLevel& level, const char* path) {
     }
     if (std::fwrite(row.data(), 1, row.size(), file.stream()) != row.size()) return WriteError::WRITE_FAILED;
   }
-  return file.keep();
+  return keep_written_file(file);
 }
 
 }  // namespace imagecodec

@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "imagecodec/formats.h"
-#include "imagecodec/output_file.h"
 
 namespace imagecodec {
 
@@ -286,11 +285,25 @@ bool alpha_all_opaque(const ImageLevel& level) {
 // libpng's adaptive filter choice at either level.
 constexpr int PNG_ZLIB_LEVEL = 3;
 
+void append_to_memory(png_structp png, png_bytep data, png_size_t length) {
+  auto* bytes = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+  try {
+    bytes->insert(bytes->end(), data, data + length);
+  } catch (const std::bad_alloc&) {
+    png_error(png, "out of memory");
+  }
+}
+void flush_memory(png_structp) {}
+
+// Writes to the file, or to memory when file is null.
 bool write_guarded(PngWriteSession& session, const ImageLevel& level, bool opaque, png_bytepp rows,
-                   std::FILE* file) {
+                   std::FILE* file, std::vector<std::uint8_t>* memory) {
   png_structp png = session.png();
   if (setjmp(png_jmpbuf(png)) != 0) return false;
-  png_init_io(png, file);
+  if (file != nullptr)
+    png_init_io(png, file);
+  else
+    png_set_write_fn(png, memory, append_to_memory, flush_memory);
   png_set_IHDR(png, session.info(), level.width, level.height, 8,
                opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -306,6 +319,19 @@ bool write_guarded(PngWriteSession& session, const ImageLevel& level, bool opaqu
   return true;
 }
 
+// The rows of an A8R8G8B8 level, as libpng takes them.
+bool row_pointers(const ImageLevel& level, std::vector<png_bytep>& rows) {
+  try {
+    rows.resize(level.height);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  std::size_t pitch = row_pitch(D3DFMT_A8R8G8B8, level.width);
+  for (std::uint32_t y = 0; y < level.height; ++y)
+    rows[y] = const_cast<png_bytep>(level.pixels.data() + std::size_t{y} * pitch);
+  return true;
+}
+
 }  // namespace
 
 WriteError write_png(const ImageLevel& level, const char* path) {
@@ -314,20 +340,26 @@ WriteError write_png(const ImageLevel& level, const char* path) {
   if (!session.ready()) return WriteError::OUT_OF_MEMORY;
   bool opaque = alpha_all_opaque(level);
   std::vector<png_bytep> rows;
-  try {
-    rows.resize(level.height);
-  } catch (const std::bad_alloc&) {
-    return WriteError::OUT_OF_MEMORY;
-  }
-  std::size_t pitch = row_pitch(D3DFMT_A8R8G8B8, level.width);
-  for (std::uint32_t y = 0; y < level.height; ++y)
-    rows[y] = const_cast<png_bytep>(level.pixels.data() + std::size_t{y} * pitch);
+  if (!row_pointers(level, rows)) return WriteError::OUT_OF_MEMORY;
 
-  OutputFile file;
-  WriteError error = file.open(path);
-  if (error != WriteError::NONE) return error;
-  if (!write_guarded(session, level, opaque, rows.data(), file.stream())) return WriteError::WRITE_FAILED;
-  return file.keep();
+  common::OutputFile file;
+  if (!file.open(path)) return WriteError::CANNOT_CREATE_FILE;
+  if (!write_guarded(session, level, opaque, rows.data(), file.stream(), nullptr)) return WriteError::WRITE_FAILED;
+  return keep_written_file(file);
+}
+
+WriteError encode_png(const ImageLevel& level, std::vector<std::uint8_t>& bytes) {
+  bytes.clear();
+  if (!is_whole_level(level, D3DFMT_A8R8G8B8)) return WriteError::INVALID_IMAGE;
+  PngWriteSession session;
+  if (!session.ready()) return WriteError::OUT_OF_MEMORY;
+  std::vector<png_bytep> rows;
+  if (!row_pointers(level, rows)) return WriteError::OUT_OF_MEMORY;
+  if (!write_guarded(session, level, alpha_all_opaque(level), rows.data(), nullptr, &bytes)) {
+    bytes.clear();
+    return WriteError::WRITE_FAILED;
+  }
+  return WriteError::NONE;
 }
 
 }  // namespace imagecodec

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "imagecodec/formats.h"
-#include "imagecodec/output_file.h"
 
 namespace imagecodec {
 
@@ -218,11 +217,10 @@ WriteError write_ppm(const ImageLevel& level, const char* path) {
     rgb[3 * i + 1] = static_cast<char>(bgra[4 * i + 1]);
     rgb[3 * i + 2] = static_cast<char>(bgra[4 * i]);
   }
-  OutputFile file;
-  WriteError error = file.open(path);
-  if (error != WriteError::NONE) return error;
+  common::OutputFile file;
+  if (!file.open(path)) return WriteError::CANNOT_CREATE_FILE;
   if (std::fwrite(out.data(), 1, out.size(), file.stream()) != out.size()) return WriteError::WRITE_FAILED;
-  return file.keep();
+  return keep_written_file(file);
 }
 
 }  // namespace imagecodec

@@ -14,19 +14,12 @@
 
 #include "common/byte_cursor.h"
 #include "common/little_endian.h"
+#include "common/tga_header.h"
 #include "imagecodec/formats.h"
-#include "imagecodec/output_file.h"
 
 namespace imagecodec {
 
 namespace {
-
-constexpr std::size_t TGA_HEADER_SIZE = 18;
-constexpr std::uint8_t DESCRIPTOR_RIGHT_TO_LEFT = 0x10;
-constexpr std::uint8_t DESCRIPTOR_TOP_DOWN = 0x20;
-constexpr std::uint8_t DESCRIPTOR_INTERLEAVING = 0xC0;
-constexpr std::uint8_t HUFFMAN_TYPE_FIRST = 32;
-constexpr std::uint8_t HUFFMAN_TYPE_LAST = 33;
 
 struct TgaLayout {
   std::uint32_t width = 0, height = 0;
@@ -67,34 +60,34 @@ ReadError parse_layout(FileBytes file, TgaLayout& tga) {
       !cur.read_u8(&descriptor))
     return ReadError::TRUNCATED;
   if (map_type > 1) return ReadError::BAD_HEADER;
-  if ((descriptor & DESCRIPTOR_INTERLEAVING) != 0) return ReadError::UNSUPPORTED_ENCODING;  // long dead
+  if ((descriptor & common::TGA_DESCRIPTOR_INTERLEAVING) != 0) return ReadError::UNSUPPORTED_ENCODING;  // long dead
   ReadError size_error = check_dimensions(width, height);
   if (size_error != ReadError::NONE) return size_error;
   tga.width = width;
   tga.height = height;
   tga.image_type = image_type;
-  tga.run_length = image_type >= 9;
-  tga.top_down = (descriptor & DESCRIPTOR_TOP_DOWN) != 0;
-  tga.right_to_left = (descriptor & DESCRIPTOR_RIGHT_TO_LEFT) != 0;
-  std::uint32_t alpha_bits = descriptor & 0x0F;
+  tga.run_length = image_type >= common::TGA_TYPE_RUN_LENGTH;
+  tga.top_down = (descriptor & common::TGA_DESCRIPTOR_TOP_DOWN) != 0;
+  tga.right_to_left = (descriptor & common::TGA_DESCRIPTOR_RIGHT_TO_LEFT) != 0;
+  std::uint32_t alpha_bits = descriptor & common::TGA_DESCRIPTOR_ALPHA_BITS;
 
   switch (image_type) {
-    case 1:
-    case 9:
+    case common::TGA_TYPE_COLOUR_MAPPED:
+    case common::TGA_TYPE_COLOUR_MAPPED + common::TGA_TYPE_RUN_LENGTH:
       if (map_type != 1 || (pixel_bits != 8 && pixel_bits != 16)) return ReadError::BAD_HEADER;
       tga.colour_mapped = true;
       tga.format = colour_format(map_entry_bits, alpha_bits);
       break;
-    case 2:
-    case 10:
+    case common::TGA_TYPE_TRUE_COLOUR:
+    case common::TGA_TYPE_TRUE_COLOUR + common::TGA_TYPE_RUN_LENGTH:
       tga.format = colour_format(pixel_bits, alpha_bits);
       break;
-    case 3:
-    case 11:
+    case common::TGA_TYPE_GREY:
+    case common::TGA_TYPE_GREY + common::TGA_TYPE_RUN_LENGTH:
       tga.format = pixel_bits == 8 ? D3DFMT_L8 : pixel_bits == 16 ? D3DFMT_A8L8 : D3DFMT_UNKNOWN;
       break;
-    case HUFFMAN_TYPE_FIRST:
-    case HUFFMAN_TYPE_LAST:
+    case common::TGA_TYPE_HUFFMAN_FIRST:
+    case common::TGA_TYPE_HUFFMAN_LAST:
       return ReadError::UNSUPPORTED_ENCODING;
     default:
       return ReadError::BAD_HEADER;
@@ -202,20 +195,16 @@ ReadError read_tga(FileBytes file, Image& image) {
 WriteError write_tga(const ImageLevel& level, const char* path) {
   // The header's 16-bit sides hold every side an image may have.
   if (!is_whole_level(level, D3DFMT_A8R8G8B8)) return WriteError::INVALID_IMAGE;
-  std::uint8_t header[TGA_HEADER_SIZE] = {};
-  header[2] = 2;  // uncompressed true-colour
-  common::store_u16(header + 12, static_cast<std::uint16_t>(level.width));
-  common::store_u16(header + 14, static_cast<std::uint16_t>(level.height));
-  header[16] = 32;
-  header[17] = DESCRIPTOR_TOP_DOWN | 8;  // 8 alpha bits
-  OutputFile file;
-  WriteError error = file.open(path);
-  if (error != WriteError::NONE) return error;
+  std::uint8_t header[common::TGA_HEADER_SIZE];
+  // 32 bits a pixel, 8 of them alpha, top row first.
+  common::store_tga_true_colour_header(header, level.width, level.height, 32, common::TGA_DESCRIPTOR_TOP_DOWN | 8);
+  common::OutputFile file;
+  if (!file.open(path)) return WriteError::CANNOT_CREATE_FILE;
   if (std::fwrite(header, 1, sizeof header, file.stream()) != sizeof header) return WriteError::WRITE_FAILED;
   // A8R8G8B8 in memory is blue, green, red, alpha: TGA's own order.
   if (std::fwrite(level.pixels.data(), 1, level.pixels.size(), file.stream()) != level.pixels.size())
     return WriteError::WRITE_FAILED;
-  return file.keep();
+  return keep_written_file(file);
 }
 
 }  // namespace imagecodec

@@ -42,8 +42,8 @@ enum class HeaderRead { OK, END_OF_FILE, PAST_CONTAINER, READ_FAILED };
 
 class Walk {
  public:
-  Walk(ReaderContext& ctx, std::FILE* source, std::uint64_t source_size, std::uint32_t children_chunk_id,
-       ChunkDecoder decoder)
+  Walk(ReaderContext& ctx, std::FILE* source, std::uint64_t source_size,
+       std::optional<std::uint32_t> children_chunk_id, ChunkDecoder decoder)
       : ctx_(ctx), source_(source), source_size_(source_size), children_id_(children_chunk_id), decoder_(decoder) {}
 
   WalkResult run() {
@@ -57,7 +57,7 @@ class Walk {
       // Kept as designed: the sum wraps modulo 2^32.
       result.full_size += header.size + CHUNK_HEADER_SIZE;
       std::uint64_t payload = pos_ + CHUNK_HEADER_SIZE;
-      if (header.id == children_id_) {
+      if (children_id_ && header.id == *children_id_) {
         walk_children(header.id, payload, header.size);
       } else {
         decode(header.id, payload, header.size, UINT64_MAX);
@@ -131,7 +131,9 @@ class Walk {
       if (sub.id == ctx_.state.next_model_index) {
         // Kept as designed: an empty line in both modes.
         ctx_.console.put(model_text::NESTED_MODEL_START);
+        if (ctx_.sink != nullptr) ctx_.sink->begin_nested_model();
         walk_nested_model(sub.id, payload, sub.size, end);
+        if (ctx_.sink != nullptr) ctx_.sink->end_nested_model();
         ++ctx_.state.next_model_index;
         if (ended_) return;
       } else {
@@ -175,7 +177,7 @@ class Walk {
   ReaderContext& ctx_;
   std::FILE* source_;
   std::uint64_t source_size_;
-  std::uint32_t children_id_;
+  std::optional<std::uint32_t> children_id_;
   ChunkDecoder decoder_;
   std::uint64_t pos_ = 0;
   bool ended_ = false;        // a header could not be read: the whole walk is over
@@ -185,8 +187,24 @@ class Walk {
 }  // namespace
 
 WalkResult walk_chunks(ReaderContext& ctx, std::FILE* source, std::uint64_t source_size,
-                       std::uint32_t children_chunk_id, ChunkDecoder decoder) {
+                       std::optional<std::uint32_t> children_chunk_id, ChunkDecoder decoder) {
   return Walk(ctx, source, source_size, children_chunk_id, decoder).run();
+}
+
+std::optional<ChunkSource> find_top_level_chunk(std::FILE* source, std::uint64_t source_size,
+                                                std::uint32_t chunk_id) {
+  std::uint64_t at = 0;
+  while (at <= source_size && source_size - at >= CHUNK_HEADER_SIZE) {
+    std::uint8_t bytes[CHUNK_HEADER_SIZE];
+    if (fseeko(source, static_cast<off_t>(at), SEEK_SET) != 0) return std::nullopt;
+    if (std::fread(bytes, 1, sizeof bytes, source) != sizeof bytes) return std::nullopt;
+    const std::uint32_t id = common::load_u32(bytes);
+    const std::uint32_t size = common::load_u32(bytes + 4);
+    const std::uint64_t payload = at + CHUNK_HEADER_SIZE;
+    if (id == chunk_id) return ChunkSource(source, payload, size, std::min<std::uint64_t>(size, source_size - payload));
+    at = payload + size;
+  }
+  return std::nullopt;
 }
 
 }  // namespace ogf

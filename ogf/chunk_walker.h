@@ -10,27 +10,31 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "common/buffered_writer.h"
-#include "ogf/model_writer.h"
+#include "ogf/chunk_ids.h"
+#include "ogf/decoder_state.h"
+#include "ogf/model_sink.h"
 
 namespace ogf {
-
-inline constexpr std::uint32_t CHUNK_HEADER_SIZE = 8;
-inline constexpr std::uint32_t CHILDREN_CHUNK_V4 = 9;
-inline constexpr std::uint32_t CHILDREN_CHUNK_V3 = 17;
 
 struct ChunkHeader {
   std::uint32_t id = 0;
   std::uint32_t size = 0;
 };
 
+struct MotionFileParams;
+
 // What a decoder works with besides the chunk itself.
 struct ReaderContext {
   DecoderState& state;
   common::BufferedWriter& console;
-  ModelWriter* writer;  // called only in conversion mode
+  // Takes the records in conversion mode; null in dump mode.
+  ModelSink* sink = nullptr;
+  // A motion file's parameters, read before its walk.
+  const MotionFileParams* motion_file = nullptr;
 };
 
 // The payload of one chunk in the source. The bytes that can be loaded are
@@ -42,6 +46,7 @@ class ChunkSource {
               std::uint64_t available_size);
 
   std::uint32_t declared_size() const { return declared_size_; }
+  std::uint64_t payload_offset() const { return payload_offset_; }
   std::uint64_t available_size() const { return available_size_; }
 
   // Reads up to max_bytes from the start of the payload. The view stays
@@ -76,8 +81,14 @@ struct WalkResult {
 };
 
 // Walks the whole source with decoder and the children chunk id of its
-// version.
+// version (none for a motion file).
 WalkResult walk_chunks(ReaderContext& ctx, std::FILE* source, std::uint64_t source_size,
-                       std::uint32_t children_chunk_id, ChunkDecoder decoder);
+                       std::optional<std::uint32_t> children_chunk_id, ChunkDecoder decoder);
+
+// The first top-level chunk with id chunk_id, as a payload to load; none
+// when the walk of the top level does not meet one (an I/O error counts as
+// none). Prints nothing.
+std::optional<ChunkSource> find_top_level_chunk(std::FILE* source, std::uint64_t source_size,
+                                                std::uint32_t chunk_id);
 
 }  // namespace ogf

@@ -7,6 +7,7 @@
 
 #include "ogf/chunk_decoders.h"
 #include "ogf/chunk_walker.h"
+#include "ogf/motion_file.h"
 #include "platform/file_open.h"
 
 namespace ogf {
@@ -33,6 +34,27 @@ std::FILE* open_source(const char* path, std::uint64_t* size) {
 
 enum class WalkEnd { DONE, UNKNOWN_VERSION, READ_FAILED };
 
+// Hands the geometry records to the tool's writer.
+class WriterSink : public ModelSink {
+ public:
+  explicit WriterSink(ModelWriter& writer) : writer_(writer) {}
+  void on_texture(const TextureName& texture) override { writer_.write_texture(texture.name); }
+  void on_vertices(const VertexBlock& block) override { writer_.write_vertices(block); }
+  void on_indices(const IndexBlock& block) override { writer_.write_indices(block.indices); }
+
+ private:
+  ModelWriter& writer_;
+};
+
+enum class SourceKind { MODEL, MOTION_FILE, READ_FAILED };
+
+SourceKind detect_source_kind(std::FILE* source) {
+  bool read_failed = false;
+  const bool motion_file = starts_like_motion_file(source, &read_failed);
+  if (read_failed) return SourceKind::READ_FAILED;
+  return motion_file ? SourceKind::MOTION_FILE : SourceKind::MODEL;
+}
+
 // Prints the version line and walks the source.
 WalkEnd detect_and_walk(ReaderContext& ctx, std::FILE* source, std::uint64_t source_size) {
   // A source too short to hold them shows zero for the missing bytes.
@@ -46,10 +68,10 @@ WalkEnd detect_and_walk(ReaderContext& ctx, std::FILE* source, std::uint64_t sou
   std::uint32_t children_id = 0;
   if (got == 2 && version_and_type[0] == 4) {
     decoder = decode_chunk_v4;
-    children_id = CHILDREN_CHUNK_V4;
+    children_id = OGF_CHILDREN;
   } else if (got == 2 && version_and_type[0] == 3) {
     decoder = decode_chunk_v3;
-    children_id = CHILDREN_CHUNK_V3;
+    children_id = OGF3_CHILDREN;
   } else {
     ctx.console.put(TEXT_UNKNOWN_TYPE);
     return WalkEnd::UNKNOWN_VERSION;
@@ -61,21 +83,33 @@ WalkEnd detect_and_walk(ReaderContext& ctx, std::FILE* source, std::uint64_t sou
   return WalkEnd::DONE;
 }
 
+// A motion file's dump: its parameters are read first, wherever they lie,
+// since they give the number of bones that its motions have tracks for.
+WalkEnd walk_motion_file(ReaderContext& ctx, std::FILE* source, std::uint64_t source_size) {
+  ctx.console.put(TEXT_MOTION_FILE);
+  MotionFileParams read_before;
+  if (std::optional<ChunkSource> chunk = find_top_level_chunk(source, source_size, OGF_S_SMPARAMS)) {
+    read_before.params = read_motion_params(*chunk);
+    if (chunk->read_failed()) return WalkEnd::READ_FAILED;
+    read_before.payload_offset = chunk->payload_offset();
+    ctx.motion_file = &read_before;
+    ctx.state.bone_count = read_before.params.bone_count();
+  }
+  WalkResult walk = walk_chunks(ctx, source, source_size, std::nullopt, decode_chunk_motion_file);
+  ctx.motion_file = nullptr;
+  if (walk.read_failed) return WalkEnd::READ_FAILED;
+  model_text::full_size_line(ctx.console, walk.full_size);
+  return WalkEnd::DONE;
+}
+
 }  // namespace
 
-int run_model_tool_on_source(std::FILE* source, std::uint64_t source_size, const char* dest_path,
-                             const ModelToolTexts& texts, ModelWriter& writer, common::BufferedWriter& console) {
-  DecoderState state;
-  ReaderContext ctx{state, console, nullptr};
-  if (dest_path == nullptr) {
-    console.put(texts.output_to_screen);
-    WalkEnd end = detect_and_walk(ctx, source, source_size);
-    if (end == WalkEnd::READ_FAILED) console.put(TEXT_READ_FAILED);
-    console.flush();
-    return end == WalkEnd::DONE ? EXIT_OK : EXIT_FAILED;
-  }
+namespace {
 
-  state.conversion_mode = true;
+// Conversion through the tool's own writer, straight to the destination.
+int convert_with_writer(ReaderContext& ctx, std::FILE* source, std::uint64_t source_size, const char* dest_path,
+                        const ModelWriterFactory& make_writer) {
+  common::BufferedWriter& console = ctx.console;
   std::FILE* dest = platform::open_file(dest_path, "wb");
   if (dest == nullptr) {
     console.put(TEXT_CANNOT_WRITE);
@@ -84,53 +118,128 @@ int run_model_tool_on_source(std::FILE* source, std::uint64_t source_size, const
   }
   WalkEnd end = WalkEnd::DONE;
   bool write_failed = false;
+  const char* failed_file = nullptr;
   {
     common::BufferedWriter dest_writer(dest);
-    state.dest_file = &dest_writer;
-    ctx.writer = &writer;
-    writer.write_prologue(state);
+    std::unique_ptr<ModelWriter> writer = make_writer(dest_writer);
+    WriterSink sink(*writer);
+    ctx.sink = &sink;
+    writer->write_prologue();
     end = detect_and_walk(ctx, source, source_size);
+    ctx.sink = nullptr;
+    failed_file = writer->failed_file();
     // A destination that could not be written whole is a failure, not a
     // conversion.
     if (!dest_writer.flush()) write_failed = true;
-    state.dest_file = nullptr;
   }
   if (std::fclose(dest) != 0) write_failed = true;
   // What was written stays; each failure is named once.
   if (end == WalkEnd::READ_FAILED) console.put(TEXT_READ_FAILED);
-  if (state.failed_temp_file != nullptr) model_text::temp_file_failed(console, state.failed_temp_file);
+  if (failed_file != nullptr) model_text::temp_file_failed(console, failed_file);
   if (write_failed) console.put(TEXT_WRITE_FAILED);
   console.flush();
-  bool failed = end != WalkEnd::DONE || state.failed_temp_file != nullptr || write_failed;
+  bool failed = end != WalkEnd::DONE || failed_file != nullptr || write_failed;
   return failed ? EXIT_FAILED : EXIT_OK;
 }
 
-int run_model_tool(int argc, char** argv, const ModelToolTexts& texts, ModelWriter& writer,
-                   common::BufferedWriter& console) {
+// Conversion through an export that takes the whole model: nothing it
+// creates remains unless the whole run succeeds.
+int convert_with_exporter(ReaderContext& ctx, std::FILE* source, std::uint64_t source_size, ModelExporter& exporter) {
+  common::BufferedWriter& console = ctx.console;
+  if (!exporter.open_destination()) {
+    console.put(TEXT_CANNOT_WRITE);
+    console.flush();
+    return EXIT_FAILED;
+  }
+  ctx.sink = &exporter;
+  const WalkEnd end = detect_and_walk(ctx, source, source_size);
+  ctx.sink = nullptr;
+  bool written = false;
+  if (end == WalkEnd::DONE) {
+    written = exporter.finish(console);
+    if (!written) console.put(TEXT_WRITE_FAILED);
+  } else {
+    exporter.discard();
+    if (end == WalkEnd::READ_FAILED) console.put(TEXT_READ_FAILED);
+  }
+  console.flush();
+  return written ? EXIT_OK : EXIT_FAILED;
+}
+
+}  // namespace
+
+int run_model_tool_on_source(std::FILE* source, std::uint64_t source_size, const ModelToolRun& run,
+                             const ModelTool& tool, common::BufferedWriter& console) {
+  DecoderState state;
+  ReaderContext ctx{state, console};
+  if (run.dest_path == nullptr) console.put(tool.texts.output_to_screen);
+  const SourceKind kind = detect_source_kind(source);
+  if (kind == SourceKind::READ_FAILED) {
+    console.put(TEXT_READ_FAILED);
+    console.flush();
+    return EXIT_FAILED;
+  }
+  if (run.dest_path == nullptr) {
+    WalkEnd end = kind == SourceKind::MOTION_FILE ? walk_motion_file(ctx, source, source_size)
+                                                  : detect_and_walk(ctx, source, source_size);
+    if (end == WalkEnd::READ_FAILED) console.put(TEXT_READ_FAILED);
+    console.flush();
+    return end == WalkEnd::DONE ? EXIT_OK : EXIT_FAILED;
+  }
+  // A motion file holds no geometry: refused before the destination is
+  // created.
+  if (kind == SourceKind::MOTION_FILE) {
+    console.put(TEXT_MOTION_FILE_NOT_CONVERTED);
+    console.flush();
+    return EXIT_FAILED;
+  }
+  state.conversion_mode = true;
+  if (tool.make_exporter) {
+    const ExportRequest request{run.source_path, run.dest_path, run.motion_files};
+    if (std::unique_ptr<ModelExporter> exporter = tool.make_exporter(request))
+      return convert_with_exporter(ctx, source, source_size, *exporter);
+  }
+  return convert_with_writer(ctx, source, source_size, run.dest_path, tool.make_writer);
+}
+
+int run_model_tool_on_source(std::FILE* source, std::uint64_t source_size, const char* dest_path,
+                             const ModelToolTexts& texts, const ModelWriterFactory& make_writer,
+                             common::BufferedWriter& console) {
+  return run_model_tool_on_source(source, source_size, ModelToolRun{.dest_path = dest_path},
+                                  ModelTool{texts, make_writer, {}}, console);
+}
+
+int run_model_tool(int argc, char** argv, const ModelTool& tool, common::BufferedWriter& console) {
   if (argc < 2) {
-    console.put(texts.banner);
-    console.put(texts.usage);
+    console.put(tool.texts.banner);
+    console.put(tool.texts.usage);
     console.flush();
     return EXIT_FAILED;
   }
   std::uint64_t source_size = 0;
   std::FILE* source = open_source(argv[1], &source_size);
   if (source == nullptr) {
-    console.put(texts.cannot_read);
+    console.put(tool.texts.cannot_read);
     console.flush();
     return EXIT_FAILED;
   }
-  int status = run_model_tool_on_source(source, source_size, argc > 2 ? argv[2] : nullptr, texts, writer, console);
+  ModelToolRun run{.source_path = argv[1], .dest_path = argc > 2 ? argv[2] : nullptr};
+  if (argc > 3) run.motion_files = std::span<const char* const>(argv + 3, static_cast<std::size_t>(argc - 3));
+  int status = run_model_tool_on_source(source, source_size, run, tool, console);
   std::fclose(source);
   return status;
 }
 
-int run_model_tool(int argc, char** argv, const ModelToolTexts& texts, ModelWriter& writer) {
+int run_model_tool(int argc, char** argv, const ModelToolTexts& texts, const ModelWriterFactory& make_writer,
+                   common::BufferedWriter& console) {
+  return run_model_tool(argc, argv, ModelTool{texts, make_writer, {}}, console);
+}
+
+int run_model_tool(int argc, char** argv, const ModelTool& tool) {
   // Kept as designed: stdout keeps the C runtime's text mode, so on Windows
-  // every "\n" reaches
-  // the console, or a redirected file, as "\r\n".
+  // every "\n" reaches the console, or a redirected file, as "\r\n".
   common::BufferedWriter console(stdout, 1 << 20);
-  return run_model_tool(argc, argv, texts, writer, console);
+  return run_model_tool(argc, argv, tool, console);
 }
 
 }  // namespace ogf

@@ -40,14 +40,18 @@ inline constexpr std::string_view TEXT_UNKNOWN_TYPE = "!!! unknown type\n";
 // Printed when the source could be opened but reading it failed with an
 // I/O error (not an early end of the file); the walk stops there.
 inline constexpr std::string_view TEXT_READ_FAILED = "OGF: cannot read the source file.\n";
+// Printed in place of the version line when the source is a motion file
+// (its first chunk holds motions or motion parameters, where a model has
+// its header).
+inline constexpr std::string_view TEXT_MOTION_FILE = "X-Ray OMF motion file\n";
+// Printed when a motion file is given as the source of a conversion; no
+// file is written.
+inline constexpr std::string_view TEXT_MOTION_FILE_NOT_CONVERTED =
+    "OGF: the source is a motion file (.omf), not a model: there is nothing to convert.\n";
 
 namespace model_text {
 
 using Out = common::BufferedWriter;
-
-// "%d" of a 32-bit count that the file stores unsigned.
-// Kept as designed: 4294967295 is printed as -1.
-inline void put_count_signed(Out& out, std::uint32_t v) { out.put_int(static_cast<std::int32_t>(v)); }
 
 // ---- driver and walker ----
 
@@ -56,7 +60,7 @@ inline void put_count_signed(Out& out, std::uint32_t v) { out.put_int(static_cas
 // is missing.
 inline void temp_file_failed(Out& out, const char* name) {
   out.put("OGF: cannot write the temporary file ");
-  out.put_cstr(name);
+  out.put(name);
   out.put(".\n");
 }
 
@@ -143,6 +147,8 @@ inline constexpr std::string_view ITEM_BONES = "bones";
 inline constexpr std::string_view ITEM_MOTIONS = "motions";
 inline constexpr std::string_view ITEM_IK_RECORDS = "IK records";
 inline constexpr std::string_view ITEM_TEXTURE_NAME = "texture name";
+inline constexpr std::string_view ITEM_PARTITIONS = "partitions";
+inline constexpr std::string_view ITEM_MOTION_PARAMS = "motion params";
 
 // ---- geometry chunks ----
 
@@ -204,7 +210,7 @@ inline void vertices_dump(Out& out, std::string_view heading, std::uint32_t vert
   out.put(heading);
   out.put_hex(vertex_type_id, 8);
   out.put(", verts=");
-  put_count_signed(out, count);
+  out.put_count(count);
   out.put("\n");
 }
 // "t=0x%08lX, v=%d, "
@@ -212,14 +218,14 @@ inline void vertices_short(Out& out, std::uint32_t vertex_type_id, std::uint32_t
   out.put("t=0x");
   out.put_hex(vertex_type_id, 8);
   out.put(", v=");
-  put_count_signed(out, count);
+  out.put_count(count);
   out.put(", ");
 }
 
 // " * 0x04 OGF_INDICES: indices=%d\n" (both versions)
 inline void indices_dump(Out& out, std::uint32_t count) {
   out.put(" * 0x04 OGF_INDICES: indices=");
-  put_count_signed(out, count);
+  out.put_count(count);
   out.put("\n");
 }
 
@@ -232,7 +238,7 @@ inline void swidata_dump(Out& out, std::uint32_t lod_count) {
 // "lod[%d]: verts=%d, tris=%d, offset=%d\n"
 inline void lod_line(Out& out, std::uint32_t k, std::uint16_t verts, std::uint16_t tris, std::int32_t offset) {
   out.put("lod[");
-  put_count_signed(out, k);
+  out.put_count(k);
   out.put("]: verts=");
   out.put_int(verts);
   out.put(", tris=");
@@ -287,21 +293,21 @@ inline constexpr std::string_view BONE_NAMES_V3 = " * 0x0D OGF3_S_BONE_NAMES\n";
 // " +++ bone count=%d\n"
 inline void bone_count_line(Out& out, std::uint32_t count) {
   out.put(" +++ bone count=");
-  put_count_signed(out, count);
+  out.put_count(count);
   out.put("\n");
 }
 // "[%d] - name: '%s'"
-inline void bone_name(Out& out, std::uint32_t i, const char* name) {
+inline void bone_name(Out& out, std::uint32_t i, std::string_view name) {
   out.put("[");
-  put_count_signed(out, i);
+  out.put_count(i);
   out.put("] - name: '");
-  out.put_cstr(name);
+  out.put(name);
   out.put("'");
 }
 // ", parent_name: '%s'\n"
-inline void bone_parent(Out& out, const char* parent_name) {
+inline void bone_parent(Out& out, std::string_view parent_name) {
   out.put(", parent_name: '");
-  out.put_cstr(parent_name);
+  out.put(parent_name);
   out.put("'\n");
 }
 // " rot33(%.2f,%.2f,%.2f)x(%.2f,%.2f,%.2f)x(%.2f,%.2f,%.2f)\n"
@@ -340,24 +346,29 @@ inline void motion_count_line(Out& out, std::uint32_t count) {
   out.put(" +++\n");
 }
 // "[%u] - name: '%s', size = %u," " frames = %u\n"
-inline void motion_line(Out& out, std::uint32_t id, const char* name, std::uint32_t size, std::uint32_t frames) {
+inline void motion_line(Out& out, std::uint32_t id, std::string_view name, std::uint32_t size, std::uint32_t frames) {
   out.put("[");
   out.put_uint(id);
   out.put("] - name: '");
-  out.put_cstr(name);
+  out.put(name);
   out.put("', size = ");
   out.put_uint(size);
   out.put(", frames = ");
   out.put_uint(frames);
   out.put("\n");
 }
-// "  bone %u, type = ST_NONE(0)\n" ... "  bone %u, type = ST_CYLINDER(3)\n"
-inline void track_type_line(Out& out, std::uint32_t bone, std::uint8_t type) {
-  static constexpr std::string_view LABELS[4] = {", type = ST_NONE(0)\n", ", type = ST_BOX(1)\n",
-                                                 ", type = ST_SPHERE(2)\n", ", type = ST_CYLINDER(3)\n"};
+// "  bone %u, type = ST_NONE(0)\n" ... "  bone %u, type = ST_CYLINDER(3)\n" for the
+// track flag values 0 to 3; the values 4 to 7 (16-bit translation keys
+// where translation keys are present) name themselves alike:
+// "  bone %u, type = ST_NONE_T16(4)\n" ... "  bone %u, type = ST_CYLINDER_T16(7)\n".
+inline void track_type_line(Out& out, std::uint32_t bone, std::uint8_t flags) {
+  static constexpr std::string_view LABELS[8] = {
+      ", type = ST_NONE(0)\n",     ", type = ST_BOX(1)\n",     ", type = ST_SPHERE(2)\n",
+      ", type = ST_CYLINDER(3)\n", ", type = ST_NONE_T16(4)\n", ", type = ST_BOX_T16(5)\n",
+      ", type = ST_SPHERE_T16(6)\n", ", type = ST_CYLINDER_T16(7)\n"};
   out.put("  bone ");
   out.put_uint(bone);
-  out.put(LABELS[type & 3]);
+  out.put(LABELS[flags & 7]);
 }
 // "  b[%u]f[%u] q(%f,%f,%f,%f), t(1,1,1)\n" (with_t) or "  b[%u]f[%u] q(%f,%f,%f,%f)\n"
 inline void quat_key_line(Out& out, std::uint32_t bone, std::uint32_t frame, const double q[4], bool with_t) {
@@ -373,7 +384,7 @@ inline void quat_key_line(Out& out, std::uint32_t bone, std::uint32_t frame, con
   out.put(with_t ? ", t(1,1,1)\n" : "\n");
 }
 // "  b[%u]f[%u] t(%d,%d,%d)\n"
-inline void trans_key_line(Out& out, std::uint32_t bone, std::uint32_t frame, const std::int8_t t[3]) {
+inline void trans_key_line(Out& out, std::uint32_t bone, std::uint32_t frame, const std::int32_t t[3]) {
   out.put("  b[");
   out.put_uint(bone);
   out.put("]f[");
@@ -387,8 +398,9 @@ inline void trans_key_line(Out& out, std::uint32_t bone, std::uint32_t frame, co
   out.put(")\n");
 }
 // "  b[%u] t(%d,%d,%d)\n"
-// Kept as designed: the ST_CYLINDER translation keys carry no frame number.
-inline void trans_key_line_no_frame(Out& out, std::uint32_t bone, const std::int8_t t[3]) {
+// Kept as designed: the translation keys of a track with one rotation key
+// (ST_CYLINDER) carry no frame number.
+inline void trans_key_line_no_frame(Out& out, std::uint32_t bone, const std::int32_t t[3]) {
   out.put("  b[");
   out.put_uint(bone);
   out.put("] t(");
@@ -442,12 +454,12 @@ inline void ik_count_line(Out& out, std::uint32_t bone_count) {
 }
 // "[%d] - game_mtl_name: '%s' " " type = %u, flags = %u\n"
 // Kept as designed: two blanks before "type", from the two pieces.
-inline void ik_name_line(Out& out, std::uint32_t i, const char* game_mtl_name, std::uint16_t type,
+inline void ik_name_line(Out& out, std::uint32_t i, std::string_view game_mtl_name, std::uint16_t type,
                          std::uint16_t flags) {
   out.put("[");
-  put_count_signed(out, i);
+  out.put_count(i);
   out.put("] - game_mtl_name: '");
-  out.put_cstr(game_mtl_name);
+  out.put(game_mtl_name);
   out.put("'  type = ");
   out.put_uint(type);
   out.put(", flags = ");
@@ -486,6 +498,83 @@ inline void bind_mass_lines(Out& out, const float bind_rot[3], const float bind_
   out.put_fixed(mass, 2);
   out.put(" mass_center");
   triple2(out, mass_center);
+  out.put("\n");
+}
+
+// ---- motion parameters (printed for motion files) ----
+
+inline constexpr std::string_view SMPARAMS_V4 = " * 0x0F OGF_S_SMPARAMS\n";
+// " +++ version = %u, partitions = %u +++\n"
+inline void smparams_head_line(Out& out, std::uint16_t version, std::uint32_t partition_count) {
+  out.put(" +++ version = ");
+  out.put_uint(version);
+  out.put(", partitions = ");
+  out.put_uint(partition_count);
+  out.put(" +++\n");
+}
+// "[%u] - partition: '%s', bones = %u\n"
+inline void partition_line(Out& out, std::uint32_t index, std::string_view name, std::uint32_t bone_count) {
+  out.put("[");
+  out.put_uint(index);
+  out.put("] - partition: '");
+  out.put(name);
+  out.put("', bones = ");
+  out.put_uint(bone_count);
+  out.put("\n");
+}
+// "  bone '%s', track %u\n"
+inline void partition_bone_line(Out& out, std::string_view name, std::uint32_t track) {
+  out.put("  bone '");
+  out.put(name);
+  out.put("', track ");
+  out.put_uint(track);
+  out.put("\n");
+}
+// " +++ motion params = %u +++\n"
+inline void motion_param_count_line(Out& out, std::uint32_t count) {
+  out.put(" +++ motion params = ");
+  out.put_uint(count);
+  out.put(" +++\n");
+}
+// "[%u] - motion: '%s', flags = 0x%08X, bone_or_part = %u, motion = %u\n"
+// "  speed %f, power %f, accrue %f, falloff %f, marks = %u\n"
+inline void motion_param_lines(Out& out, std::uint32_t index, std::string_view name, std::uint32_t flags,
+                               std::uint16_t bone_or_part, std::uint16_t motion, const float speed_power_accrue_falloff[4],
+                               std::uint32_t mark_count) {
+  out.put("[");
+  out.put_uint(index);
+  out.put("] - motion: '");
+  out.put(name);
+  out.put("', flags = 0x");
+  out.put_hex(flags, 8);
+  out.put(", bone_or_part = ");
+  out.put_uint(bone_or_part);
+  out.put(", motion = ");
+  out.put_uint(motion);
+  out.put("\n  speed ");
+  out.put_f(speed_power_accrue_falloff[0]);
+  out.put(", power ");
+  out.put_f(speed_power_accrue_falloff[1]);
+  out.put(", accrue ");
+  out.put_f(speed_power_accrue_falloff[2]);
+  out.put(", falloff ");
+  out.put_f(speed_power_accrue_falloff[3]);
+  out.put(", marks = ");
+  out.put_uint(mark_count);
+  out.put("\n");
+}
+// "  mark '%s':" then " (%f,%f)" per interval, then "\n"
+inline void mark_line(Out& out, std::string_view name, const float* intervals, std::size_t interval_count) {
+  out.put("  mark '");
+  out.put(name);
+  out.put("':");
+  for (std::size_t i = 0; i < interval_count; ++i) {
+    out.put(" (");
+    out.put_f(intervals[2 * i]);
+    out.put(",");
+    out.put_f(intervals[2 * i + 1]);
+    out.put(")");
+  }
   out.put("\n");
 }
 

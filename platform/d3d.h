@@ -12,7 +12,7 @@
 #if defined(_WIN32) && !defined(PLATFORM_D3D_STAND_IN)
 #define PLATFORM_SYSTEM_D3D 1
 // Windows only: the system's own Direct3D 9 and D3DX9 headers.
-#include "platform/windows_headers.h"
+#include "common/windows_headers.h"
 #include <d3d9.h>
 #include <d3dx9.h>
 

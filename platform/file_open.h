@@ -1,11 +1,11 @@
 #pragma once
-// Opens a file through the C runtime, as std::fopen does, with the paths
-// that the platform allows: on Windows also paths longer than MAX_PATH.
+// The model tools open their files by this name. The opening itself lives
+// in common/file_open.h, below the image codecs, which use it too.
 
-#include <cstdio>
+#include "common/file_open.h"
 
 namespace platform {
 
-std::FILE* open_file(const char* path, const char* mode);
+using common::open_file;
 
 }  // namespace platform

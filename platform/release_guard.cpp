@@ -2,7 +2,7 @@
 
 #if defined(_WIN32)
 
-#include "platform/windows_headers.h"
+#include "common/windows_headers.h"
 
 // Windows only: faults (access violations, illegal instructions, ...) are
 // structured exceptions here, and MinGW's GCC has no __try/__except to catch

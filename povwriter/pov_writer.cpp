@@ -12,20 +12,9 @@ namespace povwriter {
 
 namespace {
 
-// The number in every Material_/Mesh_ name: the current mesh number minus
-// one, kept in 16 bits so that it stays a valid identifier ("65535", not
-// "-0001") after mesh_number has wrapped round to 0.
-// Kept as designed: mesh_number starts at 1 and wraps in 16 bits, so the
-// names run 00000 to 65534, then 65535, 00000, ...
-void put_mesh_name_number(common::BufferedWriter& out, const ogf::DecoderState& state) {
-  out.put_int_padded(static_cast<std::uint16_t>(state.mesh_number - 1), 5);
-}
-
-// Kept as designed: counts are unsigned in the file but printed the way
-// "%d" prints them (4294967295 as -1).
 void put_count_line(common::BufferedWriter& out, std::uint32_t count) {
   out.put(pov_texts::COUNT_HEAD);
-  out.put_int(static_cast<std::int32_t>(count));
+  out.put_count(count);
   out.put('\n');
 }
 
@@ -61,21 +50,27 @@ bool is_see_through(std::string_view texture_name) {
 
 }  // namespace
 
-void PovSceneWriter::write_prologue(ogf::DecoderState& state) {
-  if (state.dest_file == nullptr) return;
-  state.dest_file->put(pov_texts::PROLOGUE);
+// The number in every Material_/Mesh_ name: the current mesh number minus
+// one, kept in 16 bits so that it stays a valid identifier ("65535", not
+// "-0001") after mesh_number has wrapped round to 0.
+// Kept as designed: mesh_number starts at 1 and wraps in 16 bits, so the
+// names run 00000 to 65534, then 65535, 00000, ...
+
+void PovSceneWriter::put_mesh_name_number() {
+  dest_.put_int_padded(static_cast<std::uint16_t>(mesh_number_ - 1), 5);
 }
 
-void PovSceneWriter::write_texture(ogf::DecoderState& state, std::string_view name) {
-  if (state.dest_file == nullptr) return;
-  common::BufferedWriter& dest = *state.dest_file;
+void PovSceneWriter::write_prologue() { dest_.put(pov_texts::PROLOGUE); }
+
+void PovSceneWriter::write_texture(std::string_view name) {
+  common::BufferedWriter& dest = dest_;
   // Composed whole: a long name is neither cut nor refused.
   std::string path;
   path.reserve(pov_texts::TEXTURE_PATH_HEAD.size() + name.size() + pov_texts::TEXTURE_PATH_TAIL.size());
   path.append(pov_texts::TEXTURE_PATH_HEAD).append(name).append(pov_texts::TEXTURE_PATH_TAIL);
 
   dest.put(pov_texts::MATERIAL_HEAD);
-  put_mesh_name_number(dest, state);
+  put_mesh_name_number();
   std::FILE* texture = platform::open_file(path.c_str(), "rb");
   if (texture == nullptr) {
     dest.put(pov_texts::PLAIN_MATERIAL_TAIL);
@@ -93,15 +88,14 @@ void PovSceneWriter::write_texture(ogf::DecoderState& state, std::string_view na
   }
 }
 
-void PovSceneWriter::write_vertices(ogf::DecoderState& state, const ogf::VertexBlock& block) {
-  if (state.dest_file == nullptr) return;
-  common::BufferedWriter& dest = *state.dest_file;
+void PovSceneWriter::write_vertices(const ogf::VertexBlock& block) {
+  common::BufferedWriter& dest = dest_;
   const std::uint32_t count = block.vertex_count;
   dest.put(pov_texts::VERTEX_COMMENT);
-  dest.put_int(static_cast<std::int32_t>(count));
+  dest.put_count(count);
   dest.put('\n');
   dest.put(pov_texts::MESH_HEAD);
-  put_mesh_name_number(dest, state);
+  put_mesh_name_number();
   dest.put(pov_texts::MESH_HEAD_TAIL);
   // Kept as designed: a type id without a layout writes these two lines
   // only, and the mesh2 stays open.
@@ -134,9 +128,8 @@ void PovSceneWriter::write_vertices(ogf::DecoderState& state, const ogf::VertexB
   dest.put(pov_texts::VECTORS_END);
 }
 
-void PovSceneWriter::write_indices(ogf::DecoderState& state, std::span<const std::uint16_t> indices) {
-  if (state.dest_file == nullptr) return;
-  common::BufferedWriter& dest = *state.dest_file;
+void PovSceneWriter::write_indices(std::span<const std::uint16_t> indices) {
+  common::BufferedWriter& dest = dest_;
   // The one or two indices behind the last whole triangle are left out.
   const std::uint32_t face_count = static_cast<std::uint32_t>(indices.size() / 3);
 
@@ -144,7 +137,7 @@ void PovSceneWriter::write_indices(ogf::DecoderState& state, std::span<const std
   dest.put_int(face_count);
   dest.put('\n');
   dest.put(pov_texts::INDEX_COMMENT);
-  dest.put_int(static_cast<std::int32_t>(static_cast<std::uint32_t>(indices.size())));
+  dest.put_count(static_cast<std::uint32_t>(indices.size()));
   dest.put('\n');
   dest.put(pov_texts::FACE_INDICES_HEAD);
   put_index_block(dest, indices, face_count);
@@ -154,15 +147,19 @@ void PovSceneWriter::write_indices(ogf::DecoderState& state, std::span<const std
   put_index_block(dest, indices, face_count);
   dest.put(pov_texts::INDICES_END);
   dest.put(pov_texts::UV_MAPPING_HEAD);
-  put_mesh_name_number(dest, state);
+  put_mesh_name_number();
   dest.put(pov_texts::UV_MAPPING_TAIL);
   dest.put(pov_texts::OBJECT_HEAD);
-  put_mesh_name_number(dest, state);
+  put_mesh_name_number();
   dest.put(pov_texts::OBJECT_TAIL);
   // Kept as designed: only a mesh's index chunk moves the number on, so a
   // vertex chunk without indices leaves its mesh2 open and the next mesh
   // declares the same number again.
-  ++state.mesh_number;
+  ++mesh_number_;
+}
+
+std::unique_ptr<ogf::ModelWriter> make_pov_scene_writer(common::BufferedWriter& dest) {
+  return std::make_unique<PovSceneWriter>(dest);
 }
 
 }  // namespace povwriter

@@ -1,7 +1,9 @@
-// Builds the bundled sample models samples/models/sample_v4.ogf and
-// sample_v3.ogf.
+// Builds the bundled samples: the models samples/models/sample_v4.ogf and
+// sample_v3.ogf, and the motion file samples/motions/sample_v4_extra.omf
+// that sample_v4.ogf names.
 //
-//   make_sample_models OUTDIR          writes both files into OUTDIR
+//   make_sample_models OUTDIR          writes the files into OUTDIR (the
+//                                      samples folder)
 //   make_sample_models --check DIR     exits 1 unless DIR holds exactly
 //                                      the files this program writes
 
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ogf/chunk_ids.h"
 #include "tests/support/chunk_builder.h"
 #include "tests/support/files.h"
 
@@ -29,6 +32,8 @@ Bytes quad(const ogf::VertexLayout& layout, float depth, float size) {
   return out;
 }
 const std::vector<std::uint16_t> QUAD_INDICES = {0, 1, 2, 0, 2, 3};
+
+const std::initializer_list<const char*> SAMPLE_V4_BONES = {"root", "spine", "head", "arm"};
 
 const std::initializer_list<float> IDENTITY_BOX = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0.5f, 0, 0.25f, 0.5f, 0.25f};
 
@@ -51,29 +56,26 @@ ChunkBuilder& quat(ChunkBuilder& b, std::int16_t q0, std::int16_t q1, std::int16
   return b.i16(q0).i16(q1).i16(q2).i16(q3);
 }
 
-// One track of each type, for motions over four bones with `frames` keys.
-ChunkBuilder& track(ChunkBuilder& b, std::uint8_t type, std::uint32_t frames, float offset) {
-  b.u8(type);
-  switch (type) {
-    case 0:
-      b.fill(4);
-      for (std::uint32_t f = 0; f < frames; ++f) quat(b, 0, 0, 0, 32767);
-      return b.f32s({offset, 0, 0});
-    case 1:
-      b.fill(4);
-      for (std::uint32_t f = 0; f < frames; ++f) quat(b, 0, static_cast<std::int16_t>(4096 * f), 0, 32767);
-      b.fill(4);
-      for (std::uint32_t f = 0; f < frames; ++f) b.i8(static_cast<std::int8_t>(f)).i8(-1).i8(0);
-      return b.f32s({0.01f, 0.01f, 0.01f}).f32s({0, offset, 0});
-    case 2:
-      quat(b, 16384, 0, 0, 28377);
-      return b.f32s({0, 0, offset});
-    default:
-      for (std::uint32_t f = 0; f < frames; ++f) quat(b, -32768, 0, static_cast<std::int16_t>(100 * f), 1);
-      b.fill(4);
-      for (std::uint32_t f = 0; f < frames; ++f) b.i8(0).i8(static_cast<std::int8_t>(f)).i8(1);
-      return b.f32s({0.02f, 0, 0}).f32s({offset, offset, 0});
+// A track as the files hold it: the flag byte (bit 0 translation keys
+// present, bit 1 one rotation key only, bit 2 translation keys of 16
+// bits), the rotation keys, then the translation.
+ChunkBuilder& track(ChunkBuilder& b, std::uint8_t flags, std::uint32_t frames, float offset) {
+  b.u8(flags);
+  if (flags & 2) {
+    quat(b, 16384, 0, 0, 28377);
+  } else {
+    b.fill(4);  // checksum
+    for (std::uint32_t f = 0; f < frames; ++f) quat(b, 0, static_cast<std::int16_t>(4096 * f), 0, 32767);
   }
+  if (!(flags & 1)) return b.f32s({offset, 0, 0});
+  b.fill(4);  // checksum
+  for (std::uint32_t f = 0; f < frames; ++f) {
+    if (flags & 4)
+      b.i16(static_cast<std::int16_t>(1000 * f)).i16(-1).i16(0);
+    else
+      b.i8(static_cast<std::int8_t>(f)).i8(-1).i8(0);
+  }
+  return b.f32s({0.01f, 0.01f, 0.01f}).f32s({0, offset, 0});
 }
 
 ChunkBuilder& motion(ChunkBuilder& b, std::uint32_t id, const char* name, std::uint32_t frames,
@@ -84,10 +86,24 @@ ChunkBuilder& motion(ChunkBuilder& b, std::uint32_t id, const char* name, std::u
   return b.end_chunk();
 }
 
-// An IK record; lead_in and joint_bytes as the chunk wants them.
+// Motion parameters of version 4: one partition of (bone, track) pairs,
+// then one definition per motion, without marks.
+ChunkBuilder& motion_params(ChunkBuilder& b, std::initializer_list<std::pair<const char*, std::uint32_t>> bones,
+                            std::initializer_list<const char*> motions) {
+  b.begin_chunk(ogf::OGF_S_SMPARAMS).u16(4).u16(1).stringz("default").u16(static_cast<std::uint16_t>(bones.size()));
+  for (const auto& [name, track] : bones) b.stringz(name).u32(track);
+  b.u16(static_cast<std::uint16_t>(motions.size()));
+  std::uint16_t index = 0;
+  for (const char* name : motions) b.stringz(name).u32(0).u16(65535).u16(index++).f32s({1, 1, 2, 2}).u32(0);
+  return b.end_chunk();
+}
+
+// An IK record; lead_in bytes (the joint data's version 1 where there are
+// four) and joint_bytes as the chunk wants them.
 ChunkBuilder& ik_record(ChunkBuilder& b, std::uint32_t lead_in, std::uint32_t joint_bytes, const char* material,
                         std::uint16_t shape_type, float mass) {
-  b.fill(lead_in).stringz(material).u16(shape_type).u16(0).f32s(IDENTITY_BOX);
+  if (lead_in == 4) b.u32(1);
+  b.stringz(material).u16(shape_type).u16(0).f32s(IDENTITY_BOX);
   b.f32s({0, 0.5f, 0, 0.3f});                    // sphere centre, radius
   b.f32s({0, 0.5f, 0, 0, 1, 0, 1.0f, 0.2f});     // cylinder centre, direction, height, radius
   b.fill(joint_bytes);
@@ -97,8 +113,8 @@ ChunkBuilder& ik_record(ChunkBuilder& b, std::uint32_t lead_in, std::uint32_t jo
 Bytes sample_v4() {
   ChunkBuilder b;
   b.header_v4(3, 0, {0, 0, -4, 2, 2, 0}, {1, 1, -2, 3});
-  b.begin_chunk(0x12).stringz("sample_v4").stringz("make_sample_models").end_chunk();  // OGF_S_DESC
-  b.begin_chunk(9);
+  b.begin_chunk(ogf::OGF_S_DESC).stringz("sample_v4").stringz("make_sample_models").end_chunk();
+  b.begin_chunk(ogf::OGF_CHILDREN);
   struct Mesh {
     std::uint32_t type_id;
     const ogf::VertexLayout* layout;
@@ -106,7 +122,7 @@ Bytes sample_v4() {
   };
   const Mesh meshes[] = {{0x12071980, &ogf::VERTEX60, "props\\crate_wood"},
                          {2, &ogf::VERTEX64, "props\\barrel_rust"},
-                         {3, &ogf::VERTEX72, "act\\act_soldier_head"},
+                         {3, &ogf::VERTEX70, "act\\act_soldier_head"},
                          {4, &ogf::VERTEX76, "terrain\\grass_bump"},
                          {0x112, &ogf::VERTEX32, "fx\\glow"}};
   std::uint32_t index = 0;
@@ -115,27 +131,40 @@ Bytes sample_v4() {
     b.begin_chunk(index);
     b.header_v4(1, static_cast<std::uint16_t>(index), {0, 0, depth, 1, 1, depth}, {0.5f, 0.5f, depth, 0.71f});
     b.texture(mesh.texture);
-    b.vertices(3, mesh.type_id, 4, quad(*mesh.layout, depth, 1 + 0.25f * static_cast<float>(index)));
-    b.indices(4, QUAD_INDICES);
+    b.vertices(ogf::OGF_VERTICES, mesh.type_id, 4, quad(*mesh.layout, depth, 1 + 0.25f * static_cast<float>(index)));
+    b.indices(ogf::OGF_INDICES, QUAD_INDICES);
     if (index == 0) {
       // The LOD table of a progressive mesh: two levels.
-      b.begin_chunk(6).fill(16).u32(2).i32(0).u16(2).u16(4).i32(6).u16(1).u16(3).end_chunk();
+      b.begin_chunk(ogf::OGF_SWIDATA).fill(16).u32(2).i32(0).u16(2).u16(4).i32(6).u16(1).u16(3).end_chunk();
     }
     b.end_chunk();
     ++index;
   }
   b.end_chunk();
-  bone_names(b, 0x0D, {"root", "spine", "head", "arm"});
-  b.begin_chunk(0x0E).fill(8).u32(2);
-  motion(b, 0, "idle", 2, {0, 1, 2, 3});
-  motion(b, 1, "walk", 1, {2, 2, 0, 3});
+  bone_names(b, ogf::OGF_S_BONE_NAMES, SAMPLE_V4_BONES);
+  b.begin_chunk(ogf::OGF_S_MOTIONS).u32(0).u32(4).u32(2);
+  motion(b, 1, "idle", 2, {0, 1, 2, 3});
+  motion(b, 2, "walk", 1, {6, 5, 4, 7});
   b.end_chunk();
-  b.begin_chunk(0x10);
+  motion_params(b, {{"root", 0}, {"spine", 1}, {"head", 2}, {"arm", 3}}, {"idle", "walk"});
+  b.begin_chunk(ogf::OGF_S_IKDATA);
   ik_record(b, 4, 76, "materials\\flesh", 0, 10);
   ik_record(b, 4, 76, "materials\\flesh", 1, 20);
   ik_record(b, 4, 76, "materials\\bone", 2, 5);
   ik_record(b, 4, 76, "materials\\cloth", 3, 2.5f);
   b.end_chunk();
+  b.begin_chunk(ogf::OGF_S_MOTION_REFS).stringz("motions\\sample_v4_extra").end_chunk();
+  return b.data();
+}
+
+// A motion file for sample_v4.ogf, its tracks in another order than the
+// model's bones.
+Bytes sample_v4_extra() {
+  ChunkBuilder b;
+  b.begin_chunk(ogf::OGF_S_MOTIONS).u32(0).u32(4).u32(1);
+  motion(b, 1, "wave", 3, {5, 1, 2, 0});
+  b.end_chunk();
+  motion_params(b, {{"arm", 0}, {"head", 1}, {"spine", 2}, {"root", 3}}, {"wave"});
   return b.data();
 }
 
@@ -143,24 +172,25 @@ Bytes sample_v3() {
   ChunkBuilder b;
   b.header_v3(7);
   b.texture("wpn\\wpn_knife");
-  b.begin_chunk(6).f32s({0, 0, 0, 1, 1, 0}).end_chunk();  // OGF3_BBOX
-  b.vertices(7, 1, 4, quad(ogf::VERTEX36, 0, 1));
-  b.indices(8, QUAD_INDICES);
+  b.begin_chunk(ogf::OGF3_BBOX).f32s({0, 0, 0, 1, 1, 0}).end_chunk();
+  b.vertices(ogf::OGF3_VCONTAINER, 1, 4, quad(ogf::VERTEX36, 0, 1));
+  b.indices(ogf::OGF3_INDICES, QUAD_INDICES);
   // A nested model with the other version 3 vertex format.
-  b.begin_chunk(0x11).begin_chunk(0);
-  b.header_v3(7).texture("wpn\\wpn_knife_handle").vertices(7, 0x240E3300, 4, quad(ogf::VERTEX64, -0.5f, 0.5f));
-  b.indices(8, QUAD_INDICES);
+  b.begin_chunk(ogf::OGF3_CHILDREN).begin_chunk(0);
+  b.header_v3(7).texture("wpn\\wpn_knife_handle");
+  b.vertices(ogf::OGF3_VCONTAINER, 0x240E3300, 4, quad(ogf::VERTEX64, -0.5f, 0.5f));
+  b.indices(ogf::OGF3_INDICES, QUAD_INDICES);
   b.end_chunk().end_chunk();
-  bone_names(b, 0x0D, {"blade", "handle"});
-  b.begin_chunk(0x17);
+  bone_names(b, ogf::OGF3_S_BONE_NAMES, {"blade", "handle"});
+  b.begin_chunk(ogf::OGF3_S_IKDATA_0);
   ik_record(b, 0, 60, "objects\\knife", 1, 1);
   ik_record(b, 0, 60, "objects\\knife", 2, 0.5f);
   b.end_chunk();
-  b.begin_chunk(0x19);
+  b.begin_chunk(ogf::OGF3_S_IKDATA);
   ik_record(b, 0, 72, "objects\\knife", 3, 1);
   ik_record(b, 0, 72, "objects\\knife", 0, 0.5f);
   b.end_chunk();
-  b.begin_chunk(0x1C);
+  b.begin_chunk(ogf::OGF3_S_IKDATA_2);
   ik_record(b, 4, 76, "objects\\knife", 1, 1);
   ik_record(b, 4, 76, "objects\\knife", 2, 0.5f);
   b.end_chunk();
@@ -179,7 +209,9 @@ int main(int argc, char** argv) {
   const struct {
     const char* name;
     Bytes bytes;
-  } files[] = {{"sample_v4.ogf", sample_v4()}, {"sample_v3.ogf", sample_v3()}};
+  } files[] = {{"models/sample_v4.ogf", sample_v4()},
+               {"models/sample_v3.ogf", sample_v3()},
+               {"motions/sample_v4_extra.omf", sample_v4_extra()}};
   int status = 0;
   for (const auto& f : files) {
     std::string path = dir + "/" + f.name;

@@ -9,7 +9,13 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ clang pkg-config libgtest-dev libgmock-dev
           libpng-dev zlib1g-dev libjpeg62-turbo-dev libsquish-dev
+          nlohmann-json3-dev libtinygltf-dev
           assimp-utils povray time povray-includes "$@")
+# Node.js and npm run Khronos' glTF-Validator in the tests (tests/gltf/).
+# Debian's packages come only where no node or npm is on the PATH: a
+# Node.js installed another way, with its own npm, is left as it is.
+command -v node >/dev/null 2>&1 || command -v nodejs >/dev/null 2>&1 || packages+=(nodejs)
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 if [ "${SKIP_SETUP:-0}" = 1 ]; then
   exit 0
 fi

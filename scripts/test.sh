@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the tools and runs the whole test suite, in build-test (or, with
-# SANITIZE=1, in build-sanitize).
+# SANITIZE=1, in build-sanitize), then the number formatting's tests once
+# more as the 32-bit Windows build formats, in a small build of common/ and
+# its tests alone (the folder without-int128 inside the first).
 #   SANITIZE=1            build and test with AddressSanitizer and UndefinedBehaviorSanitizer
 #   WARNINGS_AS_ERRORS=ON fail the build on any compiler warning (CI sets it)
 #   SKIP_SETUP=1          install nothing (scripts/setup.sh)
@@ -19,3 +21,12 @@ fi
 configure_build "$build" "${flags[@]}" -DWARNINGS_AS_ERRORS="${WARNINGS_AS_ERRORS:-OFF}"
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+
+# 32-bit programs cannot run here, so the way the x86 Windows build formats
+# numbers, without 128-bit integers, is tested by forcing it on this host.
+narrow="$build/without-int128"
+configure_build "$narrow" "${flags[@]}" -DFIXED_FORMAT_WITHOUT_INT128=ON \
+  -DWARNINGS_AS_ERRORS="${WARNINGS_AS_ERRORS:-OFF}"
+cmake --build "$narrow" --target common_tests
+echo "== the number formatting without 128-bit integers"
+"$narrow/tests/common/common_tests" --gtest_brief=1

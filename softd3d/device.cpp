@@ -4,6 +4,7 @@
 // registered, and none can be, since no library is ever loaded.
 
 #include <array>
+#include <atomic>
 #include <mutex>
 #include <set>
 
@@ -25,6 +26,17 @@ TestHooks& test_hooks() {
   return hooks;
 }
 
+// The Direct3D objects and devices that exist, for the tests.
+std::atomic<int> live_direct3d_objects{0};
+
+// Counts itself among the live objects while it exists.
+struct LiveObject {
+  LiveObject() { ++live_direct3d_objects; }
+  ~LiveObject() { --live_direct3d_objects; }
+  LiveObject(const LiveObject&) = delete;
+  LiveObject& operator=(const LiveObject&) = delete;
+};
+
 // Desktop reported by GetAdapterDisplayMode: there is no screen, so a
 // common mode stands in.
 constexpr D3DDISPLAYMODE DESKTOP_MODE = {1024, 768, 60, D3DFMT_X8R8G8B8};
@@ -32,6 +44,7 @@ constexpr D3DDISPLAYMODE DESKTOP_MODE = {1024, 768, 60, D3DFMT_X8R8G8B8};
 class SoftDevice final : public softd3d::RefCounted<IDirect3DDevice9> {
  private:
   ~SoftDevice() override = default;
+  LiveObject live_;
 };
 
 class SoftDirect3D final : public softd3d::RefCounted<IDirect3D9> {
@@ -65,6 +78,7 @@ class SoftDirect3D final : public softd3d::RefCounted<IDirect3D9> {
  private:
   ~SoftDirect3D() override = default;
   bool software_device_registered_ = false;
+  LiveObject live_;
 };
 
 }  // namespace
@@ -81,6 +95,8 @@ void softd3d_fail_device_type(D3DDEVTYPE device_type, HRESULT code) {
 void softd3d_fail_direct3d_create(bool fail) { test_hooks().fail_direct3d_create = fail; }
 
 void softd3d_reset_test_hooks() { test_hooks() = TestHooks{}; }
+
+int softd3d_live_direct3d_objects() { return live_direct3d_objects; }
 
 // Windows are records that live until DestroyWindow; the set of live ones
 // lets a second destroy or a stray handle fail instead of freeing twice.
@@ -125,6 +141,11 @@ BOOL DestroyWindow(HWND hWnd) {
   if (live_windows().erase(hWnd) == 0) return 0;
   delete hWnd;
   return 1;
+}
+
+int softd3d_live_windows() {
+  std::lock_guard<std::mutex> guard(window_lock());
+  return static_cast<int>(live_windows().size());
 }
 
 HMODULE LoadLibraryA(const char*) { return nullptr; }

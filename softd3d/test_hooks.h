@@ -12,3 +12,9 @@ void softd3d_fail_device_type(D3DDEVTYPE device_type, HRESULT code);
 void softd3d_fail_direct3d_create(bool fail);
 // Clears every control.
 void softd3d_reset_test_hooks();
+
+// What exists now, for tests that check a run leaves nothing behind: the
+// windows not yet destroyed, and the Direct3D objects and devices not yet
+// released.
+int softd3d_live_windows();
+int softd3d_live_direct3d_objects();

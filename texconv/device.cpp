@@ -1,13 +1,11 @@
 #include "texconv/device.h"
 
+#include <iterator>
+
 #include "texconv/console.h"
 #include "texconv/texts.h"
 
 namespace texconv {
-
-IDirect3D9* p_d3d = nullptr;
-IDirect3DDevice9* p_device = nullptr;
-HWND device_window = nullptr;
 
 namespace {
 
@@ -23,28 +21,7 @@ void* find_rasterizer_entry() {
   return nullptr;
 }
 
-}  // namespace
-
-bool bring_up_device(bool verbose, common::BufferedWriter& console) {
-  device_window = CreateWindowExA(0, "STATIC", "default", WS_OVERLAPPED, 0, 0, 320, 200, nullptr, nullptr,
-                                  nullptr, nullptr);
-  ShowWindow(device_window, SW_SHOWNORMAL);
-
-  p_d3d = Direct3DCreate9(D3D_SDK_VERSION);
-  if (p_d3d == nullptr) {
-    print_text(console, "%s", texts::DIRECT3D_CREATE_NULL);
-    // A process would leave the window to its exit; the pipeline may run
-    // again in the same process, so nothing is left behind.
-    DestroyWindow(device_window);
-    device_window = nullptr;
-    return false;
-  }
-
-  p_d3d->RegisterSoftwareDevice(find_rasterizer_entry());
-
-  D3DDISPLAYMODE mode{};
-  p_d3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode);
-
+D3DPRESENT_PARAMETERS presentation_for(const D3DDISPLAYMODE& mode, HWND window) {
   D3DPRESENT_PARAMETERS present{};
   present.BackBufferWidth = mode.Width;
   present.BackBufferHeight = mode.Height;
@@ -53,40 +30,55 @@ bool bring_up_device(bool verbose, common::BufferedWriter& console) {
   present.MultiSampleType = D3DMULTISAMPLE_NONE;
   present.MultiSampleQuality = 0;
   present.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  present.hDeviceWindow = device_window;
+  present.hDeviceWindow = window;
   present.Windowed = 1;
   present.EnableAutoDepthStencil = 1;
   present.AutoDepthStencilFormat = D3DFMT_D16;
   present.Flags = 0;
   present.FullScreen_RefreshRateInHz = 0;
   present.PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
+  return present;
+}
+
+}  // namespace
+
+std::unique_ptr<RenderingDevice> RenderingDevice::bring_up(bool verbose, common::BufferedWriter& console) {
+  // Whatever is made from here on is released by the object when it goes.
+  std::unique_ptr<RenderingDevice> device(new RenderingDevice);
+  device->window_ = CreateWindowExA(0, "STATIC", "default", WS_OVERLAPPED, 0, 0, 320, 200, nullptr, nullptr,
+                                    nullptr, nullptr);
+  ShowWindow(device->window_, SW_SHOWNORMAL);
+
+  device->p_d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
+  if (device->p_d3d_ == nullptr) {
+    print_text(console, "%s", texts::DIRECT3D_CREATE_NULL);
+    return nullptr;
+  }
+  IDirect3D9* p_d3d = device->p_d3d_;
+  p_d3d->RegisterSoftwareDevice(find_rasterizer_entry());
+
+  D3DDISPLAYMODE mode{};
+  p_d3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode);
+  D3DPRESENT_PARAMETERS present = presentation_for(mode, device->window_);
 
   for (unsigned attempt = 0; attempt < std::size(DEVICE_TYPE_ORDER); ++attempt) {
-    HRESULT hr = p_d3d->CreateDevice(D3DADAPTER_DEFAULT, DEVICE_TYPE_ORDER[attempt], device_window,
+    IDirect3DDevice9* p_device = nullptr;
+    HRESULT hr = p_d3d->CreateDevice(D3DADAPTER_DEFAULT, DEVICE_TYPE_ORDER[attempt], device->window_,
                                      D3DCREATE_SOFTWARE_VERTEXPROCESSING, &present, &p_device);
     if (hr == D3D_OK && p_device != nullptr) {
+      device->p_device_ = p_device;
       if (verbose) print_text(console, "%s", texts::CREATE_DEVICE_OK);
       break;
     }
-    p_device = nullptr;
     print_text(console, texts::CREATE_DEVICE_FAILED, attempt, static_cast<unsigned>(hr));
   }
-  return true;
+  return device;
 }
 
-void tear_down_device() {
-  if (p_device != nullptr) {
-    p_device->Release();
-    p_device = nullptr;
-  }
-  if (p_d3d != nullptr) {
-    p_d3d->Release();
-    p_d3d = nullptr;
-  }
-  if (device_window != nullptr) {
-    DestroyWindow(device_window);
-    device_window = nullptr;
-  }
+RenderingDevice::~RenderingDevice() {
+  if (p_device_ != nullptr) p_device_->Release();
+  if (p_d3d_ != nullptr) p_d3d_->Release();
+  if (window_ != nullptr) DestroyWindow(window_);
 }
 
 }  // namespace texconv

@@ -1,11 +1,12 @@
 #include "texconv/pipeline.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "common/file_open.h"
 #include "platform/d3d.h"
-#include "platform/file_open.h"
 #include "platform/release_guard.h"
 #include "texconv/channels.h"
 #include "texconv/console.h"
@@ -65,8 +66,8 @@ void read_flags(int argc, char** argv, Options& options, common::BufferedWriter&
   }
 }
 
-HRESULT load_texture(const std::string& path, UINT mip_levels, D3DFORMAT format, D3DXIMAGE_INFO& image_info,
-                     IDirect3DTexture9*& p_texture) {
+HRESULT load_texture(IDirect3DDevice9* p_device, const std::string& path, UINT mip_levels, D3DFORMAT format,
+                     D3DXIMAGE_INFO& image_info, IDirect3DTexture9*& p_texture) {
   return D3DXCreateTextureFromFileExA(p_device, path.c_str(), D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2,
                                       mip_levels, 0, format, D3DPOOL_MANAGED, D3DX_FILTER_POINT,
                                       D3DX_FILTER_NONE, 0, &image_info, nullptr, &p_texture);
@@ -89,7 +90,8 @@ unsigned code_of(HRESULT hr) { return static_cast<unsigned>(hr); }
 
 class Conversion {
  public:
-  Conversion(const Options& options, common::BufferedWriter& console) : options_(options), console_(console) {}
+  Conversion(const Options& options, IDirect3DDevice9* p_device, common::BufferedWriter& console)
+      : options_(options), p_device_(p_device), console_(console) {}
 
   // Returns true when every query, load and save succeeded.
   bool run() {
@@ -122,7 +124,7 @@ class Conversion {
                  static_cast<unsigned>(image_info_.ImageFileFormat), static_cast<unsigned>(image_info_.Format));
     }
 
-    HRESULT hr = load_texture(source, image_info_.MipLevels, D3DFMT_A8R8G8B8, image_info_, p_texture_);
+    HRESULT hr = load_texture(p_device_, source, image_info_.MipLevels, D3DFMT_A8R8G8B8, image_info_, p_texture_);
     if (hr != D3D_OK) {
       p_texture_ = nullptr;
       print_text(console_, texts::LOAD_FAILED, code_of(hr));
@@ -167,7 +169,8 @@ class Conversion {
   void recompress_pass() {
     const std::string& destination = options_.destination;
     print_text(console_, texts::RECOMPRESS, destination.c_str());
-    HRESULT hr = load_texture(destination, image_info_.MipLevels, image_info_.Format, image_info_, p_texture_);
+    HRESULT hr =
+        load_texture(p_device_, destination, image_info_.MipLevels, image_info_.Format, image_info_, p_texture_);
     if (hr != D3D_OK) {
       p_texture_ = nullptr;
       print_text(console_, texts::RECOMPRESS_LOAD_FAILED, code_of(hr));
@@ -187,6 +190,7 @@ class Conversion {
   }
 
   const Options& options_;
+  IDirect3DDevice9* p_device_;
   common::BufferedWriter& console_;
   D3DXIMAGE_INFO image_info_{};
   IDirect3DTexture9* p_texture_ = nullptr;
@@ -209,19 +213,20 @@ int run_tinctor(int argc, char** argv, common::BufferedWriter& console) {
   // not a destination ("my-tex.png" gives "outfile.ext").
   options.destination = argc < 3 || contains(argv[2], "-") ? texts::DEFAULT_DESTINATION : argv[2];
 
-  std::FILE* probe = platform::open_file(options.source.c_str(), "rb");
+  std::FILE* probe = common::open_file(options.source.c_str(), "rb");
   if (probe == nullptr) {
     print_text(console, texts::SOURCE_NOT_FOUND, options.source.c_str());
     return 1;
   }
   std::fclose(probe);
 
-  if (!bring_up_device(options.verbose, console)) return 1;
+  std::unique_ptr<RenderingDevice> device = RenderingDevice::bring_up(options.verbose, console);
+  if (device == nullptr) return 1;
 
-  bool succeeded = Conversion(options, console).run();
+  bool succeeded = Conversion(options, device->p_device(), console).run();
 
   if (options.verbose) console.put(texts::PROCESSING_DONE);
-  tear_down_device();
+  device.reset();  // the teardown: device, Direct3D object, window
   if (options.verbose) console.put(texts::RETURN_OK);
   return succeeded ? 0 : 1;
 }

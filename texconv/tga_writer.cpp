@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "common/little_endian.h"
-#include "platform/file_open.h"
+#include "common/output_file.h"
+#include "common/tga_header.h"
 
 namespace texconv {
 
@@ -14,16 +14,6 @@ namespace {
 
 // Large enough that a big texture is written in a few dozen fwrite calls.
 constexpr std::size_t OUTPUT_BLOCK_BYTES = std::size_t{1} << 18;
-
-void fill_header(std::uint8_t (&header)[TGA_HEADER_SIZE], std::uint32_t width, std::uint32_t height) {
-  std::fill(std::begin(header), std::end(header), std::uint8_t{0});
-  header[2] = TGA_TYPE_TRUE_COLOUR;
-  // Only the low 16 bits fit; the platform refuses sides above 16384.
-  common::store_u16(header + 12, static_cast<std::uint16_t>(width));
-  common::store_u16(header + 14, static_cast<std::uint16_t>(height));
-  header[16] = TGA_DEPTH_24;
-  header[17] = TGA_DESCRIPTOR_TOP_LEFT;
-}
 
 // Drops the alpha byte of each pixel: B,G,R,A in memory becomes B,G,R.
 void pack_row_bgr(const std::uint8_t* bgra, std::uint32_t pixel_count, std::uint8_t* bgr) {
@@ -71,19 +61,21 @@ HRESULT save_tga(const std::string& path, IDirect3DTexture9* texture) {
     return D3DERR_INVALIDCALL;
   }
 
-  std::FILE* file = platform::open_file(path.c_str(), "wb");
-  if (file == nullptr) {
+  common::OutputFile file;
+  if (!file.open(path.c_str())) {
     texture->UnlockRect(0);
     return TGA_WRITE_FAILED;
   }
-  std::uint8_t header[TGA_HEADER_SIZE];
-  fill_header(header, desc.Width, desc.Height);
-  bool written = std::fwrite(header, 1, sizeof header, file) == sizeof header &&
-                 write_pixels(file, locked, desc.Width, desc.Height);
+  // Only the sides' low 16 bits fit; the platform refuses sides above 16384.
+  // Rows are written top row first, which the descriptor says.
+  std::uint8_t header[common::TGA_HEADER_SIZE];
+  common::store_tga_true_colour_header(header, desc.Width, desc.Height, 24, common::TGA_DESCRIPTOR_TOP_DOWN);
+  bool written = std::fwrite(header, 1, sizeof header, file.stream()) == sizeof header &&
+                 write_pixels(file.stream(), locked, desc.Width, desc.Height);
   texture->UnlockRect(0);
-  // A full disk shows only at fclose for a small file: both are checked.
-  bool closed = std::fclose(file) == 0;
-  return written && closed ? D3D_OK : TGA_WRITE_FAILED;
+  // A failed write, or a full disk that shows only as the file is closed,
+  // takes the partial file away.
+  return written && file.keep() ? D3D_OK : TGA_WRITE_FAILED;
 }
 
 }  // namespace texconv

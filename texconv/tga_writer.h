@@ -16,16 +16,11 @@ namespace texconv {
 // written, printed like a D3DX result.
 inline constexpr HRESULT TGA_WRITE_FAILED = make_hresult(0xDEADC0DE);
 
-inline constexpr unsigned TGA_HEADER_SIZE = 18;
-inline constexpr unsigned char TGA_TYPE_TRUE_COLOUR = 2;
-inline constexpr unsigned char TGA_DEPTH_24 = 24;
-// Rows are stored top row first, which the descriptor must say.
-inline constexpr unsigned char TGA_DESCRIPTOR_TOP_LEFT = 0x20;
-
 // Returns D3D_OK; D3DERR_INVALIDCALL for no texture or a top level that is
-// not A8R8G8B8 (no file is created then); the lock's own code when the
-// level cannot be locked (no file either); TGA_WRITE_FAILED when the file
-// cannot be opened or a write to it fails.
+// not A8R8G8B8 (no file is created then, and a file already at `path` is
+// left alone); the lock's own code when the level cannot be locked (no file
+// either); TGA_WRITE_FAILED when the file cannot be created or a write to it
+// fails, which leaves no file (common/output_file.h).
 HRESULT save_tga(const std::string& path, IDirect3DTexture9* texture);
 
 }  // namespace texconv

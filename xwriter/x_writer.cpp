@@ -34,75 +34,6 @@ void put_vector_line(common::BufferedWriter& out, double x, double y, double z, 
   out.put('\n');
 }
 
-// Kept as designed: counts are unsigned in the file but printed the way
-// "%d" prints them (4294967295 as -1).
-void put_count(common::BufferedWriter& out, std::uint32_t count) {
-  out.put_int(static_cast<std::int32_t>(count));
-}
-
-// A temporary file and its bit in ogf::DecoderState::temp_files_written and
-// temp_files_failed.
-struct TempFile {
-  const char* name;
-  std::uint8_t bit;
-};
-constexpr TempFile MATERIAL_TEMP{x_texts::MATERIAL_TMP, 1};
-constexpr TempFile NORMALS_TEMP{x_texts::NORMALS_TMP, 2};
-constexpr TempFile UVCOORDS_TEMP{x_texts::UVCOORDS_TMP, 4};
-
-// This run could not write the file, or not read back what it wrote: the
-// file holds no part of this mesh, so it is left out of the destination
-// until it is written again, and the driver fails the run.
-void record_temp_file_failure(ogf::DecoderState& state, const TempFile& file) {
-  state.temp_files_written &= static_cast<std::uint8_t>(~file.bit);
-  state.temp_files_failed |= file.bit;
-  if (state.failed_temp_file == nullptr) state.failed_temp_file = file.name;
-}
-
-// The temporary file in ogf::DecoderState::temp_file is open only inside one
-// operation; each of these leaves it closed again.
-void write_temp_file(ogf::DecoderState& state, const TempFile& file, auto&& write_content) {
-  state.temp_file = std::fopen(file.name, "wb");
-  if (state.temp_file == nullptr) {
-    record_temp_file_failure(state, file);
-    return;
-  }
-  bool complete;
-  {
-    common::BufferedWriter out(state.temp_file, TEMP_BUFFER_SIZE);
-    write_content(out);
-    complete = out.flush();
-  }
-  if (std::fclose(state.temp_file) != 0) complete = false;
-  state.temp_file = nullptr;
-  if (!complete) {
-    record_temp_file_failure(state, file);
-    return;
-  }
-  state.temp_files_written |= file.bit;
-  state.temp_files_failed &= static_cast<std::uint8_t>(~file.bit);
-}
-
-// A file that this run has not written is copied if it can be read, as an
-// earlier mesh or run left it; one that this run wrote must come back whole.
-void splice_temp_file(ogf::DecoderState& state, const TempFile& file) {
-  if (state.temp_files_failed & file.bit) return;
-  const bool written_by_this_run = (state.temp_files_written & file.bit) != 0;
-  state.temp_file = std::fopen(file.name, "rb");
-  if (state.temp_file == nullptr) {
-    if (written_by_this_run) record_temp_file_failure(state, file);
-    return;
-  }
-  std::vector<char> block(SPLICE_BLOCK_SIZE);
-  std::size_t got;
-  while ((got = std::fread(block.data(), 1, block.size(), state.temp_file)) > 0)
-    state.dest_file->put_bytes(block.data(), got);
-  const bool read_failed = std::ferror(state.temp_file) != 0;
-  std::fclose(state.temp_file);
-  state.temp_file = nullptr;
-  if (read_failed && written_by_this_run) record_temp_file_failure(state, file);
-}
-
 void put_face_list(common::BufferedWriter& out, std::span<const std::uint16_t> indices, std::uint32_t face_count) {
   for (std::uint32_t t = 0; t < face_count; ++t) {
     out.put(x_texts::FACE_HEAD);
@@ -119,12 +50,71 @@ void put_face_list(common::BufferedWriter& out, std::span<const std::uint16_t> i
 
 }  // namespace
 
-void XFileWriter::write_prologue(ogf::DecoderState& state) {
-  if (state.dest_file == nullptr) return;
-  state.dest_file->put(x_texts::PROLOGUE);
+const char* XFileWriter::temp_file_name(TempFileBit file) {
+  switch (file) {
+    case MATERIAL: return x_texts::MATERIAL_TMP;
+    case NORMALS: return x_texts::NORMALS_TMP;
+    case UVCOORDS: return x_texts::UVCOORDS_TMP;
+  }
+  return "";
 }
 
-void XFileWriter::write_texture(ogf::DecoderState& state, std::string_view name) {
+// This run could not write the file, or not read back what it wrote: the
+// file holds no part of this mesh, so it is left out of the destination
+// until it is written again, and the driver fails the run.
+void XFileWriter::record_temp_file_failure(TempFileBit file) {
+  temp_files_written_ &= static_cast<std::uint8_t>(~file);
+  temp_files_failed_ |= file;
+  if (failed_temp_file_ == nullptr) failed_temp_file_ = temp_file_name(file);
+}
+
+// The temporary file is open only inside one operation; each of these
+// leaves it closed again.
+template <typename WriteContent>
+void XFileWriter::write_temp_file(TempFileBit file, WriteContent&& write_content) {
+  temp_file_ = std::fopen(temp_file_name(file), "wb");
+  if (temp_file_ == nullptr) {
+    record_temp_file_failure(file);
+    return;
+  }
+  bool complete;
+  {
+    common::BufferedWriter out(temp_file_, TEMP_BUFFER_SIZE);
+    write_content(out);
+    complete = out.flush();
+  }
+  if (std::fclose(temp_file_) != 0) complete = false;
+  temp_file_ = nullptr;
+  if (!complete) {
+    record_temp_file_failure(file);
+    return;
+  }
+  temp_files_written_ |= file;
+  temp_files_failed_ &= static_cast<std::uint8_t>(~file);
+}
+
+// A file that this run has not written is copied if it can be read, as an
+// earlier mesh or run left it; one that this run wrote must come back whole.
+void XFileWriter::splice_temp_file(TempFileBit file) {
+  if (temp_files_failed_ & file) return;
+  const bool written_by_this_run = (temp_files_written_ & file) != 0;
+  temp_file_ = std::fopen(temp_file_name(file), "rb");
+  if (temp_file_ == nullptr) {
+    if (written_by_this_run) record_temp_file_failure(file);
+    return;
+  }
+  std::vector<char> block(SPLICE_BLOCK_SIZE);
+  std::size_t got;
+  while ((got = std::fread(block.data(), 1, block.size(), temp_file_)) > 0) dest_.put_bytes(block.data(), got);
+  const bool read_failed = std::ferror(temp_file_) != 0;
+  std::fclose(temp_file_);
+  temp_file_ = nullptr;
+  if (read_failed && written_by_this_run) record_temp_file_failure(file);
+}
+
+void XFileWriter::write_prologue() { dest_.put(x_texts::PROLOGUE); }
+
+void XFileWriter::write_texture(std::string_view name) {
   // Composed whole: a long name is neither cut nor refused.
   std::string path;
   path.reserve(x_texts::TEXTURE_PATH_HEAD.size() + name.size() + x_texts::TEXTURE_PATH_TAIL.size());
@@ -135,7 +125,7 @@ void XFileWriter::write_texture(ogf::DecoderState& state, std::string_view name)
     std::fclose(texture);
     texture_exists = true;
   }
-  write_temp_file(state, MATERIAL_TEMP, [&](common::BufferedWriter& out) {
+  write_temp_file(MATERIAL, [&](common::BufferedWriter& out) {
     if (texture_exists) {
       out.put(x_texts::TEXTURE_BLOCK_HEAD);
       out.put(path);
@@ -146,15 +136,14 @@ void XFileWriter::write_texture(ogf::DecoderState& state, std::string_view name)
   });
 }
 
-void XFileWriter::write_vertices(ogf::DecoderState& state, const ogf::VertexBlock& block) {
-  if (state.dest_file == nullptr) return;
-  common::BufferedWriter& dest = *state.dest_file;
+void XFileWriter::write_vertices(const ogf::VertexBlock& block) {
+  common::BufferedWriter& dest = dest_;
   const std::uint32_t count = block.vertex_count;
   dest.put(x_texts::VERTEX_COMMENT);
-  put_count(dest, count);
+  dest.put_count(count);
   dest.put('\n');
   dest.put(x_texts::MESH_HEAD);
-  put_count(dest, count);
+  dest.put_count(count);
   dest.put(x_texts::COUNT_TAIL);
   // Kept as designed: a type id without a layout writes these two lines
   // only; the Mesh stays open and the temporary files keep what they hold.
@@ -166,9 +155,9 @@ void XFileWriter::write_vertices(ogf::DecoderState& state, const ogf::VertexBloc
     put_vector_line(dest, v.position(0), v.position(1), v.position(2), separator(k, count));
   }
 
-  write_temp_file(state, NORMALS_TEMP, [&](common::BufferedWriter& out) {
+  write_temp_file(NORMALS, [&](common::BufferedWriter& out) {
     out.put(x_texts::NORMALS_HEAD);
-    put_count(out, count);
+    out.put_count(count);
     out.put(x_texts::COUNT_TAIL);
     for (std::uint32_t k = 0; k < present; ++k) {
       ogf::VertexView v = block.vertex(k);
@@ -176,9 +165,9 @@ void XFileWriter::write_vertices(ogf::DecoderState& state, const ogf::VertexBloc
     }
   });
 
-  write_temp_file(state, UVCOORDS_TEMP, [&](common::BufferedWriter& out) {
+  write_temp_file(UVCOORDS, [&](common::BufferedWriter& out) {
     out.put(x_texts::UV_HEAD);
-    put_count(out, count);
+    out.put_count(count);
     out.put(x_texts::COUNT_TAIL);
     for (std::uint32_t k = 0; k < present; ++k) {
       ogf::VertexView v = block.vertex(k);
@@ -193,29 +182,28 @@ void XFileWriter::write_vertices(ogf::DecoderState& state, const ogf::VertexBloc
   });
 }
 
-void XFileWriter::write_indices(ogf::DecoderState& state, std::span<const std::uint16_t> indices) {
-  if (state.dest_file == nullptr) return;
-  common::BufferedWriter& dest = *state.dest_file;
+void XFileWriter::write_indices(std::span<const std::uint16_t> indices) {
+  common::BufferedWriter& dest = dest_;
   // The one or two indices behind the last whole triangle are left out.
   const std::uint32_t face_count = static_cast<std::uint32_t>(indices.size() / 3);
 
   dest.put(' ');
-  put_count(dest, face_count);
+  dest.put_count(face_count);
   dest.put(x_texts::FACE_COUNT_TAIL);
   put_face_list(dest, indices, face_count);
 
-  splice_temp_file(state, NORMALS_TEMP);
+  splice_temp_file(NORMALS);
   dest.put(' ');
-  put_count(dest, face_count);
+  dest.put_count(face_count);
   dest.put(x_texts::COUNT_TAIL);
   put_face_list(dest, indices, face_count);
   dest.put(x_texts::CLOSE_BRACE);
 
-  splice_temp_file(state, UVCOORDS_TEMP);
+  splice_temp_file(UVCOORDS);
   dest.put(x_texts::CLOSE_BRACE);
 
   dest.put(x_texts::MATERIAL_LIST_HEAD);
-  put_count(dest, face_count);
+  dest.put_count(face_count);
   dest.put(x_texts::COUNT_TAIL);
   for (std::uint32_t t = 0; t < face_count; ++t) {
     dest.put(x_texts::MATERIAL_INDEX);
@@ -223,8 +211,12 @@ void XFileWriter::write_indices(ogf::DecoderState& state, std::span<const std::u
     dest.put('\n');
   }
   dest.put(x_texts::MATERIAL_HEAD);
-  splice_temp_file(state, MATERIAL_TEMP);
+  splice_temp_file(MATERIAL);
   dest.put(x_texts::MESH_END);
+}
+
+std::unique_ptr<ogf::ModelWriter> make_x_file_writer(common::BufferedWriter& dest) {
+  return std::make_unique<XFileWriter>(dest);
 }
 
 }  // namespace xwriter

@@ -111,6 +111,22 @@ TEST(BufferedWriterTest, NumbersMatchTheirPrintfConversions) {
   EXPECT_EQ(capture.text(), expected);
 }
 
+// A count stored unsigned, printed as "%d" prints the same 32 bits.
+TEST(BufferedWriterTest, CountsArePrintedAsSigned) {
+  const struct {
+    std::uint32_t count;
+    const char* text;
+  } cases[] = {{0, "0"}, {1, "1"}, {2147483647u, "2147483647"}, {2147483648u, "-2147483648"}, {4294967295u, "-1"}};
+  for (const auto& c : cases) {
+    CapturedFile capture;
+    {
+      BufferedWriter out(capture.file());
+      out.put_count(c.count);
+    }
+    EXPECT_EQ(capture.text(), c.text) << c.count;
+  }
+}
+
 TEST(BufferedWriterTest, TextAndLargeBlocksKeepTheirOrder) {
   CapturedFile capture;
   std::string big(10000, 'b');

@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes as a model file through vortig's and vortan's whole
-// conversion: driver, reader and the real .x and POV-Ray writers, in a
+// conversion: driver, reader and the real .x, POV-Ray and glTF writers, in a
 // scratch working directory of their own (the .x writer's temporary files
 // live there and carry over from one input to the next, as from run to run).
 // The process returns to its own directory after each input, so that
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "gltfwriter/gltf_exporter.h"
 #include "povwriter/pov_writer.h"
 #include "tests/fuzz/model_fuzz.h"
 #include "tests/support/scratch_directory.h"
@@ -20,10 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const ScratchDirectory scratch;
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(scratch.path());
-  xwriter::XFileWriter x_writer;
-  source.run("tool", "out.x", ogf::VORTIG_TEXTS, x_writer);
-  povwriter::PovSceneWriter pov_writer;
-  source.run("tool", "out.pov", ogf::VORTAN_TEXTS, pov_writer);
+  const ogf::ModelTool vortig{ogf::VORTIG_TEXTS, xwriter::make_x_file_writer, [](const ogf::ExportRequest& request) {
+                                return gltfwriter::make_gltf_exporter(request, "vortig");
+                              }};
+  source.run("tool", "out.x", vortig);
+  source.run("tool", "out.pov", ogf::VORTAN_TEXTS, povwriter::make_pov_scene_writer);
+  // The glTF export, as one file and as a file with its buffer beside it,
+  // in turn.
+  static bool binary = false;
+  binary = !binary;
+  source.run("tool", binary ? "out.glb" : "out.gltf", vortig);
   std::filesystem::current_path(previous);
   return 0;
 }

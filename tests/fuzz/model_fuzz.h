@@ -48,13 +48,18 @@ class FuzzModelSource {
 
   // Runs the driver as `tool SOURCE` (dump mode) when dest is null, else as
   // `tool SOURCE dest` (conversion mode).
-  void run(const char* tool, const char* dest, const ogf::ModelToolTexts& texts, ogf::ModelWriter& writer) {
+  void run(const char* tool, const char* dest, const ogf::ModelToolTexts& texts,
+           const ogf::ModelWriterFactory& make_writer) {
+    run(tool, dest, ogf::ModelTool{texts, make_writer, {}});
+  }
+  // The same with a tool that offers an export.
+  void run(const char* tool, const char* dest, const ogf::ModelTool& model_tool) {
     std::vector<std::string> arguments{source_path_};
     if (dest != nullptr) arguments.push_back(dest);
     CommandLine command_line(tool, std::move(arguments));
     console_.reset();
     common::BufferedWriter console(console_.file());
-    ogf::run_model_tool(command_line.argc(), command_line.argv(), texts, writer, console);
+    ogf::run_model_tool(command_line.argc(), command_line.argv(), model_tool, console);
   }
 
  private:

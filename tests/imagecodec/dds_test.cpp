@@ -239,6 +239,14 @@ TEST(DdsWriteTest, HeaderNamesCountsSizesAndMasks) {
   EXPECT_EQ(u32_at(argb, 92), 0xFF0000u);
   EXPECT_EQ(u32_at(argb, 104), 0xFF000000u);
   EXPECT_EQ(argb.size(), 128u + 12u + 4u);
+
+  // One level: a plain texture, with neither the complex nor the mipmap bit.
+  Image top_only = make_chain(D3DFMT_DXT1, 8, 8);
+  top_only.levels.resize(1);
+  std::vector<std::uint8_t> single = write_to_memory(top_only);
+  EXPECT_EQ(u32_at(single, 28), 1u);
+  EXPECT_EQ(u32_at(single, 108), 0x1000u) << "texture only";
+  EXPECT_EQ(single.size(), 128u + 32u);
 }
 
 TEST(DdsRealTextureTest, LoadWithTrueSizeFormatAndLevels) {

@@ -208,17 +208,33 @@ TEST(DxtTest, RealTexturesStayNearClusterFit) {
 }
 
 TEST(DxtTest, Dxt1PixelsBelowAlpha128AreTransparent) {
-  // Many colours (our own fit) and two colours (the palette path), each
-  // with pixels on both sides of alpha 128.
-  const std::uint8_t alphas[4] = {0, 127, 128, 255};
-  for (int colours : {16, 2}) {
+  // Pixels on both sides of alpha 128, in blocks of many colours (our own
+  // fit, even with the pixels at 128 left out) and of two colours (the
+  // palette path).
+  const std::uint8_t quarters[4] = {0, 127, 128, 255};
+  std::array<std::uint8_t, 16> by_quarters{}, one_each{};
+  for (int i = 0; i < 16; ++i) by_quarters[i] = quarters[(i / 2) % 4];
+  one_each.fill(255);
+  one_each[5] = 127;
+  one_each[10] = 128;
+  struct Case {
+    const char* name;
+    int colours;
+    std::array<std::uint8_t, 16> alphas;
+  };
+  const Case cases[] = {
+      {.name = "16 colours, four pixels at each alpha", .colours = 16, .alphas = by_quarters},
+      {.name = "16 colours, one pixel at 127 and one at 128", .colours = 16, .alphas = one_each},
+      {.name = "2 colours, four pixels at each alpha", .colours = 2, .alphas = by_quarters},
+  };
+  for (const Case& c : cases) {
     Pixels pixels;
     for (int i = 0; i < 16; ++i) {
-      const int shade = i % colours;
+      const int shade = i % c.colours;
       pixels[4 * i] = static_cast<std::uint8_t>(40 + 12 * shade);
       pixels[4 * i + 1] = static_cast<std::uint8_t>(200 - 9 * shade);
       pixels[4 * i + 2] = static_cast<std::uint8_t>(90 + 5 * shade);
-      pixels[4 * i + 3] = alphas[(i / 2) % 4];
+      pixels[4 * i + 3] = c.alphas[i];
     }
     std::uint8_t block[8];
     compress_dxt_block(pixels.data(), 0xFFFF, D3DFMT_DXT1, block);
@@ -227,9 +243,9 @@ TEST(DxtTest, Dxt1PixelsBelowAlpha128AreTransparent) {
       if (pixels[4 * i + 3] < 128) {
         EXPECT_EQ((std::array<std::uint8_t, 4>{back[4 * i], back[4 * i + 1], back[4 * i + 2], back[4 * i + 3]}),
                   (std::array<std::uint8_t, 4>{0, 0, 0, 0}))
-            << colours << " colours, pixel " << i;
+            << c.name << ", pixel " << i;
       } else {
-        EXPECT_EQ(back[4 * i + 3], 255) << colours << " colours, pixel " << i;
+        EXPECT_EQ(back[4 * i + 3], 255) << c.name << ", pixel " << i;
       }
     }
   }

@@ -49,10 +49,13 @@ TEST_F(DriverTest, UnwritableDestinationFailsBeforeTheSourceIsRead) {
 
 TEST_F(DriverTest, DestinationThatCannotBeWrittenWholeFailsTheRun) {
   if (!full_device_present()) GTEST_SKIP() << FULL_DEVICE << " is absent";
-  // The prologue is written by the test writer through dest_file.
+  // The prologue is written by the test writer to its destination.
   struct FillingWriter : RecordingWriter {
-    void write_prologue(DecoderState& state) override { state.dest_file->put(std::string(1 << 18, 'x')); }
-  } filling;
+    FillingWriter(WriterCalls& log, common::BufferedWriter& dest) : RecordingWriter(log), dest(dest) {}
+    void write_prologue() override { dest.put(std::string(1 << 18, 'x')); }
+    common::BufferedWriter& dest;
+  };
+  auto filling = [this](common::BufferedWriter& dest) { return std::make_unique<FillingWriter>(writer, dest); };
   ChunkBuilder b;
   b.header_v4();
   ToolRun r = run_model_tool_captured(VORTIG_TEXTS, filling, {write_fixture(b.data()), FULL_DEVICE});

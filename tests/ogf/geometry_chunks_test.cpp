@@ -63,6 +63,10 @@ TEST_F(GeometryTest, TextureNameUpToItsZeroCutAt1023Bytes) {
        .payload = bytes("abc"),
        .texture = "abc",
        .message = "!!! chunk 0x02: the texture name runs past the payload\n"},
+      {.name = "a name of 1023 bytes without its zero",
+       .payload = bytes(std::string(1023, 'n')),
+       .texture = std::string(1023, 'n'),
+       .message = "!!! chunk 0x02: the texture name runs past the payload\n"},
       {.name = "an empty payload", .message = "!!! chunk 0x02: the texture name runs past the payload\n"},
   };
   for (const Case& c : cases) {
@@ -118,6 +122,29 @@ TEST_F(GeometryTest, EachVertexFormatDumpsItsOwnLine) {
     EXPECT_EQ(r.console, std::string("X-Ray OGF v4 (type 0x01)\nh: 0x0401, ") + short_form);
     EXPECT_EQ(writer.calls.at(1), "vertices " + std::to_string(c.type_id) + " 2 " + c.layout->name + " 1 9");
   }
+}
+
+TEST_F(GeometryTest, VertexNumbersPastFiveDigitsPrintWhole) {
+  // 100,001 records of the smallest layout (about 3 MB): the last vertex
+  // number needs six digits.
+  const std::vector<std::uint8_t> record = make_vertex_record(VERTEX32, {1, 2, 3});
+  std::vector<std::uint8_t> records;
+  records.reserve(record.size() * 100001);
+  for (int k = 0; k < 100001; ++k) records.insert(records.end(), record.begin(), record.end());
+  ChunkBuilder chunks;
+  chunks.vertices(3, 0x112, 100001, records);
+  const std::string lines = decoder_lines(dump(v4_file(chunks)).console);
+  const std::string tail =
+      "99999 v 1.000000 2.000000 3.000000 vn 0.000000 0.000000 0.000000 vt 0.000000 0.000000\n"
+      "100000 v 1.000000 2.000000 3.000000 vn 0.000000 0.000000 0.000000 vt 0.000000 0.000000\n";
+  const std::string head = DEFAULT_HEADER_V4_DUMP +
+                           " * 0x03 OGF_VERTICES: id=0x00000112, verts=100001\n"
+                           "00000 v 1.000000 2.000000 3.000000 vn 0.000000 0.000000 0.000000 vt 0.000000 0.000000\n"
+                           "00001 v ";
+  EXPECT_EQ(lines.substr(0, head.size()), head);
+  ASSERT_GE(lines.size(), tail.size() + 1);
+  EXPECT_EQ(lines.substr(lines.size() - tail.size() - 1), "\n" + tail);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 3 + 1 + 100001);
 }
 
 TEST_F(GeometryTest, UnknownTypeIdAndZeroCount) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,21 +17,21 @@
 #include "tests/support/model_tool_run.h"
 #include "tests/support/scratch_directory.h"
 
-// Records every writer call as one line of text, and checks that the
+// Every writer call of the runs of one test, as one line of text each.
+struct WriterCalls {
+  std::vector<std::string> calls;
+};
+
+// Records every writer call into a WriterCalls, and checks that the
 // records of a vertex block match its count.
 class RecordingWriter : public ogf::ModelWriter {
  public:
-  std::vector<std::string> calls;
-  std::vector<ogf::VertexBlock> blocks;  // valid only during the run
+  explicit RecordingWriter(WriterCalls& log) : calls(log.calls) {}
+  std::vector<std::string>& calls;
 
-  void write_prologue(ogf::DecoderState& state) override {
-    EXPECT_NE(state.dest_file, nullptr);
-    calls.push_back("prologue");
-  }
-  void write_texture(ogf::DecoderState&, std::string_view name) override {
-    calls.push_back("texture " + std::string(name));
-  }
-  void write_vertices(ogf::DecoderState&, const ogf::VertexBlock& block) override {
+  void write_prologue() override { calls.push_back("prologue"); }
+  void write_texture(std::string_view name) override { calls.push_back("texture " + std::string(name)); }
+  void write_vertices(const ogf::VertexBlock& block) override {
     std::string call = "vertices " + std::to_string(block.vertex_type_id) + " " + std::to_string(block.vertex_count);
     if (block.layout != nullptr) {
       EXPECT_EQ(block.records.size(), std::size_t{block.vertex_count} * block.layout->record_size);
@@ -42,7 +43,7 @@ class RecordingWriter : public ogf::ModelWriter {
     }
     calls.push_back(call);
   }
-  void write_indices(ogf::DecoderState&, std::span<const std::uint16_t> indices) override {
+  void write_indices(std::span<const std::uint16_t> indices) override {
     std::string call = "indices " + std::to_string(indices.size());
     for (std::uint16_t i : indices) call += " " + std::to_string(i);
     calls.push_back(call);
@@ -61,14 +62,14 @@ class ModelToolTest : public ::testing::Test {
 
   // Runs the tool with the given arguments (after the tool name).
   ToolRun run(std::vector<std::string> args, const ogf::ModelToolTexts& texts = ogf::VORTIG_TEXTS) {
-    return run_model_tool_captured(texts, writer, std::move(args));
+    return run_model_tool_captured(texts, recording_writer(), std::move(args));
   }
 
   // Runs the tool on a source stream that is open already (dest null: dump
   // mode).
   ToolRun run_on_source(std::FILE* source, std::uint64_t source_size, const char* dest) {
     return run_with_console([&](common::BufferedWriter& console) {
-      return ogf::run_model_tool_on_source(source, source_size, dest, ogf::VORTIG_TEXTS, writer, console);
+      return ogf::run_model_tool_on_source(source, source_size, dest, ogf::VORTIG_TEXTS, recording_writer(), console);
     });
   }
 
@@ -77,7 +78,12 @@ class ModelToolTest : public ::testing::Test {
   // Conversion mode on a fixture.
   ToolRun convert(const std::vector<std::uint8_t>& bytes) { return run({write_fixture(bytes), path("out.x")}); }
 
-  RecordingWriter writer;
+  // Makes a writer that records into `writer`.
+  ogf::ModelWriterFactory recording_writer() {
+    return [this](common::BufferedWriter&) { return std::make_unique<RecordingWriter>(writer); };
+  }
+
+  WriterCalls writer;
   ScratchDirectory dir_;
 };
 

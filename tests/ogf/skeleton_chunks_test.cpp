@@ -3,6 +3,7 @@
 // modes, with counts that run past their payload.
 
 #include <cstring>
+#include <functional>
 
 #include "tests/ogf/model_tool_harness.h"
 #include "tests/support/failing_streams.h"
@@ -120,10 +121,9 @@ TEST_F(SkeletonTest, EachTrackTypePrintsItsKeysForTheFirstMotion) {
   chunks.u8(2);
   quat(chunks, 16384, -16384, 1, 0);
   chunks.f32s({4, 5, 6});
-  // bone 3, ST_CYLINDER
+  // bone 3, ST_CYLINDER: one rotation key, then translation keys
   chunks.u8(3);
   quat(chunks, 32767, 0, 0, 0);
-  quat(chunks, 0, 32767, 0, 0);
   chunks.fill(4);
   trans(chunks, 2, 3, 4);
   trans(chunks, -2, -3, -4);
@@ -131,7 +131,7 @@ TEST_F(SkeletonTest, EachTrackTypePrintsItsKeysForTheFirstMotion) {
   chunks.end_chunk().end_chunk();
   const std::string motion_lines =
       " +++ motions = 1 +++\n"
-      "[7] - name: 'walk', size = 169, frames = 2\n"
+      "[7] - name: 'walk', size = 161, frames = 2\n"
       "  bone 0, type = ST_NONE(0)\n"
       "  b[0]f[0] q(1.000000,-1.000000,-1.000031,0.500015), t(1,1,1)\n"
       "  b[0]f[1] q(0.000031,0.000000,-0.000031,0.000000), t(1,1,1)\n"
@@ -148,7 +148,7 @@ TEST_F(SkeletonTest, EachTrackTypePrintsItsKeysForTheFirstMotion) {
       "  b[2] p(4.000000,5.000000,6.000000), p2(0, 0, 0)\n"
       "  bone 3, type = ST_CYLINDER(3)\n"
       "  b[3]f[0] q(1.000000,0.000000,0.000000,0.000000), t(1,1,1)\n"
-      "  b[3]f[1] q(0.000000,1.000000,0.000000,0.000000), t(1,1,1)\n"
+      "  b[3]f[1] q(1.000000,0.000000,0.000000,0.000000), t(1,1,1)\n"
       "  b[3] t(2,3,4)\n"
       "  b[3] t(-2,-3,-4)\n"
       "  b[3] p2(7.000000,8.000000,9.000000)   p(10.000000,11.000000,12.000000)\n";
@@ -158,6 +158,114 @@ TEST_F(SkeletonTest, EachTrackTypePrintsItsKeysForTheFirstMotion) {
   EXPECT_EQ(lines.substr(at), " * 0x0E OGF_S_MOTIONS\n" + motion_lines);
   std::string console = convert(v4_file(chunks)).console;
   EXPECT_EQ(console.substr(console.size() - motion_lines.size()), motion_lines);
+}
+
+// The byte in front of a track is a set of flags: bit 0 translation keys
+// present, bit 1 one rotation key in place of a key per frame, bit 2
+// translation keys of 16 bits. Each track below is laid out as the files
+// hold it and is followed by a second bone, whose keys show that the first
+// track was read to its last byte.
+TEST_F(SkeletonTest, TrackFlagsSelectTheLayoutOfEachTrack) {
+  const auto two_keys = [](ChunkBuilder& b) {
+    quat(b, 32767, 0, 0, 0);
+    quat(b, 0, 32767, 0, 0);
+  };
+  const auto two_s8_keys = [](ChunkBuilder& b) {
+    trans(b, 1, -2, 3);
+    trans(b, -4, 5, -6);
+  };
+  const auto two_s16_keys = [](ChunkBuilder& b) { b.i16(1000).i16(-2000).i16(300).i16(-4).i16(5).i16(-32768); };
+  const std::string keys_with_t =
+      "  b[0]f[0] q(1.000000,0.000000,0.000000,0.000000), t(1,1,1)\n"
+      "  b[0]f[1] q(0.000000,1.000000,0.000000,0.000000), t(1,1,1)\n";
+  const std::string keys_without_t =
+      "  b[0]f[0] q(1.000000,0.000000,0.000000,0.000000)\n"
+      "  b[0]f[1] q(0.000000,1.000000,0.000000,0.000000)\n";
+  // 16384 / 32767 = 0.5000153, the same in single precision to six places.
+  const std::string held_key =
+      "  b[0]f[0] q(0.500015,0.000000,0.000000,0.000000), t(1,1,1)\n"
+      "  b[0]f[1] q(0.500015,0.000000,0.000000,0.000000), t(1,1,1)\n";
+  const std::string position = "  b[0] p(1.000000,2.000000,3.000000), p2(0, 0, 0)\n";
+  const std::string p2_p = "  b[0] p2(0.500000,0.250000,0.125000)   p(-1.000000,-2.000000,-3.000000)\n";
+  struct Case {
+    std::uint8_t flags;
+    std::function<void(ChunkBuilder&)> body;
+    std::string lines;
+  };
+  const Case cases[] = {
+      {.flags = 0,
+       .body = [&](ChunkBuilder& b) { two_keys(b.fill(4, 0xC5)); b.f32s({1, 2, 3}); },
+       .lines = "  bone 0, type = ST_NONE(0)\n" + keys_with_t + position},
+      {.flags = 1,
+       .body = [&](ChunkBuilder& b) {
+         two_keys(b.fill(4, 0xC5));
+         two_s8_keys(b.fill(4, 0xC5));
+         b.f32s({0.5f, 0.25f, 0.125f}).f32s({-1, -2, -3});
+       },
+       .lines = "  bone 0, type = ST_BOX(1)\n" + keys_without_t + "  b[0]f[0] t(1,-2,3)\n  b[0]f[1] t(-4,5,-6)\n" +
+                p2_p},
+      {.flags = 2,
+       .body = [&](ChunkBuilder& b) { quat(b, 16384, 0, 0, 0).f32s({1, 2, 3}); },
+       .lines = "  bone 0, type = ST_SPHERE(2)\n" + held_key + position},
+      {.flags = 3,
+       .body = [&](ChunkBuilder& b) {
+         quat(b, 16384, 0, 0, 0);
+         two_s8_keys(b.fill(4, 0xC5));
+         b.f32s({0.5f, 0.25f, 0.125f}).f32s({-1, -2, -3});
+       },
+       .lines = "  bone 0, type = ST_CYLINDER(3)\n" + held_key + "  b[0] t(1,-2,3)\n  b[0] t(-4,5,-6)\n" + p2_p},
+      {.flags = 4,
+       .body = [&](ChunkBuilder& b) { two_keys(b.fill(4, 0xC5)); b.f32s({1, 2, 3}); },
+       .lines = "  bone 0, type = ST_NONE_T16(4)\n" + keys_with_t + position},
+      {.flags = 5,
+       .body = [&](ChunkBuilder& b) {
+         two_keys(b.fill(4, 0xC5));
+         two_s16_keys(b.fill(4, 0xC5));
+         b.f32s({0.5f, 0.25f, 0.125f}).f32s({-1, -2, -3});
+       },
+       .lines = "  bone 0, type = ST_BOX_T16(5)\n" + keys_without_t +
+                "  b[0]f[0] t(1000,-2000,300)\n  b[0]f[1] t(-4,5,-32768)\n" + p2_p},
+      {.flags = 6,
+       .body = [&](ChunkBuilder& b) { quat(b, 16384, 0, 0, 0).f32s({1, 2, 3}); },
+       .lines = "  bone 0, type = ST_SPHERE_T16(6)\n" + held_key + position},
+      {.flags = 7,
+       .body = [&](ChunkBuilder& b) {
+         quat(b, 16384, 0, 0, 0);
+         two_s16_keys(b.fill(4, 0xC5));
+         b.f32s({0.5f, 0.25f, 0.125f}).f32s({-1, -2, -3});
+       },
+       .lines = "  bone 0, type = ST_CYLINDER_T16(7)\n" + held_key + "  b[0] t(1000,-2000,300)\n  b[0] t(-4,5,-32768)\n" +
+                p2_p},
+  };
+  const std::string second_bone =
+      "  bone 1, type = ST_SPHERE(2)\n"
+      "  b[1]f[0] q(0.000000,0.000000,0.000000,1.000000), t(1,1,1)\n"
+      "  b[1]f[1] q(0.000000,0.000000,0.000000,1.000000), t(1,1,1)\n"
+      "  b[1] p(7.000000,8.000000,9.000000), p2(0, 0, 0)\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.flags));
+    ChunkBuilder chunks;
+    chunks.begin_chunk(0x0D).u32(2).stringz("b0").u8(0).f32s(BOX_A).stringz("b1").stringz("b0").f32s(BOX_A)
+        .end_chunk();
+    motions_head(chunks, 2);
+    motion(chunks, 1, "m", 2).u8(c.flags);
+    c.body(chunks);
+    chunks.u8(2);
+    quat(chunks, 0, 0, 0, 32767).f32s({7, 8, 9});
+    chunks.end_chunk();
+    // A second motion, found where the first one's size says it ends.
+    motion(chunks, 2, "n", 2).u8(6);
+    quat(chunks, 0, 0, 0, 0).f32s({0, 0, 0}).u8(2);
+    quat(chunks, 0, 0, 0, 0).f32s({0, 0, 0});
+    chunks.end_chunk().end_chunk();
+    const std::string lines = decoder_lines(dump(v4_file(chunks)).console);
+    const std::size_t at = lines.find("[1] - name: 'm'");
+    ASSERT_NE(at, std::string::npos) << lines;
+    const std::size_t keys = lines.find('\n', at) + 1;
+    EXPECT_EQ(lines.substr(keys), c.lines + second_bone +
+                                      "[2] - name: 'n', size = 48, frames = 2\n"
+                                      "  bone 0, type = ST_SPHERE_T16(6)\n  bone 1, type = ST_SPHERE(2)\n");
+  }
 }
 
 TEST_F(SkeletonTest, SphereKeyIsRoundedToSinglePrecisionButOtherKeysAreNot) {
@@ -198,7 +306,7 @@ TEST_F(SkeletonTest, LaterMotionsShowOnlyTheirStructure) {
   quat(chunks, 1, 1, 1, 1).f32s({0, 0, 0}).u8(2);
   quat(chunks, 1, 1, 1, 1).f32s({0, 0, 0}).u8(0).fill(4);
   quat(chunks, 1, 1, 1, 1).f32s({0, 0, 0}).fill(5, 0xFF).end_chunk();
-  motion(chunks, 3, "third", 0).u8(5).u8(6).u8(7).end_chunk();
+  motion(chunks, 3, "third", 0).u8(9).u8(200).u8(8).end_chunk();
   chunks.end_chunk();
   std::string lines = decoder_lines(dump(v4_file(chunks)).console);
   std::size_t at = lines.find(" +++ motions");
@@ -260,7 +368,7 @@ TEST_F(SkeletonTest, MotionWalkEndsWhereTheRecordsEndOrTheBytesRunOut) {
        .lines = " +++ motions = 2 +++\n!!! chunk 0x0E: only 0 of 2 motions in the payload\n"},
       {.name = "a size past the payload",
        .motion_count = 1,
-       .records = ChunkBuilder().u32(1).u32(5000).stringz("m").u32(0).u8(7),
+       .records = ChunkBuilder().u32(1).u32(5000).stringz("m").u32(0).u8(9),
        .lines = " +++ motions = 1 +++\n[1] - name: 'm', size = 5000, frames = 0\n"
                 "!!! chunk 0x0E: only 0 of 1 motions in the payload\n"},
       {.name = "keys past the payload",
@@ -317,7 +425,7 @@ TEST_F(SkeletonTest, ConsoleThatStopsTakingOutputEndsAHeldPose) {
   ASSERT_NE(sink.file(), nullptr);
   {
     common::BufferedWriter console(sink.file());
-    run_model_tool(command_line.argc(), command_line.argv(), VORTIG_TEXTS, writer, console);
+    run_model_tool(command_line.argc(), command_line.argv(), VORTIG_TEXTS, recording_writer(), console);
   }
   EXPECT_EQ(sink.taken(), std::size_t{1} << 20);
   EXPECT_EQ(writer.calls, (std::vector<std::string>{"prologue", "texture next"}));
@@ -386,6 +494,23 @@ TEST_F(SkeletonTest, IkRecordsOfEachChunkAndShapeType) {
     std::string console = convert(file).console;
     EXPECT_EQ(console.substr(console.size() - records.size()), records) << c.heading;
   }
+}
+
+// In a version 4 IK chunk each record's lead-in is the version of its joint
+// data: version 0 has 72 bytes of it, later versions 76.
+TEST_F(SkeletonTest, IkJointDataLengthFollowsEachRecordsVersion) {
+  ChunkBuilder chunks;
+  two_bones(chunks);
+  chunks.begin_chunk(0x10);
+  ik_record(chunks.u32(0), 0, 72, "version 0", 1);
+  ik_record(chunks.u32(1), 0, 76, "version 1", 1);
+  chunks.end_chunk();
+  std::string lines = decoder_lines(dump(v4_file(chunks)).console);
+  EXPECT_EQ(lines.substr(lines.find(" * 0x10")), " * 0x10 OGF_S_IKDATA\n +++ ikdata = 2 +++\n"
+                                                 "[0] - game_mtl_name: 'version 0'  type = 1, flags = 6\n" +
+                                                     BOX_B_LINES + IK_TAIL +
+                                                     "[1] - game_mtl_name: 'version 1'  type = 1, flags = 6\n" +
+                                                     BOX_B_LINES + IK_TAIL);
 }
 
 TEST_F(SkeletonTest, IkRecordsPastThePayloadStopAtTheLastWholeRecord) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "tests/support/chunk_builder.h"
 #include "tests/support/files.h"
 #include "tests/support/model_tool_run.h"
+#include "tests/support/open_files.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/texture_folder.h"
 
@@ -73,8 +76,7 @@ TEST(VortanConversion, MeshesOfBothVersionsAreNumberedInWalkOrder) {
     mesh(b, *v, nullptr, 3).end_chunk().end_chunk();
     ASSERT_TRUE(write_file("model.ogf", b.data()));
 
-    PovSceneWriter writer;
-    EXPECT_EQ(run_model_tool_captured(ogf::VORTAN_TEXTS, writer, {"model.ogf", "scene.pov"}).status, 0);
+    EXPECT_EQ(run_model_tool_captured(ogf::VORTAN_TEXTS, make_pov_scene_writer, {"model.ogf", "scene.pov"}).status, 0);
     EXPECT_EQ(read_file("scene.pov"),
               PROLOGUE + plain_material("00000") + expected_mesh("00000", "1.000000") +
                   "#declare Material_00001 = texture {\n   pigment { image_map { png "
@@ -84,15 +86,45 @@ TEST(VortanConversion, MeshesOfBothVersionsAreNumberedInWalkOrder) {
   }
 }
 
+// Each mesh looks for its texture by opening it; a model of many meshes
+// whose texture is there leaves no more files open than there were before
+// the run.
+TEST(VortanConversion, ManyMeshesLeaveNoFileOpen) {
+  if (!count_open_files()) GTEST_SKIP() << "no count of the open files here (/proc/self/fd)";
+  ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
+  TextureFolder textures("D:\\_\\2013\\vortan\\textures\\", ".png");
+  SKIP_WITHOUT_TEXTURE_FOLDER(textures);
+  ASSERT_TRUE(textures.create("stone", "PNG"));
+  constexpr std::uint32_t MESH_COUNT = 200;
+  ChunkBuilder b;
+  b.header_v4().begin_chunk(V4.children_id);
+  for (std::uint32_t n = 0; n < MESH_COUNT; ++n) mesh(b.begin_chunk(n), V4, "stone", 1).end_chunk();
+  b.end_chunk();
+  ASSERT_TRUE(write_file("model.ogf", b.data()));
+
+  const std::optional<std::size_t> open_before = count_open_files();
+  EXPECT_EQ(run_model_tool_captured(ogf::VORTAN_TEXTS, make_pov_scene_writer, {"model.ogf", "scene.pov"}).status, 0);
+  EXPECT_EQ(count_open_files(), open_before);
+  std::string expected = PROLOGUE;
+  for (std::uint32_t n = 0; n < MESH_COUNT; ++n) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%05u", static_cast<unsigned>(n));
+    expected += std::string("#declare Material_") + number +
+                " = texture {\n   pigment { image_map { png \"D:\\_\\2013\\vortan\\textures\\stone.png\" once } }\n"
+                "   finish { phong 1 ambient 0.5 diffuse 1 specular 0 }\n}\n" +
+                expected_mesh(number, "1.000000");
+  }
+  EXPECT_EQ(read_file("scene.pov"), expected);
+}
+
 TEST(VortanConversion, UnknownVersionLeavesThePrologueOnly) {
   ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
   ChunkBuilder b;
   b.begin_chunk(1).u8(5).u8(1).u16(0).end_chunk();
   mesh(b, V4, "stone", 1);
   ASSERT_TRUE(write_file("model.ogf", b.data()));
-  PovSceneWriter writer;
   // The exit status is the driver's business.
-  run_model_tool_captured(ogf::VORTAN_TEXTS, writer, {"model.ogf", "scene.pov"});
+  run_model_tool_captured(ogf::VORTAN_TEXTS, make_pov_scene_writer, {"model.ogf", "scene.pov"});
   EXPECT_EQ(read_file("scene.pov"), PROLOGUE);
 }
 

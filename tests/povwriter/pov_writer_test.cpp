@@ -120,15 +120,15 @@ TEST(PovSceneWriter, OneCompleteMeshGivesTheWholeScene) {
   SKIP_WITHOUT_TEXTURE_FOLDER(textures);
   ASSERT_TRUE(textures.create("wood", "PNG"));
   WriterRun run;
-  PovSceneWriter writer;
-  writer.write_prologue(run.state);
-  writer.write_texture(run.state, "wood");
+  PovSceneWriter writer(run.dest());
+  writer.write_prologue();
+  writer.write_texture("wood");
   VertexFixture vertices = three_vertices(ogf::VERTEX64, 0x240E3300);
-  writer.write_vertices(run.state, vertices.block());
-  writer.write_indices(run.state, TWO_FACES);
+  writer.write_vertices(vertices.block());
+  writer.write_indices(TWO_FACES);
   EXPECT_EQ(run.finish(), PROLOGUE + textured_material("00000", "wood") + three_vertices_text("00000") +
                               two_faces_text("00000"));
-  EXPECT_EQ(run.state.mesh_number, 2);
+  EXPECT_EQ(writer.mesh_number(), 2);
   EXPECT_FALSE(std::filesystem::exists("normales.tmp"));  // no temporary files
 }
 
@@ -137,9 +137,9 @@ TEST(PovSceneWriter, EveryVertexLayoutWritesTheSameVectors) {
     SCOPED_TRACE(c.layout->name);
     ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
     WriterRun run;
-    PovSceneWriter writer;
+    PovSceneWriter writer(run.dest());
     VertexFixture vertices = three_vertices(*c.layout, c.vertex_type_id);
-    writer.write_vertices(run.state, vertices.block());
+    writer.write_vertices(vertices.block());
     EXPECT_EQ(run.finish(), three_vertices_text("00000"));
   }
 }
@@ -176,8 +176,8 @@ TEST(PovSceneWriter, MaterialKindFollowsTheTextureFileAndTheKeywords) {
       ASSERT_TRUE(textures.create(c.name, "PNG"));
     }
     WriterRun run;
-    PovSceneWriter writer;
-    writer.write_texture(run.state, c.name);
+    PovSceneWriter writer(run.dest());
+    writer.write_texture(c.name);
     const std::string expected = c.kind == PLAIN      ? plain_material("00000")
                                  : c.kind == TEXTURED ? textured_material("00000", c.name)
                                                       : see_through_material("00000", c.name);
@@ -195,8 +195,8 @@ TEST(PovSceneWriter, LongTextureNameIsTestedAndWrittenWhole) {
   SKIP_WITHOUT_TEXTURE_FOLDER(textures);
   ASSERT_TRUE(textures.create(name, "PNG"));
   WriterRun run;
-  PovSceneWriter writer;
-  writer.write_texture(run.state, name);
+  PovSceneWriter writer(run.dest());
+  writer.write_texture(name);
   EXPECT_EQ(run.finish(), textured_material("00000", name));
 }
 
@@ -205,27 +205,27 @@ TEST(PovSceneWriter, LongTextureNameIsTestedAndWrittenWhole) {
 TEST(PovSceneWriter, MeshesAreNumberedFromZeroInWalkOrder) {
   ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
   WriterRun run;
-  PovSceneWriter writer;
+  PovSceneWriter writer(run.dest());
   VertexFixture vertices = three_vertices(ogf::VERTEX60, 1);
-  writer.write_texture(run.state, "a");
-  writer.write_vertices(run.state, vertices.block());
-  writer.write_indices(run.state, TWO_FACES);
+  writer.write_texture("a");
+  writer.write_vertices(vertices.block());
+  writer.write_indices(TWO_FACES);
   // Second mesh without a texture chunk: it names Material_00001 undeclared.
-  writer.write_vertices(run.state, vertices.block());
-  writer.write_indices(run.state, TWO_FACES);
+  writer.write_vertices(vertices.block());
+  writer.write_indices(TWO_FACES);
   // A vertex chunk without indices leaves its mesh2 open; the next mesh
   // declares the same number again.
   const VertexFixture no_vertices{.layout = &ogf::VERTEX60, .vertex_type_id = 1, .vertex_count = 0};
-  writer.write_vertices(run.state, no_vertices.block());
-  writer.write_texture(run.state, "b");
-  writer.write_vertices(run.state, vertices.block());
-  writer.write_indices(run.state, TWO_FACES);
+  writer.write_vertices(no_vertices.block());
+  writer.write_texture("b");
+  writer.write_vertices(vertices.block());
+  writer.write_indices(TWO_FACES);
   EXPECT_EQ(run.finish(), plain_material("00000") + three_vertices_text("00000") + two_faces_text("00000") +
                               three_vertices_text("00001") + two_faces_text("00001") +
                               "// vertices : 0\n#declare Mesh_00002=\nmesh2{\n  vertex_vectors{\n"
                               "   0\n}\n  normal_vectors{\n   0\n}\n  uv_vectors{\n   0\n}\n" +
                               plain_material("00002") + three_vertices_text("00002") + two_faces_text("00002"));
-  EXPECT_EQ(run.state.mesh_number, 4);
+  EXPECT_EQ(writer.mesh_number(), 4);
 }
 
 // After 65535 meshes the 16-bit counter wraps to 0; the name number stays
@@ -245,13 +245,12 @@ TEST(PovSceneWriter, MeshNumberWrapsInSixteenBits) {
     SCOPED_TRACE(c.mesh_number);
     ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
     WriterRun run;
-    run.state.mesh_number = c.mesh_number;
-    PovSceneWriter writer;
-    writer.write_indices(run.state, {});
+    PovSceneWriter writer(run.dest(), c.mesh_number);
+    writer.write_indices({});
     EXPECT_NE(run.finish().find("  texture { Material_" + c.name_number + " }\n}\nobject {\n  Mesh_" +
                                 c.name_number + "\n"),
               std::string::npos);
-    EXPECT_EQ(run.state.mesh_number, c.next);
+    EXPECT_EQ(writer.mesh_number(), c.next);
   }
 }
 
@@ -270,8 +269,8 @@ TEST(PovSceneWriter, IndexBlocksHoldWholeTrianglesOnly) {
     SCOPED_TRACE(c.indices.size());
     ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
     WriterRun run;
-    PovSceneWriter writer;
-    writer.write_indices(run.state, c.indices);
+    PovSceneWriter writer(run.dest());
+    writer.write_indices(c.indices);
     const std::string faces = std::to_string(c.indices.size() / 3);
     const std::string block = "   " + faces + "\n" + c.triples;
     EXPECT_EQ(run.finish(), "// faces : " + faces + "\n// indices : " + std::to_string(c.indices.size()) +
@@ -285,8 +284,8 @@ TEST(PovSceneWriter, IndexBlocksHoldWholeTrianglesOnly) {
 TEST(PovSceneWriter, UnknownVertexTypeWritesTheTwoOpeningLinesOnly) {
   ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
   WriterRun run;
-  PovSceneWriter writer;
-  writer.write_vertices(run.state, VertexFixture{.layout = nullptr, .vertex_type_id = 5, .vertex_count = 2}.block());
+  PovSceneWriter writer(run.dest());
+  writer.write_vertices(VertexFixture{.layout = nullptr, .vertex_type_id = 5, .vertex_count = 2}.block());
   EXPECT_EQ(run.finish(), "// vertices : 2\n#declare Mesh_00000=\nmesh2{\n  vertex_vectors{\n");
 }
 

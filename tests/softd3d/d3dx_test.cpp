@@ -134,6 +134,44 @@ TEST_F(D3dxTest, LoadFailuresAreCodesNeverTextures) {
   EXPECT_EQ(texture, nullptr);
 }
 
+TEST_F(D3dxTest, RequestedSizesTakeTheFilesOrAreRefused) {
+  // Textures are never resized: a width or height of 0 or of either
+  // default takes the file's, the file's own is accepted, any other is
+  // refused.
+  write_dds_file(dir_.file("4x2.dds"), one_level(D3DFMT_A8R8G8B8, format_test::make_natural_level(4, 2, true)));
+  struct Case {
+    UINT width, height;
+    HRESULT expected;
+  };
+  const Case cases[] = {
+      {.width = 0, .height = 0, .expected = D3D_OK},
+      {.width = 0, .height = D3DX_DEFAULT, .expected = D3D_OK},
+      {.width = D3DX_DEFAULT_NONPOW2, .height = 0, .expected = D3D_OK},
+      {.width = 4, .height = 2, .expected = D3D_OK},
+      {.width = 1, .height = 2, .expected = D3DERR_INVALIDCALL},
+      {.width = 4, .height = 1, .expected = D3DERR_INVALIDCALL},
+      {.width = 2, .height = 4, .expected = D3DERR_INVALIDCALL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "requested " << c.width << " x " << c.height);
+    IDirect3DTexture9* texture = nullptr;
+    D3DXIMAGE_INFO info{};
+    const HRESULT hr = D3DXCreateTextureFromFileExA(device_, dir_.file("4x2.dds").c_str(), c.width, c.height, 1, 0,
+                                                    D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_POINT,
+                                                    D3DX_FILTER_NONE, 0, &info, nullptr, &texture);
+    EXPECT_EQ(hr, c.expected);
+    if (hr != D3D_OK) {
+      EXPECT_EQ(texture, nullptr);
+      continue;
+    }
+    D3DSURFACE_DESC desc{};
+    ASSERT_EQ(texture->GetLevelDesc(0, &desc), D3D_OK);
+    EXPECT_EQ(desc.Width, 4u);
+    EXPECT_EQ(desc.Height, 2u);
+    texture->Release();
+  }
+}
+
 TEST_F(D3dxTest, StoredLevelsComeFirstMissingOnesAreBoxFiltered) {
   // An 8x4 file with two stored levels whose second is not the box of the
   // first, so that the test sees which levels come from the file.

@@ -76,6 +76,10 @@ TEST(TextureTest, BadLevelsAndRectanglesAreRefused) {
   EXPECT_EQ(texture->LockRect(0, &locked, &part, 0), D3DERR_INVALIDCALL);
   EXPECT_EQ(texture->UnlockRect(3), D3DERR_INVALIDCALL);
   EXPECT_EQ(texture->GetLevelDesc(3, nullptr), D3DERR_INVALIDCALL);
+  D3DSURFACE_DESC desc{};
+  desc.Width = 77;
+  EXPECT_EQ(texture->GetLevelDesc(3, &desc), D3DERR_INVALIDCALL);
+  EXPECT_EQ(desc.Width, 77u) << "a refused call leaves the description alone";
   EXPECT_EQ(texture->AddRef(), 2u);
   EXPECT_EQ(texture->Release(), 1u);
   EXPECT_EQ(texture->Release(), 0u);

@@ -34,3 +34,14 @@ inline std::vector<std::filesystem::path> reference_files(std::string_view folde
   std::sort(files.begin(), files.end());
   return files;
 }
+
+// The same for a folder and every folder below it ("real-gamedata").
+inline std::vector<std::filesystem::path> reference_files_below(std::string_view folder, std::string_view extension) {
+  std::vector<std::filesystem::path> files;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(reference_file(folder), error)) {
+    if (entry.path().extension() == extension) files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}

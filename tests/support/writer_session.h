@@ -1,7 +1,7 @@
 #pragma once
 // A model writer under test, driven operation by operation the way the
-// reader drives it: a DecoderState in conversion mode whose destination is
-// a real file, and the vertex records of every layout. Tests run it in a
+// reader drives it: a destination that is a real file, and the vertex
+// records of every layout. Tests run it in a
 // ScratchDirectory that is the working directory (the .x writer keeps its
 // temporary files in the current directory).
 
@@ -15,19 +15,18 @@
 
 #include "common/buffered_writer.h"
 #include "ogf/model_writer.h"
-#include "ogf/vertex_records.h"
+#include "ogf/records.h"
 #include "tests/support/files.h"
 
-// One run of a tool: the DecoderState of a process and its destination.
-// Several runs may share one working directory, as runs share a directory.
+// One run of a tool: its destination, which the writer under test is made
+// with. Several runs may share one working directory, as runs share a
+// directory.
 class WriterRun {
  public:
   explicit WriterRun(const char* dest_name = "out.txt") : dest_name_(dest_name) {
     file_ = std::fopen(dest_name, "wb");
     if (file_ == nullptr) throw std::runtime_error("cannot create the destination");
     writer_ = std::make_unique<common::BufferedWriter>(file_);
-    state.conversion_mode = true;
-    state.dest_file = writer_.get();
   }
   ~WriterRun() { close(); }
   WriterRun(const WriterRun&) = delete;
@@ -40,7 +39,7 @@ class WriterRun {
     return read_file(dest_name_).value_or("<no destination>");
   }
 
-  ogf::DecoderState state;
+  common::BufferedWriter& dest() { return *writer_; }
 
  private:
   void close() {
@@ -48,7 +47,6 @@ class WriterRun {
     writer_.reset();
     std::fclose(file_);
     file_ = nullptr;
-    state.dest_file = nullptr;
   }
   std::string dest_name_;
   std::FILE* file_ = nullptr;
@@ -63,7 +61,9 @@ struct LayoutCase {
 inline const LayoutCase EVERY_LAYOUT_CASE[] = {
     {.layout = &ogf::VERTEX60, .vertex_type_id = 1},     {.layout = &ogf::VERTEX60, .vertex_type_id = 0x12071980},
     {.layout = &ogf::VERTEX64, .vertex_type_id = 2},     {.layout = &ogf::VERTEX64, .vertex_type_id = 0x240E3300},
-    {.layout = &ogf::VERTEX72, .vertex_type_id = 3},     {.layout = &ogf::VERTEX76, .vertex_type_id = 4},
+    {.layout = &ogf::VERTEX70, .vertex_type_id = 3},     {.layout = &ogf::VERTEX72, .vertex_type_id = 3},
+    {.layout = &ogf::VERTEX70, .vertex_type_id = 0x481C6600}, {.layout = &ogf::VERTEX76, .vertex_type_id = 4},
+    {.layout = &ogf::VERTEX76, .vertex_type_id = 0x5A237F80},
     {.layout = &ogf::VERTEX32, .vertex_type_id = 0x112}, {.layout = &ogf::VERTEX36, .vertex_type_id = 1},
     {.layout = &ogf::VERTEX36, .vertex_type_id = 0x12071980},
 };

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "texconv/device.h"
 #include "tinctor_session.h"
 
 namespace texconv {
@@ -81,8 +80,7 @@ TEST_F(DeviceTest, AllDeviceTypesFailingStillAttemptsTheConversion) {
   ASSERT_GE(run.console.size(), tail.size());
   EXPECT_EQ(run.console.substr(run.console.size() - tail.size()), tail);
   EXPECT_FALSE(std::filesystem::exists("out.png"));
-  EXPECT_EQ(p_device, nullptr);
-  EXPECT_EQ(p_d3d, nullptr);
+  // The fixture checks that the run released all it made.
 }
 
 TEST_F(DeviceTest, NoDirect3DEndsTheRunAndLeavesNothingBehind) {
@@ -91,8 +89,7 @@ TEST_F(DeviceTest, NoDirect3DEndsTheRunAndLeavesNothingBehind) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.console, BANNER + "* verbose ON\n! Direct3DCreate9() == NULL\n");
   EXPECT_FALSE(std::filesystem::exists("out.png"));
-  EXPECT_EQ(p_d3d, nullptr);
-  EXPECT_EQ(device_window, nullptr);
+  EXPECT_EQ(softd3d_live_windows(), 0) << "the window made before Direct3D failed is left behind";
 
   softd3d_fail_direct3d_create(false);
   ToolRun again = run_tool({"src.dds", "out.png"});

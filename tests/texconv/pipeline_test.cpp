@@ -11,6 +11,9 @@
 #include "tests/support/reference_files.h"
 #include "tinctor_session.h"
 #include "texconv/channels.h"
+#if !defined(_WIN32)
+#include "tests/support/file_size_limit.h"
+#endif
 
 namespace texconv {
 namespace tinctor_test {
@@ -261,11 +264,47 @@ TEST_F(PipelineTest, FailedFirstSaveLeavesAnExistingDdsAlone) {
   EXPECT_EQ(read_file_bytes("out.dds"), existing);
 }
 
+// A save that fails half-way, as on a full disk or past a file-size limit
+// (`ulimit -f`), is reported and leaves no file, whatever the format:
+// tinctor's own TGA writer as every D3DX writer.
+TEST_F(PipelineTest, SaveThatFailsHalfWayLeavesNoFile) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the file size limit is POSIX only (tests/support/file_size_limit.h)";
+#else
+  constexpr rlim_t LIMIT_BYTES = 1024;
+  // Noisy enough that every format takes well over the limit.
+  write_file("big.dds", make_dds_argb(128, 128, 1, distinct_pixel));
+  const struct {
+    const char* destination;
+    const char* code;
+  } cases[] = {
+      {"out.tga", "0xDEADC0DE"}, {"out.bmp", "0x80004005"}, {"out.jpg", "0x80004005"},
+      {"out.png", "0x80004005"}, {"out.dds", "0x80004005"}, {"out.ppm", "0x80004005"},
+      {"out.dib", "0x80004005"}, {"out.hdr", "0x80004005"}, {"out.pfm", "0x80004005"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.destination);
+    ToolRun run;
+    {
+      FileSizeLimit limit(LIMIT_BYTES);
+      if (!limit.active()) GTEST_SKIP() << "no file size limit can be set here";
+      run = run_tool({"big.dds", c.destination});
+    }
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.console, BANNER + " converting 'big.dds' -> '" + c.destination +
+                               "'\n! D3DXSaveTextureToFile() error code:" + c.code + "\n");
+    EXPECT_FALSE(std::filesystem::exists(c.destination)) << "a partial file is left";
+    // Without the limit the same run succeeds, so the limit was what failed.
+    ASSERT_EQ(run_tool({"big.dds", c.destination}).status, 0);
+    EXPECT_GT(std::filesystem::file_size(c.destination), LIMIT_BYTES);
+  }
+#endif
+}
+
 TEST_F(PipelineTest, PathsLongerThanTheOldBuffersAreHeldInFull) {
 #if defined(_WIN32)
-  GTEST_SKIP() << "on Windows D3DX9's file functions (D3DXGetImageInfoFromFileA and the others), and the C "
-                  "runtime's, through which the stand-in's codecs open files, take paths of at most MAX_PATH "
-                  "(260) characters; tinctor's own long-path opening is tested in platform_tests";
+  GTEST_SKIP() << "on Windows D3DX9's file functions (D3DXGetImageInfoFromFileA and the others) take paths of "
+                  "at most MAX_PATH (260) characters; tinctor's own long-path opening is tested in common_tests";
 #endif
   std::string directory = std::string(120, 'd') + "/" + std::string(120, 'e');
   std::filesystem::create_directories(directory);

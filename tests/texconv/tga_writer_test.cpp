@@ -40,9 +40,14 @@ TEST_F(TgaWriterTest, WritesHeaderAndPixelsTopRowFirst) {
   }
 }
 
+// A refused save creates nothing and leaves a file already there alone; a
+// failed one leaves no file.
 TEST_F(TgaWriterTest, NothingToWriteOrNowhereToWriteIsAnError) {
   EXPECT_EQ(save_tga("none.tga", nullptr), D3DERR_INVALIDCALL);
   EXPECT_FALSE(std::filesystem::exists("none.tga"));
+  write_file("kept.tga", "an older file");
+  EXPECT_EQ(save_tga("kept.tga", nullptr), D3DERR_INVALIDCALL);
+  EXPECT_EQ(read_file("kept.tga"), "an older file");
 
   write_file("src.dds", make_dds_argb(2, 2, 1, distinct_pixel));
   PlatformDevice device;

@@ -17,6 +17,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "tests/support/console_capture.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch_directory.h"
+#include "texconv/device.h"
 #include "texconv/pipeline.h"
 #if !PLATFORM_SYSTEM_D3D
 #include "softd3d/test_hooks.h"
@@ -95,34 +97,20 @@ inline std::uint32_t distinct_pixel(std::uint32_t level, std::uint32_t x, std::u
          ((x + y) & 0x0F) << 24;
 }
 
-// A device of the platform, for building fixtures and reading results back.
-// Direct3D 9 wants a window for a device, so it has one of its own.
+// A device of the platform, for building fixtures and reading results back:
+// tinctor's own, brought up quietly.
 class PlatformDevice {
  public:
   PlatformDevice() {
-    window_ = CreateWindowExA(0, "STATIC", "fixtures", WS_OVERLAPPED, 0, 0, 64, 64, nullptr, nullptr, nullptr,
-                              nullptr);
-    d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
-    if (d3d_ == nullptr) return;
-    D3DPRESENT_PARAMETERS present{};
-    present.Windowed = 1;
-    present.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    present.hDeviceWindow = window_;
-    d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &present,
-                       &device_);
+    common::BufferedWriter no_texts(nullptr);
+    device_ = RenderingDevice::bring_up(false, no_texts);
   }
-  ~PlatformDevice() {
-    if (device_ != nullptr) device_->Release();
-    if (d3d_ != nullptr) d3d_->Release();
-    if (window_ != nullptr) DestroyWindow(window_);
-  }
-  PlatformDevice(const PlatformDevice&) = delete;
-  PlatformDevice& operator=(const PlatformDevice&) = delete;
 
   IDirect3DTexture9* load(const std::string& path, UINT mip_levels, D3DFORMAT format) {
     IDirect3DTexture9* texture = nullptr;
     D3DXIMAGE_INFO info{};
-    HRESULT hr = D3DXCreateTextureFromFileExA(device_, path.c_str(), D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2,
+    IDirect3DDevice9* p_device = device_ != nullptr ? device_->p_device() : nullptr;
+    HRESULT hr = D3DXCreateTextureFromFileExA(p_device, path.c_str(), D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2,
                                               mip_levels, 0, format, D3DPOOL_MANAGED, D3DX_FILTER_POINT,
                                               D3DX_FILTER_NONE, 0, &info, nullptr, &texture);
     return hr == D3D_OK ? texture : nullptr;
@@ -167,9 +155,7 @@ class PlatformDevice {
   }
 
  private:
-  HWND window_ = nullptr;
-  IDirect3D9* d3d_ = nullptr;
-  IDirect3DDevice9* device_ = nullptr;
+  std::unique_ptr<RenderingDevice> device_;
 };
 
 // The result code of an operation that the platform's D3DX9 does not
@@ -215,6 +201,8 @@ inline std::string platform_cannot_save(D3DXIMAGE_FILEFORMAT format) {
 // Each test runs in a fresh scratch directory of its own, its working
 // directory, so relative paths (and the default "outfile.ext") land there,
 // and starts and ends with every test control of the stand-in switched off.
+// On the stand-in it also checks that the test, its runs of tinctor and its
+// fixtures left no window, Direct3D object or device behind.
 class TinctorTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -225,6 +213,8 @@ class TinctorTest : public ::testing::Test {
   void TearDown() override {
 #if !PLATFORM_SYSTEM_D3D
     softd3d_reset_test_hooks();
+    EXPECT_EQ(softd3d_live_direct3d_objects(), 0) << "a Direct3D object or device was not released";
+    EXPECT_EQ(softd3d_live_windows(), 0) << "a window was not destroyed";
 #endif
   }
 

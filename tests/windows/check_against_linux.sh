@@ -4,7 +4,11 @@
 #   check_against_linux.sh LINUX_BIN WINDOWS_BIN WORK_DIR CHECK [MODEL] -- RUNNER...
 # CHECK is one of
 #   model MODEL      the dump of both tools, the .x conversion with its three
-#                    temporary files and the POV-Ray conversion of MODEL
+#                    temporary files, the POV-Ray conversion and the glTF
+#                    export of MODEL (a .glb by vortig, a .gltf with its
+#                    buffer by vortan: the same bytes, though the Windows
+#                    programs write materials without images until they
+#                    can decode textures)
 #   long_path MODEL  MODEL converted to .x through a source and a destination
 #                    path longer than MAX_PATH
 #   textures MODEL   both conversions with the textures that MODEL names
@@ -95,6 +99,8 @@ check_model() {
   run_pair vortan_dump vortan "$model"
   run_pair vortig_x vortig "$model" model.x
   run_pair vortan_pov vortan "$model" model.pov
+  run_pair vortig_glb vortig "$model" model.glb
+  run_pair vortan_gltf vortan "$model" model.gltf
 }
 
 # A source and a destination beyond MAX_PATH (260 characters).

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "tests/support/chunk_builder.h"
 #include "tests/support/files.h"
 #include "tests/support/model_tool_run.h"
+#include "tests/support/open_files.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/texture_folder.h"
 #include "xwriter/x_writer.h"
@@ -80,8 +82,7 @@ TEST(VortigConversion, MeshesOfBothVersionsBecomeConsecutiveMeshObjects) {
     mesh(b, *v, nullptr, 3, {}).end_chunk().end_chunk();
     ASSERT_TRUE(write_file("model.ogf", b.data()));
 
-    XFileWriter writer;
-    EXPECT_EQ(run_model_tool_captured(ogf::VORTIG_TEXTS, writer, {"model.ogf", "model.x"}).status, 0);
+    EXPECT_EQ(run_model_tool_captured(ogf::VORTIG_TEXTS, make_x_file_writer, {"model.ogf", "model.x"}).status, 0);
     const std::string wood = texture_block(TEXTURE_DIR + "wood.dds");
     EXPECT_EQ(read_file("model.x"),
               PROLOGUE +
@@ -98,9 +99,8 @@ TEST(VortigConversion, UnknownVersionLeavesThePrologueOnly) {
   b.begin_chunk(1).u8(2).u8(1).u16(0).end_chunk();
   mesh(b, V4, "wood", 1, {0, 1, 1});
   ASSERT_TRUE(write_file("model.ogf", b.data()));
-  XFileWriter writer;
   // The exit status is the driver's business.
-  run_model_tool_captured(ogf::VORTIG_TEXTS, writer, {"model.ogf", "model.x"});
+  run_model_tool_captured(ogf::VORTIG_TEXTS, make_x_file_writer, {"model.ogf", "model.x"});
   EXPECT_EQ(read_file("model.x"), PROLOGUE);
   EXPECT_EQ(directory_entries(), (std::set<std::string>{"model.ogf", "model.x"}));
 }
@@ -130,8 +130,7 @@ TEST(VortigConversion, TemporaryFileThatCannotBeWrittenFailsTheRun) {
     mesh(b, V4, "wood", 1, {0, 1, 1});
     ASSERT_TRUE(write_file("model.ogf", b.data()));
 
-    XFileWriter writer;
-    const ToolRun run = run_model_tool_captured(ogf::VORTIG_TEXTS, writer, {"model.ogf", "model.x"});
+    const ToolRun run = run_model_tool_captured(ogf::VORTIG_TEXTS, make_x_file_writer, {"model.ogf", "model.x"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.console, std::string("X-Ray OGF v4 (type 0x01)\nh: 0x0401, t=0x00000001, v=2, ") +
                            "OGF: cannot write the temporary file " + c.name + ".\n");
@@ -139,6 +138,34 @@ TEST(VortigConversion, TemporaryFileThatCannotBeWrittenFailsTheRun) {
     expected.erase(expected.find(c.missing_part), c.missing_part.size());
     EXPECT_EQ(read_file("model.x"), expected);
   }
+}
+
+// Each mesh opens its texture and its three temporary files twice (written,
+// then spliced into the destination); a model of many meshes leaves no
+// more files open than there were before the run.
+TEST(VortigConversion, ManyMeshesLeaveNoFileOpen) {
+  if (!count_open_files()) GTEST_SKIP() << "no count of the open files here (/proc/self/fd)";
+  ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
+  TextureFolder textures(TEXTURE_DIR, ".dds");
+  SKIP_WITHOUT_TEXTURE_FOLDER(textures);
+  ASSERT_TRUE(textures.create("wood", "DDS "));
+  // Each mesh rewrites three files on disk, a few milliseconds each: a few
+  // dozen meshes keep the test short.
+  constexpr std::uint32_t MESH_COUNT = 64;
+  ChunkBuilder b;
+  b.header_v4().begin_chunk(V4.children_id);
+  for (std::uint32_t n = 0; n < MESH_COUNT; ++n) mesh(b.begin_chunk(n), V4, "wood", 1, {0, 1, 1}).end_chunk();
+  b.end_chunk();
+  ASSERT_TRUE(write_file("model.ogf", b.data()));
+
+  const std::optional<std::size_t> open_before = count_open_files();
+  EXPECT_EQ(run_model_tool_captured(ogf::VORTIG_TEXTS, make_x_file_writer, {"model.ogf", "model.x"}).status, 0);
+  EXPECT_EQ(count_open_files(), open_before);
+  const std::string one_mesh = expected_mesh("1.000000", "1", " 3;0,1,1;;\n", " 0;\n",
+                                             texture_block(TEXTURE_DIR + "wood.dds"));
+  std::string expected = PROLOGUE;
+  for (std::uint32_t n = 0; n < MESH_COUNT; ++n) expected += one_mesh;
+  EXPECT_EQ(read_file("model.x"), expected);
 }
 
 // The dump neither creates nor changes a file, temporary files included.
@@ -151,8 +178,7 @@ TEST(VortigConversion, DumpModeTouchesNoFile) {
     header(b, *v);
     mesh(b, *v, "wood", 1, {0, 1, 1});
     ASSERT_TRUE(write_file("model.ogf", b.data()));
-    XFileWriter writer;
-    const ToolRun run = run_model_tool_captured(ogf::VORTIG_TEXTS, writer, {"model.ogf"});
+    const ToolRun run = run_model_tool_captured(ogf::VORTIG_TEXTS, make_x_file_writer, {"model.ogf"});
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.console.find("OGF_INDICES"), std::string::npos);
     EXPECT_EQ(directory_entries(), (std::set<std::string>{"material.tmp", "model.ogf"}));

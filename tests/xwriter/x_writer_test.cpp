@@ -80,13 +80,13 @@ TEST(XFileWriter, OneCompleteMeshGivesTheWholeFileAndLeavesTheTemporaryFiles) {
   SKIP_WITHOUT_TEXTURE_FOLDER(textures);
   ASSERT_TRUE(textures.create("act\\skin", "DDS "));
   WriterRun run;
-  XFileWriter writer;
-  writer.write_prologue(run.state);
-  writer.write_texture(run.state, "act\\skin");
+  XFileWriter writer(run.dest());
+  writer.write_prologue();
+  writer.write_texture("act\\skin");
   VertexFixture vertices = three_vertices(ogf::VERTEX64, 2);
-  writer.write_vertices(run.state, vertices.block());
-  writer.write_indices(run.state, TWO_FACES);
-  EXPECT_EQ(run.state.temp_file, nullptr);
+  writer.write_vertices(vertices.block());
+  writer.write_indices(TWO_FACES);
+  EXPECT_EQ(writer.temp_file(), nullptr);
 
   const std::string material_tmp = texture_block(TEXTURE_DIR + "act\\skin.dds");
   EXPECT_EQ(run.finish(), PROLOGUE + "// vertices : 3\nMesh {\n 3;\n" + THREE_POSITIONS +
@@ -103,9 +103,9 @@ TEST(XFileWriter, EveryVertexLayoutWritesPositionNormalAndUvUnchanged) {
     SCOPED_TRACE(c.layout->name);
     ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
     WriterRun run;
-    XFileWriter writer;
+    XFileWriter writer(run.dest());
     VertexFixture vertices = three_vertices(*c.layout, c.vertex_type_id);
-    writer.write_vertices(run.state, vertices.block());
+    writer.write_vertices(vertices.block());
     EXPECT_EQ(run.finish(), "// vertices : 3\nMesh {\n 3;\n" + THREE_POSITIONS);
     EXPECT_EQ(read_file("normales.tmp"), THREE_NORMALS_TMP);
     EXPECT_EQ(read_file("uvcoords.tmp"), THREE_UVCOORDS_TMP);
@@ -115,7 +115,7 @@ TEST(XFileWriter, EveryVertexLayoutWritesPositionNormalAndUvUnchanged) {
 TEST(XFileWriter, FloatsAreWidenedAndPrintedAsPercentF) {
   ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
   WriterRun run;
-  XFileWriter writer;
+  XFileWriter writer(run.dest());
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
   VertexFixture vertices{.layout = &ogf::VERTEX32,
@@ -124,7 +124,7 @@ TEST(XFileWriter, FloatsAreWidenedAndPrintedAsPercentF) {
                          .records =
                          make_vertex_record(ogf::VERTEX32, {0.3f, -0.0f, 123456.789f}, {nan, -inf, 1e-7f},
                                             {16777217.0f, -2.5e-6f})};
-  writer.write_vertices(run.state, vertices.block());
+  writer.write_vertices(vertices.block());
   EXPECT_EQ(run.finish(), "// vertices : 1\nMesh {\n 1;\n 0.300000;-0.000000;123456.789062;;\n");
   EXPECT_EQ(read_file("normales.tmp"), "MeshNormals {\n 1;\n nan;-inf;0.000000;;\n");
   EXPECT_EQ(read_file("uvcoords.tmp"), "MeshTextureCoords {\n 1;\n 16777216.000000;-0.000002;;\n");
@@ -133,10 +133,10 @@ TEST(XFileWriter, FloatsAreWidenedAndPrintedAsPercentF) {
 TEST(XFileWriter, VertexCountZeroWritesHeadsOnly) {
   ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
   WriterRun run;
-  XFileWriter writer;
+  XFileWriter writer(run.dest());
   const VertexFixture no_vertices{.layout = &ogf::VERTEX64, .vertex_type_id = 2, .vertex_count = 0};
-  writer.write_vertices(run.state, no_vertices.block());
-  writer.write_indices(run.state, {});
+  writer.write_vertices(no_vertices.block());
+  writer.write_indices({});
   EXPECT_EQ(run.finish(), "// vertices : 0\nMesh {\n 0;\n 0; // faces\nMeshNormals {\n 0;\n 0;\n}\n"
                           "MeshTextureCoords {\n 0;\n}\nMeshMaterialList {\n 1;\n 0;\n" +
                               MATERIAL_HEAD + "}\n}\n}\n");
@@ -163,8 +163,8 @@ TEST(XFileWriter, FaceCountIsTheIndexCountDividedByThreeRoundedDown) {
     write_file("uvcoords.tmp", "U\n");
     write_file("material.tmp", "M\n");
     WriterRun run;
-    XFileWriter writer;
-    writer.write_indices(run.state, c.indices);
+    XFileWriter writer(run.dest());
+    writer.write_indices(c.indices);
     const std::string faces = std::to_string(c.indices.size() / 3);
     EXPECT_EQ(run.finish(), " " + faces + "; // faces\n" + c.face_list + "N\n " + faces + ";\n" + c.face_list +
                                 "}\nU\n}\nMeshMaterialList {\n 1;\n " + faces + ";\n" + c.material_indices +
@@ -177,8 +177,8 @@ TEST(XFileWriter, UnknownVertexTypeWritesTwoLinesAndKeepsTheTemporaryFiles) {
   write_file("normales.tmp", "old normals\n");
   write_file("uvcoords.tmp", "old uv\n");
   WriterRun run;
-  XFileWriter writer;
-  writer.write_vertices(run.state, VertexFixture{.layout = nullptr, .vertex_type_id = 5, .vertex_count = 4}.block());
+  XFileWriter writer(run.dest());
+  writer.write_vertices(VertexFixture{.layout = nullptr, .vertex_type_id = 5, .vertex_count = 4}.block());
   EXPECT_EQ(run.finish(), "// vertices : 4\nMesh {\n 4;\n");
   EXPECT_EQ(read_file("normales.tmp"), "old normals\n");
   EXPECT_EQ(read_file("uvcoords.tmp"), "old uv\n");
@@ -189,9 +189,9 @@ TEST(XFileWriter, UnknownVertexTypeWritesTwoLinesAndKeepsTheTemporaryFiles) {
 TEST(XFileWriter, VertexCountIsPrintedAsSignedDecimal) {
   ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
   WriterRun run;
-  XFileWriter writer;
+  XFileWriter writer(run.dest());
   const VertexFixture unknown{.layout = nullptr, .vertex_type_id = 0x99, .vertex_count = 0xFFFFFFFFu};
-  writer.write_vertices(run.state, unknown.block());
+  writer.write_vertices(unknown.block());
   EXPECT_EQ(run.finish(), "// vertices : -1\nMesh {\n -1;\n");
 }
 
@@ -222,9 +222,9 @@ TEST(XFileWriter, TextureBlockNamesThePathOnlyWhenTheTextureExists) {
       ASSERT_TRUE(textures.create(c.name, "DDS "));
     }
     WriterRun run;
-    XFileWriter writer;
-    writer.write_texture(run.state, c.name);
-    EXPECT_EQ(run.state.temp_file, nullptr);
+    XFileWriter writer(run.dest());
+    writer.write_texture(c.name);
+    EXPECT_EQ(writer.temp_file(), nullptr);
     EXPECT_EQ(run.finish(), "");  // the texture goes to material.tmp only
     EXPECT_EQ(read_file("material.tmp"), c.material_tmp);
   }
@@ -239,18 +239,18 @@ TEST(XFileWriter, SeveralMeshesFollowOneAnotherAndCarryTheMaterialOver) {
   SKIP_WITHOUT_TEXTURE_FOLDER(textures);
   ASSERT_TRUE(textures.create("wood", "DDS "));
   WriterRun run;
-  XFileWriter writer;
-  writer.write_prologue(run.state);
-  writer.write_texture(run.state, "wood");
+  XFileWriter writer(run.dest());
+  writer.write_prologue();
+  writer.write_texture("wood");
   VertexFixture first = three_vertices(ogf::VERTEX76, 4);
-  writer.write_vertices(run.state, first.block());
-  writer.write_indices(run.state, TWO_FACES);
+  writer.write_vertices(first.block());
+  writer.write_indices(TWO_FACES);
   VertexFixture second{.layout = &ogf::VERTEX60,
                        .vertex_type_id = 1,
                        .vertex_count = 1,
                        .records = make_vertex_record(ogf::VERTEX60, {9, 8, 7}, {0, 0, -1}, {0.5f, 0.25f})};
-  writer.write_vertices(run.state, second.block());
-  writer.write_indices(run.state, std::vector<std::uint16_t>{0, 0, 0});
+  writer.write_vertices(second.block());
+  writer.write_indices(std::vector<std::uint16_t>{0, 0, 0});
 
   const std::string material_tmp = texture_block(TEXTURE_DIR + "wood.dds");
   EXPECT_EQ(run.finish(),
@@ -273,20 +273,21 @@ TEST(XFileWriter, TemporaryFilesCarryOverFromAnEarlierRun) {
   ASSERT_TRUE(textures.create("earlier", "DDS "));
   {
     WriterRun earlier;
-    XFileWriter writer;
-    writer.write_texture(earlier.state, "earlier");
+    XFileWriter writer(earlier.dest());
+    writer.write_texture("earlier");
     VertexFixture vertices = three_vertices(ogf::VERTEX64, 2);
-    writer.write_vertices(earlier.state, vertices.block());
+    writer.write_vertices(vertices.block());
   }
   WriterRun run;
-  XFileWriter writer;
-  writer.write_indices(run.state, TWO_FACES);
+  XFileWriter writer(run.dest());
+  writer.write_indices(TWO_FACES);
   EXPECT_EQ(run.finish(), two_faces_tail(THREE_NORMALS_TMP, THREE_UVCOORDS_TMP,
                                          texture_block(TEXTURE_DIR + "earlier.dds")));
 
   ScratchDirectory empty_dir(ScratchDirectory::AS_WORKING_DIRECTORY);
   WriterRun fresh;
-  writer.write_indices(fresh.state, TWO_FACES);
+  XFileWriter fresh_writer(fresh.dest());
+  fresh_writer.write_indices(TWO_FACES);
   EXPECT_EQ(fresh.finish(), two_faces_tail("", "", ""));
   EXPECT_FALSE(std::filesystem::exists("material.tmp"));
 }
@@ -304,8 +305,8 @@ TEST(XFileWriter, SpliceCopiesLargeTemporaryFilesByteForByte) {
   write_file("uvcoords.tmp", "");
   write_file("material.tmp", "M\n");
   WriterRun run;
-  XFileWriter writer;
-  writer.write_indices(run.state, {});
+  XFileWriter writer(run.dest());
+  writer.write_indices({});
   EXPECT_EQ(run.finish(), " 0; // faces\n" + normals + " 0;\n}\n}\nMeshMaterialList {\n 1;\n 0;\n" +
                               MATERIAL_HEAD + "M\n}\n}\n}\n");
 }
@@ -327,19 +328,19 @@ TEST(XFileWriter, TemporaryFileThatCannotBeWrittenIsRecordedAndNotSpliced) {
       else
         std::filesystem::create_symlink(FULL_DEVICE, name);
       WriterRun run;
-      XFileWriter writer;
-      writer.write_texture(run.state, "wood");
+      XFileWriter writer(run.dest());
+      writer.write_texture("wood");
       VertexFixture vertices = three_vertices(ogf::VERTEX64, 2);
-      writer.write_vertices(run.state, vertices.block());
+      writer.write_vertices(vertices.block());
       if (!directory) {
         // What an earlier run left there must not stand in for this run's part.
         std::filesystem::remove(name);
         write_file(name, "stale\n");
       }
-      writer.write_indices(run.state, TWO_FACES);
-      EXPECT_EQ(run.state.temp_file, nullptr);
-      ASSERT_NE(run.state.failed_temp_file, nullptr);
-      EXPECT_EQ(std::string(run.state.failed_temp_file), name);
+      writer.write_indices(TWO_FACES);
+      EXPECT_EQ(writer.temp_file(), nullptr);
+      ASSERT_NE(writer.failed_file(), nullptr);
+      EXPECT_EQ(std::string(writer.failed_file()), name);
       const std::string part = std::string(name);
       EXPECT_EQ(run.finish(),
                 "// vertices : 3\nMesh {\n 3;\n" + THREE_POSITIONS +
@@ -357,14 +358,14 @@ TEST(XFileWriter, TemporaryFileWrittenAgainAfterAFailureIsSplicedAgain) {
   ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
   std::filesystem::create_symlink(FULL_DEVICE, "normales.tmp");
   WriterRun run;
-  XFileWriter writer;
+  XFileWriter writer(run.dest());
   VertexFixture vertices = three_vertices(ogf::VERTEX64, 2);
-  writer.write_vertices(run.state, vertices.block());
+  writer.write_vertices(vertices.block());
   std::filesystem::remove("normales.tmp");
-  writer.write_vertices(run.state, vertices.block());
-  writer.write_indices(run.state, TWO_FACES);
-  ASSERT_NE(run.state.failed_temp_file, nullptr);
-  EXPECT_EQ(std::string(run.state.failed_temp_file), "normales.tmp");
+  writer.write_vertices(vertices.block());
+  writer.write_indices(TWO_FACES);
+  ASSERT_NE(writer.failed_file(), nullptr);
+  EXPECT_EQ(std::string(writer.failed_file()), "normales.tmp");
   const std::string mesh_head = "// vertices : 3\nMesh {\n 3;\n" + THREE_POSITIONS;
   EXPECT_EQ(run.finish(), mesh_head + mesh_head + two_faces_tail(THREE_NORMALS_TMP, THREE_UVCOORDS_TMP, ""));
 }
@@ -375,16 +376,16 @@ TEST(XFileWriter, TemporaryFileThatCannotBeReadBackIsRecorded) {
   ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
   std::filesystem::create_directory("material.tmp");  // never written by this run
   WriterRun run;
-  XFileWriter writer;
+  XFileWriter writer(run.dest());
   VertexFixture vertices = three_vertices(ogf::VERTEX64, 2);
-  writer.write_vertices(run.state, vertices.block());
+  writer.write_vertices(vertices.block());
   // Between the write and the splice, the written file turns into a
   // directory, which opens but cannot be read.
   std::filesystem::remove("uvcoords.tmp");
   std::filesystem::create_directory("uvcoords.tmp");
-  writer.write_indices(run.state, TWO_FACES);
-  ASSERT_NE(run.state.failed_temp_file, nullptr);
-  EXPECT_EQ(std::string(run.state.failed_temp_file), "uvcoords.tmp");
+  writer.write_indices(TWO_FACES);
+  ASSERT_NE(writer.failed_file(), nullptr);
+  EXPECT_EQ(std::string(writer.failed_file()), "uvcoords.tmp");
   EXPECT_EQ(run.finish(), "// vertices : 3\nMesh {\n 3;\n" + THREE_POSITIONS +
                               two_faces_tail(THREE_NORMALS_TMP, "", ""));
 }

@@ -1,13 +1,13 @@
-#include "platform/file_open.h"
+#include "common/file_open.h"
 
 #if defined(_WIN32)
 
-#include "platform/windows_headers.h"
+#include "common/windows_headers.h"
 
 #include <cstring>
 #include <string>
 
-namespace platform {
+namespace common {
 
 namespace {
 
@@ -37,11 +37,18 @@ std::wstring extended_length_path(const std::wstring& path) {
   return L"\\\\?\\" + full;
 }
 
+// The path as the wide file calls must see it: paths of MAX_PATH (260)
+// characters or more in the extended-length form, shorter ones as given,
+// which keeps device names such as NUL and CON.
+std::wstring wide_path_of(const char* path) {
+  return std::strlen(path) < MAX_PATH ? widen(path) : extended_length_path(widen(path));
+}
+
 }  // namespace
 
 // Windows only: the C runtime's narrow fopen goes through the ANSI file
-// calls, which refuse paths of MAX_PATH (260) characters or more. Shorter
-// paths keep the plain call, and with it device names such as NUL and CON.
+// calls, which refuse paths of MAX_PATH characters or more. Shorter paths
+// keep the plain call.
 std::FILE* open_file(const char* path, const char* mode) {
   if (std::strlen(path) < MAX_PATH) return std::fopen(path, mode);
   std::wstring wide_path = extended_length_path(widen(path));
@@ -49,14 +56,35 @@ std::FILE* open_file(const char* path, const char* mode) {
   return _wfopen(wide_path.c_str(), widen(mode).c_str());
 }
 
-}  // namespace platform
+// Windows only: links and mount points are reparse points; devices such
+// as NUL cannot be deleted as files in any case.
+bool remove_regular_file(const char* path) {
+  std::wstring wide_path = wide_path_of(path);
+  if (wide_path.empty()) return false;
+  DWORD attributes = GetFileAttributesW(wide_path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0)
+    return false;
+  return DeleteFileW(wide_path.c_str()) != 0;
+}
+
+}  // namespace common
 
 #else
 
-namespace platform {
+#include <filesystem>
+#include <system_error>
+
+namespace common {
 
 std::FILE* open_file(const char* path, const char* mode) { return std::fopen(path, mode); }
 
-}  // namespace platform
+bool remove_regular_file(const char* path) {
+  std::error_code ec;
+  if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::regular) return false;
+  return std::filesystem::remove(path, ec);
+}
+
+}  // namespace common
 
 #endif

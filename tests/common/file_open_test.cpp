@@ -1,7 +1,8 @@
-// Opening files by path: paths longer than Windows' MAX_PATH (260), given
-// with "/" and ".." as a user may type them, read and written in binary.
+// Opening and removing files by path: paths longer than Windows' MAX_PATH
+// (260), given with "/" and ".." as a user may type them, read and written
+// in binary; only regular files are ever removed.
 
-#include "platform/file_open.h"
+#include "common/file_open.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,10 @@
 #include <string>
 #include <system_error>
 
+#include "tests/support/files.h"
 #include "tests/support/scratch_directory.h"
 
-namespace platform {
+namespace common {
 namespace {
 
 namespace fs = std::filesystem;
@@ -78,5 +80,44 @@ TEST_F(LongPathTest, MissingFileBeyondMaxPathIsNotOpened) {
   EXPECT_EQ(open_file(path.c_str(), "wb"), nullptr);  // its folder does not exist
 }
 
+TEST_F(LongPathTest, RemovesARegularFileBeyondMaxPath) {
+  const std::string component(40, 'r');
+  fs::path dir = make_nested(component, 7);
+  std::string path = dir.generic_string() + "/file.bin";
+  ASSERT_GT(path.size(), 300u);
+  std::FILE* out = open_file(path.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  std::fclose(out);
+  ASSERT_TRUE(fs::exists(extended(path)));
+  EXPECT_TRUE(remove_regular_file(path.c_str()));
+  EXPECT_FALSE(fs::exists(extended(path)));
+}
+
+TEST(RemoveRegularFile, RemovesOnlyARegularFile) {
+  ScratchDirectory scratch;
+  const std::string file = scratch.file("file.bin"), folder = scratch.file("folder");
+  ASSERT_TRUE(write_file(file, "bytes"));
+  fs::create_directory(folder);
+  EXPECT_TRUE(remove_regular_file(file.c_str()));
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_FALSE(remove_regular_file(file.c_str())) << "nothing is there any more";
+  EXPECT_FALSE(remove_regular_file(folder.c_str()));
+  EXPECT_TRUE(fs::is_directory(folder));
+}
+
+// A link is what the user named; neither it nor what it points to is taken.
+TEST(RemoveRegularFile, LeavesALinkAndItsTargetAlone) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "symbolic links need a privilege on Windows";
+#endif
+  ScratchDirectory scratch;
+  const std::string target = scratch.file("target.bin"), link = scratch.file("link.bin");
+  ASSERT_TRUE(write_file(target, "bytes"));
+  fs::create_symlink(target, link);
+  EXPECT_FALSE(remove_regular_file(link.c_str()));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(fs::exists(target));
+}
+
 }  // namespace
-}  // namespace platform
+}  // namespace common

@@ -1,0 +1,37 @@
+#pragma once
+// Finding the files a model names: its motion files and its textures, as
+// the game's folders hold them. A name is a path with backslashes (or
+// slashes), matched component by component without regard to case (ASCII
+// letters), since the names in models and the files on disk often differ
+// in case.
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace gltfwriter {
+
+// The file `relative` under `folder`, or none.
+std::optional<std::filesystem::path> find_ignoring_case(const std::filesystem::path& folder,
+                                                        std::string_view relative);
+
+// The same under `start` and then each folder above it, nearest first: the
+// first folder that holds the file wins.
+std::optional<std::filesystem::path> find_in_folder_or_above(const std::filesystem::path& start,
+                                                             std::string_view relative);
+
+// The folder `relative` under `start` or a folder above it, as above.
+std::optional<std::filesystem::path> find_folder_in_folder_or_above(const std::filesystem::path& start,
+                                                                    std::string_view relative);
+
+// The regular files of `folder` whose names end in `extension` (any case),
+// sorted by name.
+std::vector<std::filesystem::path> files_with_extension(const std::filesystem::path& folder,
+                                                        std::string_view extension);
+
+// True when the two texts are equal without regard to the case of ASCII
+// letters.
+bool equal_ignoring_case(std::string_view a, std::string_view b);
+
+}  // namespace gltfwriter

@@ -1,0 +1,453 @@
+// The glTF export through vortig: skeleton, skin and animation posed from
+// the written file and compared with positions worked out by hand from the
+// engine's conventions; skin weights of every vertex layout; motion files
+// by name, by reference and on the command line; textures; the files a run
+// leaves.
+
+#include <filesystem>
+#include <fstream>
+
+#include "common/little_endian.h"
+
+#include "tests/gltfwriter/gltf_test_support.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/files.h"
+#include "tests/support/reference_files.h"
+#include "tests/support/scratch_directory.h"
+
+namespace gltf_test {
+namespace {
+
+constexpr float QUARTER_TURN = 1.5707963705062866f;  // pi/2 as a float
+
+// Two bones: "root" at the origin, "arm" 1, 2, 3 from it and turned a
+// quarter about the engine's z axis (bind_rot (0, 0, pi/2)). Vertex 0
+// (0.5, 0, 0) and vertex 2 (0, 0, 1) follow the root; vertex 1 follows the
+// arm. In the arm's own frame vertex 1 is (1, 2, 3); the arm's rest matrix
+// (from the engine's angles h = 0, p = 0, b = -pi/2) has the rows
+// i = (0, 1, 0), j = (-1, 0, 0), k = (0, 0, 1), so the model stores it at
+// 1 i + 2 j + 3 k + (1, 2, 3) = (-1, 3, 6).
+//
+// One motion, "turn", of three frames: the root holds still; the arm's keys
+// turn it a quarter about x, then y, then z, relative to the root, at its
+// rest position (1, 2, 3).
+ChunkBuilder two_bone_model() {
+  ChunkBuilder b;
+  b.header_v4(1);
+  b.texture("act\\arm");
+  b.vertices(3, 1, 3,
+             concat_records({make_vertex_record(ogf::VERTEX60, {0.5f, 0, 0}, {0, 1, 0}, {0, 0}, {0}),
+                             make_vertex_record(ogf::VERTEX60, {-1, 3, 6}, {0, 1, 0}, {1, 0}, {1}),
+                             make_vertex_record(ogf::VERTEX60, {0, 0, 1}, {0, 1, 0}, {0, 1}, {0})}));
+  b.indices(4, {0, 1, 2});
+  bone_names(b, {{"root", ""}, {"arm", "root"}});
+  b.begin_chunk(0x0E).u32(0).u32(4).u32(1);
+  b.begin_chunk(1).stringz("turn").u32(3);
+  // root: one rotation key (none), translation (0, 0, 0)
+  b.u8(2);
+  quat(b, 0, 0, 0, 32767).f32s({0, 0, 0});
+  // arm: a rotation key per frame, translation (1, 2, 3)
+  b.u8(0).u32(0);
+  quat(b, HALF_SQRT2, 0, 0, HALF_SQRT2);
+  quat(b, 0, HALF_SQRT2, 0, HALF_SQRT2);
+  quat(b, 0, 0, HALF_SQRT2, HALF_SQRT2);
+  b.f32s({1, 2, 3});
+  b.end_chunk().end_chunk();
+  b.begin_chunk(0x10);
+  ik_record(b, {0, 0, 0}, {0, 0, 0});
+  ik_record(b, {0, 0, QUARTER_TURN}, {1, 2, 3});
+  b.end_chunk();
+  return b;
+}
+
+class GltfExportTest : public ::testing::Test {
+ protected:
+  std::string path(const std::string& name) const { return dir_.file(name); }
+  std::string write_model(const ChunkBuilder& b, const std::string& name = "model.ogf") {
+    const std::string p = path(name);
+    std::filesystem::create_directories(std::filesystem::path(p).parent_path());
+    EXPECT_TRUE(write_file(p, b.data()));
+    return p;
+  }
+  ScratchDirectory dir_;
+};
+
+// A key matrix (rows from the quaternion (x, y, z, w)) replaces the arm's
+// rest matrix. For a quarter turn about x, (s, 0, 0, s) with s^2 = 1/2, its
+// rows are (1, 0, 0), (0, 0, -1), (0, 1, 0): vertex 1 goes to
+// (1, 0, 0) + 2 (0, 0, -1) + 3 (0, 1, 0) + (1, 2, 3) = (2, 5, 1). About y,
+// rows (0, 0, 1), (0, 1, 0), (-1, 0, 0): (-2, 4, 4). About z, rows
+// (0, -1, 0), (1, 0, 0), (0, 0, 1): (3, 1, 6). glTF mirrors x.
+TEST_F(GltfExportTest, PosesOfTheFileMatchTheEngineAtRestAndAtEachKey) {
+  for (const char* name : {"out.glb", "out.gltf"}) {
+    SCOPED_TRACE(name);
+    const ToolRun run = run_vortig({write_model(two_bone_model()), path(name)});
+    ASSERT_EQ(run.status, 0) << run.console;
+    EXPECT_NE(run.console.find("glTF: animation 'turn', 3 frames, from the model\n"), std::string::npos)
+        << run.console;
+    const LoadedAsset asset = load_asset(path(name));
+    ASSERT_TRUE(asset.ok) << asset.message;
+    const tinygltf::Model& model = asset.model;
+    ASSERT_EQ(model.animations.size(), 1u);
+    EXPECT_EQ(model.animations[0].name, "turn");
+    ASSERT_EQ(model.skins.size(), 1u);
+    EXPECT_EQ(model.skins[0].joints.size(), 2u);
+    EXPECT_EQ(model.nodes[0].name, "root");
+    EXPECT_EQ(model.nodes[1].name, "arm");
+    EXPECT_EQ(model.nodes[0].children, std::vector<int>{1});
+    const int mesh = first_mesh_node(model);
+    const Vec3 a = {-0.5, 0, 0}, c = {0, 0, 1};
+    expect_near(posed_positions(model, mesh, -1, 0), {a, {1, 3, 6}, c}, "rest");
+    expect_near(posed_positions(model, mesh, 0, 0), {a, {-2, 5, 1}, c}, "quarter turn about x");
+    expect_near(posed_positions(model, mesh, 0, 1), {a, {2, 4, 4}, c}, "quarter turn about y");
+    expect_near(posed_positions(model, mesh, 0, 2), {a, {-3, 1, 6}, c}, "quarter turn about z");
+    // The mirror turns each triangle over: (0, 1, 2) is written (0, 2, 1).
+    const std::vector<double> indices = accessor_values(model, model.meshes[0].primitives[0].indices);
+    EXPECT_EQ(indices, (std::vector<double>{0, 2, 1}));
+    // The arm's keys at 30 frames a second; the root holds its pose from
+    // the first frame to the last.
+    for (const tinygltf::AnimationChannel& channel : model.animations[0].channels) {
+      const std::vector<double> times =
+          accessor_values(model, model.animations[0].samplers[static_cast<std::size_t>(channel.sampler)].input);
+      if (channel.target_node == 1 && channel.target_path == "rotation") {
+        EXPECT_EQ(times, (std::vector<double>{0, 1.0f / 30, 2.0f / 30}));
+      }
+      if (channel.target_node == 0) {
+        EXPECT_EQ(times, (std::vector<double>{0, 2.0f / 30}));
+      }
+    }
+  }
+}
+
+
+// ---- skin weights of every layout ----
+
+// One vertex record of each skinned layout, bones and weights at their
+// literal offsets, and the joints and weights glTF must get: the weights
+// the engine gives (2 links: w to the second bone, 1 - w to the first; 3
+// and 4 links: the stored ones, the last bone the rest), a bone named twice
+// counted once.
+struct LinkCase {
+  const char* layout;
+  std::uint32_t type_id;
+  std::vector<std::uint8_t> record;
+  std::vector<double> joints;
+  std::vector<double> weights;
+};
+
+std::vector<std::uint8_t> record_of(std::size_t size, std::initializer_list<std::pair<std::size_t, float>> floats,
+                                    std::initializer_list<std::pair<std::size_t, std::uint16_t>> bones) {
+  std::vector<std::uint8_t> record(size, 0);
+  for (const auto& [offset, value] : floats) common::store_f32(record.data() + offset, value);
+  for (const auto& [offset, value] : bones) common::store_u16(record.data() + offset, value);
+  return record;
+}
+
+std::vector<LinkCase> link_cases() {
+  return {
+      {"Vertex64", 2, record_of(64, {{52, 0.25f}}, {{0, 0}, {2, 1}}), {0, 1, 0, 0}, {0.75, 0.25, 0, 0}},
+      {"Vertex70", 3, record_of(70, {{54, 0.5f}, {58, 0.25f}}, {{0, 0}, {2, 1}, {4, 2}}), {0, 1, 2, 0},
+       {0.5, 0.25, 0.25, 0}},
+      {"Vertex72", 3, record_of(72, {{56, 0.5f}, {60, 0.25f}}, {{0, 2}, {2, 2}, {4, 3}}), {2, 3, 0, 0},
+       {0.75, 0.25, 0, 0}},
+      {"Vertex76", 4, record_of(76, {{56, 0.5f}, {60, 0.125f}, {64, 0.25f}}, {{0, 3}, {2, 2}, {4, 1}, {6, 0}}),
+       {3, 2, 1, 0}, {0.5, 0.125, 0.25, 0.125}},
+      {"Vertex60", 1, record_of(60, {}, {{56, 2}}), {2, 0, 0, 0}, {1, 0, 0, 0}},
+  };
+}
+
+ChunkBuilder& four_bones(ChunkBuilder& b) {
+  bone_names(b, {{"b0", ""}, {"b1", "b0"}, {"b2", "b1"}, {"b3", "b2"}});
+  b.begin_chunk(0x10);
+  for (int i = 0; i < 4; ++i) ik_record(b, {0, 0, 0}, {0, 1, 0});
+  return b.end_chunk();
+}
+
+TEST_F(GltfExportTest, LinksOfEveryLayoutBecomeJointsAndWeights) {
+  for (const LinkCase& c : link_cases()) {
+    SCOPED_TRACE(c.layout);
+    ChunkBuilder b;
+    b.header_v4(1);
+    // Three copies of the record make one triangle.
+    b.vertices(3, c.type_id, 3, concat_records({c.record, c.record, c.record}));
+    b.indices(4, {0, 1, 2});
+    four_bones(b);
+    ASSERT_EQ(run_vortig({write_model(b), path("out.glb")}).status, 0);
+    const LoadedAsset asset = load_asset(path("out.glb"));
+    ASSERT_TRUE(asset.ok) << asset.message;
+    const auto& attributes = asset.model.meshes.at(0).primitives.at(0).attributes;
+    const std::vector<double> joints = accessor_values(asset.model, attributes.at("JOINTS_0"));
+    const std::vector<double> weights = accessor_values(asset.model, attributes.at("WEIGHTS_0"));
+    ASSERT_EQ(joints.size(), 12u);
+    EXPECT_EQ(std::vector<double>(joints.begin(), joints.begin() + 4), c.joints);
+    EXPECT_EQ(std::vector<double>(weights.begin(), weights.begin() + 4), c.weights);
+  }
+}
+
+TEST_F(GltfExportTest, StaticMeshesAndModelsWithoutIkDataHaveNoSkin) {
+  {
+    ChunkBuilder b;
+    b.header_v4(0);
+    b.vertices(3, 0x112, 3,
+               concat_records({make_vertex_record(ogf::VERTEX32, {0, 0, 0}), make_vertex_record(ogf::VERTEX32, {1, 0, 0}),
+                               make_vertex_record(ogf::VERTEX32, {0, 1, 0})}));
+    b.indices(4, {0, 1, 2});
+    const ToolRun run = run_vortig({write_model(b), path("static.glb")});
+    ASSERT_EQ(run.status, 0);
+    const LoadedAsset asset = load_asset(path("static.glb"));
+    ASSERT_TRUE(asset.ok) << asset.message;
+    EXPECT_TRUE(asset.model.skins.empty());
+    EXPECT_EQ(asset.model.nodes.size(), 1u);
+    EXPECT_EQ(asset.model.meshes[0].primitives[0].attributes.count("JOINTS_0"), 0u);
+  }
+  {
+    ChunkBuilder b = two_bone_model();
+    ChunkBuilder without_ik;
+    // The same model up to its IK chunk.
+    const std::vector<std::uint8_t> bytes = b.data();
+    ChunkBuilder cut;
+    std::size_t at = 0;
+    while (at + 8 <= bytes.size()) {
+      const std::uint32_t id = common::load_u32(bytes.data() + at), size = common::load_u32(bytes.data() + at + 4);
+      if (id != 0x10) cut.bytes(std::vector<std::uint8_t>(bytes.begin() + static_cast<long>(at),
+                                                          bytes.begin() + static_cast<long>(at + 8 + size)));
+      at += 8 + size;
+    }
+    const ToolRun run = run_vortig({write_model(cut), path("no_ik.glb")});
+    ASSERT_EQ(run.status, 0);
+    EXPECT_NE(run.console.find("glTF: the model has bones but no IK data for them; written without its skeleton\n"),
+              std::string::npos)
+        << run.console;
+    const LoadedAsset asset = load_asset(path("no_ik.glb"));
+    ASSERT_TRUE(asset.ok) << asset.message;
+    EXPECT_TRUE(asset.model.skins.empty());
+    EXPECT_TRUE(asset.model.animations.empty());
+  }
+}
+
+// A progressive mesh gives the triangles of its first, most detailed level:
+// 3 x tris indices from its offset.
+TEST_F(GltfExportTest, ProgressiveMeshGivesItsMostDetailedLevel) {
+  ChunkBuilder b;
+  b.header_v4(0);
+  b.vertices(3, 0x112, 4,
+             concat_records({make_vertex_record(ogf::VERTEX32, {0, 0, 0}), make_vertex_record(ogf::VERTEX32, {1, 0, 0}),
+                             make_vertex_record(ogf::VERTEX32, {0, 1, 0}), make_vertex_record(ogf::VERTEX32, {1, 1, 0})}));
+  // Two levels: from index 3, two triangles; from index 0, one.
+  b.indices(4, {0, 1, 2, 1, 3, 2, 0, 3, 1});
+  b.begin_chunk(6).fill(16).u32(2).i32(3).u16(2).u16(4).i32(0).u16(1).u16(3).end_chunk();
+  ASSERT_EQ(run_vortig({write_model(b), path("out.glb")}).status, 0);
+  const LoadedAsset asset = load_asset(path("out.glb"));
+  ASSERT_TRUE(asset.ok) << asset.message;
+  EXPECT_EQ(accessor_values(asset.model, asset.model.meshes[0].primitives[0].indices),
+            (std::vector<double>{1, 2, 3, 0, 1, 3}));
+}
+
+// ---- motion files ----
+
+// A motion file whose parameters name the two bones of the two-bone model
+// in the other order and in other case: its track 0 drives "arm" (a quarter
+// turn about x at (1, 2, 3)), its track 1 "root".
+ChunkBuilder lift_motion_file() {
+  ChunkBuilder b;
+  b.begin_chunk(0x0E).u32(0).u32(4).u32(1);
+  b.begin_chunk(1).stringz("lift").u32(1);
+  b.u8(2);
+  quat(b, HALF_SQRT2, 0, 0, HALF_SQRT2).f32s({1, 2, 3});
+  b.u8(2);
+  quat(b, 0, 0, 0, 32767).f32s({0, 0, 0});
+  b.end_chunk().end_chunk();
+  b.begin_chunk(0x0F).u16(4).u16(1).stringz("default").u16(2).stringz("ARM").u32(0).stringz("Root").u32(1);
+  b.u16(1).stringz("lift").u32(0).u16(65535).u16(0).f32s({1, 1, 2, 2}).u32(0);
+  return b.end_chunk();
+}
+
+TEST_F(GltfExportTest, MotionFileTracksGoToBonesByName) {
+  const std::string motions = write_model(lift_motion_file(), "lift.omf");
+  const ToolRun run = run_vortig({write_model(two_bone_model()), path("out.glb"), motions});
+  ASSERT_EQ(run.status, 0) << run.console;
+  EXPECT_NE(run.console.find("glTF: animation 'lift', 1 frame, from " + motions + "\n"), std::string::npos)
+      << run.console;
+  const LoadedAsset asset = load_asset(path("out.glb"));
+  ASSERT_TRUE(asset.ok) << asset.message;
+  ASSERT_EQ(asset.model.animations.size(), 2u);
+  EXPECT_EQ(asset.model.animations[1].name, "lift");
+  expect_near(posed_positions(asset.model, first_mesh_node(asset.model), 1, 0), {{-0.5, 0, 0}, {-2, 5, 1}, {0, 0, 1}},
+              "lift");
+}
+
+TEST_F(GltfExportTest, MotionFilesThatCannotBeUsedAreReportedAndSkipped) {
+  ChunkBuilder strangers;
+  strangers.begin_chunk(0x0E).u32(0).u32(4).u32(1).begin_chunk(1).stringz("x").u32(1).u8(2);
+  quat(strangers, 0, 0, 0, 32767).f32s({0, 0, 0}).end_chunk().end_chunk();
+  strangers.begin_chunk(0x0F).u16(4).u16(1).stringz("p").u16(1).stringz("tail").u32(0).u16(0).end_chunk();
+  const std::string unmatched = write_model(strangers, "strangers.omf");
+  const std::string absent = path("absent.omf");
+  const ToolRun run = run_vortig({write_model(two_bone_model()), path("out.glb"), unmatched, absent});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.console.find("glTF: motion file " + unmatched + " moves no bone of the model; skipped\n"),
+            std::string::npos)
+      << run.console;
+  EXPECT_NE(run.console.find("glTF: motion file " + absent + " not found\n"), std::string::npos) << run.console;
+}
+
+// References are looked up as NAME.omf, backslashes as folders and without
+// regard to case, under the model's folder and then each folder above it;
+// the list (0x13) wins over the counted names (0x18); "\\*" takes every
+// motion file of a folder.
+TEST_F(GltfExportTest, ReferencedMotionFilesAreFoundAboveTheModel) {
+  ChunkBuilder model = two_bone_model();
+  model.begin_chunk(0x13).stringz(" anims\\Lift_Moves , anims\\missing,More\\*").end_chunk();
+  model.begin_chunk(0x18).u32(1).stringz("anims\\other").end_chunk();
+  const std::string source = write_model(model, "gamedata/meshes/act/model.ogf");
+  write_model(lift_motion_file(), "gamedata/meshes/ANIMS/lift_moves.OMF");
+  write_model(lift_motion_file(), "gamedata/meshes/anims/other.omf");
+  write_model(lift_motion_file(), "gamedata/meshes/act/more/a.omf");
+  write_model(lift_motion_file(), "gamedata/meshes/act/more/b.omf");
+  const ToolRun run = run_vortig({source, path("out.glb")});
+  ASSERT_EQ(run.status, 0) << run.console;
+  EXPECT_NE(run.console.find("glTF: animation 'lift', 1 frame, from lift_moves.OMF\n"
+                             "glTF: motion file anims\\missing not found\n"
+                             "glTF: animation 'lift', 1 frame, from a.omf\n"
+                             "glTF: animation 'lift', 1 frame, from b.omf\n"),
+            std::string::npos)
+      << run.console;
+  EXPECT_EQ(run.console.find("other.omf"), std::string::npos) << run.console;
+  const LoadedAsset asset = load_asset(path("out.glb"));
+  ASSERT_TRUE(asset.ok) << asset.message;
+  EXPECT_EQ(asset.model.animations.size(), 4u);
+}
+
+// ---- textures ----
+
+// A scratch gamedata folder: the model names fx\Glow_Yellow, found as
+// textures/FX/glow_yellow.dds two folders above it.
+TEST_F(GltfExportTest, TexturesFoundAboveTheModelAreEmbeddedOrWrittenBeside) {
+  const std::filesystem::path texture = reference_file("real-textures/rain_drop.dds");
+  if (!std::filesystem::exists(texture)) GTEST_SKIP() << texture << " is absent";
+  ChunkBuilder b = two_bone_model();
+  std::vector<std::uint8_t> bytes = b.data();
+  ChunkBuilder model;
+  model.header_v4(1).texture("fx\\Glow_Yellow");
+  // The rest of the two-bone model after its header and texture chunks.
+  const std::size_t rest = 8 + 44 + 8 + std::string("act\\arm").size() + 1;
+  model.bytes(std::vector<std::uint8_t>(bytes.begin() + static_cast<long>(rest), bytes.end()));
+  const std::string source = write_model(model, "gamedata/meshes/fx/model.ogf");
+  std::filesystem::create_directories(path("gamedata/textures/FX"));
+  std::filesystem::copy_file(texture, path("gamedata/textures/FX/glow_yellow.dds"));
+
+  ToolRun run = run_vortig({source, path("out.glb")});
+  ASSERT_EQ(run.status, 0) << run.console;
+  EXPECT_NE(run.console.find("glTF: texture fx\\Glow_Yellow embedded\n"), std::string::npos) << run.console;
+  LoadedAsset asset = load_asset(path("out.glb"));
+  ASSERT_TRUE(asset.ok) << asset.message;
+  ASSERT_EQ(asset.model.images.size(), 1u);
+  EXPECT_EQ(asset.model.images[0].mimeType, "image/png");
+  // rain_drop.dds is 32 x 32.
+  EXPECT_EQ(asset.model.images[0].width, 32);
+  EXPECT_EQ(asset.model.images[0].height, 32);
+  EXPECT_EQ(asset.model.materials[0].pbrMetallicRoughness.baseColorTexture.index, 0);
+
+  run = run_vortig({source, path("out.gltf")});
+  ASSERT_EQ(run.status, 0) << run.console;
+  EXPECT_NE(run.console.find("glTF: texture fx\\Glow_Yellow written as out_0.png\n"), std::string::npos)
+      << run.console;
+  EXPECT_TRUE(std::filesystem::exists(path("out_0.png")));
+  asset = load_asset(path("out.gltf"));
+  ASSERT_TRUE(asset.ok) << asset.message;
+  EXPECT_EQ(asset.model.images[0].uri, "out_0.png");
+}
+
+TEST_F(GltfExportTest, TextureNotFoundLeavesTheMaterialWithoutAnImage) {
+  const ToolRun run = run_vortig({write_model(two_bone_model()), path("out.glb")});
+  ASSERT_EQ(run.status, 0);
+  EXPECT_NE(run.console.find("glTF: texture act\\arm not found\n"), std::string::npos) << run.console;
+  const LoadedAsset asset = load_asset(path("out.glb"));
+  ASSERT_TRUE(asset.ok) << asset.message;
+  EXPECT_EQ(asset.model.materials[0].name, "act\\arm");
+  EXPECT_EQ(asset.model.materials[0].pbrMetallicRoughness.baseColorTexture.index, -1);
+  EXPECT_TRUE(asset.model.images.empty());
+}
+
+// ---- destinations, exit status, files left ----
+
+TEST_F(GltfExportTest, DestinationsEndingInGlbOrGltfInAnyCaseAreExported) {
+  const std::string source = write_model(two_bone_model());
+  ASSERT_EQ(run_vortig({source, path("OUT.GLB")}).status, 0);
+  EXPECT_EQ(read_file(path("OUT.GLB")).value_or("").substr(0, 4), "glTF");
+  ASSERT_EQ(run_vortig({source, path("Out.GlTf")}).status, 0);
+  EXPECT_EQ(read_file(path("Out.GlTf")).value_or("").substr(0, 1), "{");
+  EXPECT_TRUE(std::filesystem::exists(path("Out.bin")));
+  // Any other name goes to the tool's own writer.
+  ASSERT_EQ(run_vortig({source, path("out.glb.x")}).status, 0);
+  EXPECT_EQ(read_file(path("out.glb.x")).value_or("?"), "");
+}
+
+// Names with blanks are written as such, and named in the JSON
+// percent-encoded.
+TEST_F(GltfExportTest, SideFilesAreNamedAfterTheDestinationWithEncodedUris) {
+  ASSERT_EQ(run_vortig({write_model(two_bone_model()), path("my model.gltf")}).status, 0);
+  EXPECT_TRUE(std::filesystem::exists(path("my model.bin")));
+  const std::string json = read_file(path("my model.gltf")).value_or("");
+  EXPECT_NE(json.find("\"uri\":\"my%20model.bin\""), std::string::npos) << json;
+}
+
+TEST_F(GltfExportTest, FailedRunsLeaveNoFileTheyCreatedAndTouchNoOther) {
+  ChunkBuilder unknown_version;
+  unknown_version.begin_chunk(1).u8(2).u8(1).fill(42).end_chunk();
+  const std::string v2 = write_model(unknown_version, "v2.ogf");
+  const std::string model = write_model(two_bone_model());
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string console;
+  };
+  const Case cases[] = {
+      {"unwritable destination", {model, path("no/such/folder/out.glb")}, "OGF: cannot open file for write.\n"},
+      {"unknown version", {v2, path("out.glb")}, "X-Ray OGF v2 (type 0x01)\n!!! unknown type\n"},
+      {"motion file as the source",
+       {write_model(lift_motion_file(), "lift.omf"), path("out.glb")},
+       "OGF: the source is a motion file (.omf), not a model: there is nothing to convert.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ToolRun run = run_vortig(c.arguments);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.console, c.console);
+    EXPECT_FALSE(std::filesystem::exists(path("out.glb")));
+  }
+  // A destination that was there before is left as it was.
+  ASSERT_TRUE(write_file(path("kept.gltf"), std::string_view("before")));
+  EXPECT_EQ(run_vortig({v2, path("kept.gltf")}).status, 1);
+  EXPECT_EQ(read_file(path("kept.gltf")), "before");
+  EXPECT_FALSE(std::filesystem::exists(path("kept.bin")));
+}
+
+// A model of 2000 vertices: its buffer is far larger than the console.
+TEST_F(GltfExportTest, WriteThatFailsHalfWayLeavesNoFile) {
+  ChunkBuilder b;
+  b.header_v4(0);
+  std::vector<std::uint8_t> records;
+  for (int k = 0; k < 2000; ++k) {
+    const auto record = make_vertex_record(ogf::VERTEX32, {static_cast<float>(k), 0, 0});
+    records.insert(records.end(), record.begin(), record.end());
+  }
+  b.vertices(3, 0x112, 2000, records);
+  b.indices(4, {0, 1, 2});
+  const std::string model = write_model(b);
+  for (const char* name : {"out.glb", "out.gltf"}) {
+    SCOPED_TRACE(name);
+    ToolRun run;
+    {
+      FileSizeLimit limit(16 * 1024);
+      if (!limit.active()) GTEST_SKIP() << "no file size limit here";
+      run = run_vortig({model, path(name)});
+    }
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.console.find("OGF: cannot write the destination file.\n"), std::string::npos) << run.console;
+    for (const char* file : {"out.glb", "out.gltf", "out.bin"}) EXPECT_FALSE(std::filesystem::exists(path(file))) << file;
+  }
+}
+
+}  // namespace
+}  // namespace gltf_test
