@@ -13,6 +13,12 @@
 #                    path longer than MAX_PATH
 #   textures MODEL   both conversions with the textures that MODEL names
 #                    present (maps drives R: and D: in the Wine prefix)
+#   gltf_textures MODEL TEXTURE...
+#                    the glTF export of MODEL in a scratch game folder
+#                    (gamedata/meshes/MODEL) whose textures/ folder holds
+#                    the textures MODEL names, copies of the given DDS files
+#                    in turn: the .glb, and the .gltf with its buffer and
+#                    PNG images, the same bytes on both
 #   tinctor          tinctor.exe and tinctor-standalone.exe start and print
 #                    their usage and missing-source text as the Linux build
 #                    does
@@ -26,6 +32,8 @@ linux_bin=$1 windows_bin=$2 work=$3 check=$4
 shift 4
 model=""
 [ "${1:-}" != "--" ] && { model=$1; shift; }
+textures_given=()
+while [ "${1:-}" != "--" ]; do textures_given+=("$1"); shift; done
 shift  # the "--"
 runner=("$@")
 
@@ -164,6 +172,31 @@ check_textures() {
   fi
 }
 
+# The glTF export with the textures found: the game folder's layout, the
+# model under meshes/, its textures under textures/ (NAME with a folder for
+# each backslash), each a copy of one of the given DDS files.
+check_gltf_textures() {
+  local textures texture i=0
+  [ "${#textures_given[@]}" -gt 0 ] || { fail "gltf textures: no texture files given"; return; }
+  mapfile -t textures < <("$linux_bin/vortig" "$model" | sed -n 's/^ \* 0x02 OGF_TEXTURE: \(.*\)\.dds$/\1/p')
+  local gamedata="$work/gamedata"
+  mkdir -p "$gamedata/meshes"
+  cp "$model" "$gamedata/meshes/model.ogf"
+  for texture in "${textures[@]}"; do
+    texture=${texture//\\//}
+    mkdir -p "$(dirname "$gamedata/textures/$texture")"
+    cp "${textures_given[$((i % ${#textures_given[@]}))]}" "$gamedata/textures/$texture.dds"
+    i=$((i + 1))
+  done
+  case_label="gltf textures"
+  case_dir="$work/gltf"
+  run_pair vortig_glb vortig "$gamedata/meshes/model.ogf" model.glb
+  run_pair vortan_gltf vortan "$gamedata/meshes/model.ogf" model.gltf
+  if ! grep -q 'embedded' "$case_dir/windows/vortig_glb/console.txt"; then
+    fail "gltf textures: no texture embedded"
+  fi
+}
+
 # tinctor.exe loads with the system's Direct3D 9 and D3DX9, and
 # tinctor-standalone.exe without them; both print as the Linux build does
 # before they need a device.
@@ -187,7 +220,7 @@ check_tinctor() {
 rm -rf "$work"
 mkdir -p "$work"
 case $check in
-  model|long_path|textures)
+  model|long_path|textures|gltf_textures)
     [ -f "$model" ] || { echo "no model file: ${model:-(none given)}"; exit 1; }
     "check_$check" ;;
   tinctor) check_tinctor ;;
