@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/file_open.h"
 #include "imagecodec/pixel_convert.h"
 
 namespace imagecodec {
@@ -70,7 +71,7 @@ ReadError read_image(FileBytes file, ImageInfo& info, Image* image) {
 
 ReadError read_image_file(const char* path, ImageInfo& info, Image* image) {
   // Closed on every path, an allocation failure included.
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path, "rb"), std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(common::open_file(path, "rb"), std::fclose);
   if (file == nullptr) return ReadError::CANNOT_OPEN_FILE;
   long size = -1;
   if (std::fseek(file.get(), 0, SEEK_END) == 0) size = std::ftell(file.get());

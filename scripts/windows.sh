@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
-# Builds the three tools for 64-bit (x64) and 32-bit (x86) Windows with the
+# Builds the tools for 64-bit (x64) and 32-bit (x86) Windows with the
 # MinGW-w64 cross compilers, runs the Windows tests under Wine and writes
-# dist/xray-asset-tools-windows-x64.zip and dist/xray-asset-tools-windows-x86.zip.
+# dist/xray-asset-tools-windows-x64.zip and dist/xray-asset-tools-windows-x86.zip:
+# vortig.exe, vortan.exe, tinctor.exe (on the system's Direct3D 9 and D3DX9)
+# and tinctor-standalone.exe (on the software stand-in, no DirectX runtime).
+# The image codecs' libraries (libpng, libjpeg-turbo, libsquish) are built
+# for Windows first from Debian's sources, once per version
+# (scripts/windows-libraries.sh, build-windows-libs/).
 #
-# The tests: the model tools' GoogleTest suite and the platform layer's, a
-# check of the Windows programs against the Linux build on the sample and
-# real models (tests/windows/check_against_linux.sh), tinctor's tests on the
-# system's Direct3D 9 and D3DX9 (Wine's, on a virtual X display) and the
-# differential test of tinctor.exe against the Linux tinctor
-# (tests/windows/tinctor_differential.sh), whose table is printed at the
-# end. Tests that need what Wine's D3DX9 does not implement are listed as
+# The tests: every GoogleTest suite but the consumer check (the model
+# tools', the platform layer's, the image codecs', the stand-in's, and
+# tinctor's on both Direct3D implementations), a check of the Windows
+# programs against the Linux build on the sample and real models
+# (tests/windows/check_against_linux.sh), and the differential test of
+# tinctor.exe (Wine's D3DX9, on a virtual X display) and
+# tinctor-standalone.exe against the Linux tinctor
+# (tests/windows/tinctor_differential.sh), whose tables are printed at the
+# end. Tests that need what Wine does not implement are listed as
 # skipped, with the reason. x64 always runs under wine64. x86 needs wine32
 # from Debian's i386 architecture: in CI (CI=true) or with
 # WINDOWS_INSTALL_WINE32=1 the script installs it; where it is not there the
@@ -28,7 +35,8 @@ phase_done() {
   phase_start=$now
 }
 
-"$root/scripts/setup.sh" g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 zip unzip xvfb imagemagick
+"$root/scripts/setup.sh" g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 zip unzip xvfb imagemagick \
+  dpkg-dev nasm libz-mingw-w64-dev
 phase_done "packages"
 
 # wine32 means adding the i386 architecture to the machine's package lists,
@@ -57,8 +65,11 @@ configure_build "$linux_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTS=O
 cmake --build "$linux_build" --target vortig vortan tinctor compare_textures
 phase_done "Linux reference build"
 
-# Only Windows' own DLLs may be imported; tinctor also takes Direct3D 9 and
-# the DirectX 9 runtime's D3DX9.
+bash "$root/scripts/windows-libraries.sh" x64 x86
+phase_done "Windows libraries"
+
+# Only Windows' own DLLs may be imported; tinctor.exe also takes Direct3D 9
+# and the DirectX 9 runtime's D3DX9 (tinctor-standalone.exe does not).
 check_imports() {
   local objdump=$1 exe=$2 allowed=" kernel32.dll msvcrt.dll user32.dll "
   [ "$(basename "$exe")" = tinctor.exe ] && allowed+="d3d9.dll d3dx9_43.dll "
@@ -110,16 +121,27 @@ for arch in x64 x86; do
   build="$root/build-windows-$arch"
   prefix="$build/wineprefix"
   echo "== Windows $arch: build"
+  library_prefixes=$(cat "$root/build-windows-libs/$arch/prefixes")
+  # A new library version is installed in a folder of its own: a
+  # configuration made with other folders is made afresh, so that nothing it
+  # found points into folders that are gone.
+  cache="$build/CMakeCache.txt"
+  if [ -f "$cache" ] && grep -qxF "CMAKE_HOME_DIRECTORY:INTERNAL=$root" "$cache" &&
+     ! grep -qxF "WINDOWS_LIBRARY_PREFIXES:STRING=$library_prefixes" "$cache"; then
+    rm "$cache"
+  fi
   configure_build "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
     -DLINUX_REFERENCE_DIR="$linux_build/apps" -DLINUX_COMPARE_TEXTURES="$linux_build/tests/windows/compare_textures" \
     -DWARNINGS_AS_ERRORS="${WARNINGS_AS_ERRORS:-OFF}" \
+    -DWINDOWS_LIBRARY_PREFIXES="$library_prefixes" \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$root/tests/windows/wine_run.sh;$loader;$prefix"
   cmake --build "$build" -j 2
 
   package="$build/package"
   rm -rf "$package"
   mkdir -p "$package"
-  for tool in vortig vortan tinctor; do
+  tools=(vortig vortan tinctor tinctor-standalone)
+  for tool in "${tools[@]}"; do
     "$triplet-strip" -o "$package/$tool.exe" "$build/apps/$tool.exe"
     if ! check_imports "$triplet-objdump" "$package/$tool.exe"; then status=1; fi
   done
@@ -127,7 +149,7 @@ for arch in x64 x86; do
   sed 's/$/\r/' "$root/scripts/windows-readme.txt" >"$package/README.txt"
   zip_file="$root/dist/xray-asset-tools-windows-$arch.zip"
   rm -f "$zip_file"
-  (cd "$package" && zip -q -X "$zip_file" vortig.exe vortan.exe tinctor.exe README.txt)
+  (cd "$package" && zip -q -X "$zip_file" "${tools[@]/%/.exe}" README.txt)
   unzip -l "$zip_file"
   phase_done "$arch build and package"
 

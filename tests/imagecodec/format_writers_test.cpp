@@ -3,6 +3,7 @@
 // is created, so nothing is created and a file already there is left
 // alone; a write that fails after the file was opened removes the file and
 // says so.
+#include <cstdint>
 #include <filesystem>
 
 #include "imagecodec/codecs.h"
@@ -91,7 +92,7 @@ TEST(FormatWriters, DdsLevelsThatAreNoMipChainAreRefusedBeforeTheHeader) {
 }
 
 TEST(FormatWriters, WriteThatFailsAfterTheFileWasOpenedLeavesNoFile) {
-  constexpr rlim_t LIMIT_BYTES = 1024;
+  constexpr std::uintmax_t LIMIT_BYTES = 1024;
   ScratchDirectory dir;
   for (const WriterCase& c : WRITERS) {
     SCOPED_TRACE(c.name);

@@ -325,7 +325,7 @@ TEST_F(D3dxTest, RealTexturesLoadWithAllTheirLevels) {
   if (!std::filesystem::exists(dir / "water_foam.dds")) GTEST_SKIP() << "real textures not present";
   for (const char* name : {"blue_noise.dds", "rain_drop.dds", "rain_splash.dds", "water_foam.dds"}) {
     D3DXIMAGE_INFO info{};
-    ASSERT_EQ(D3DXGetImageInfoFromFileA((dir / name).c_str(), &info), D3D_OK) << name;
+    ASSERT_EQ(D3DXGetImageInfoFromFileA((dir / name).string().c_str(), &info), D3D_OK) << name;
     IDirect3DTexture9* texture = nullptr;
     ASSERT_EQ(load((dir / name).string(), info.MipLevels, D3DFMT_A8R8G8B8, &texture), D3D_OK) << name;
     EXPECT_EQ(texture->GetLevelCount(), info.MipLevels) << name;

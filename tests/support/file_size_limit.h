@@ -6,6 +6,22 @@
 // back as they were when it goes.
 //
 // POSIX only (setrlimit, sigaction): the one place the tests use them.
+// Windows has no such limit: there the limit is never active, and the tests
+// that need it skip.
+
+#include <cstdint>
+
+#if defined(_WIN32)
+
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(std::uintmax_t) {}
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  bool active() const { return false; }
+};
+
+#else
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -40,3 +56,5 @@ class FileSizeLimit {
   bool saved_action_valid_ = false;
   bool active_ = false;
 };
+
+#endif

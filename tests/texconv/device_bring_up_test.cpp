@@ -1,7 +1,8 @@
 // Device bring-up on the platform's own Direct3D 9, without any test control:
 // the window, the Direct3D object and a hardware device, all released when
-// the device object goes. On Windows (under Wine in CI) the window and the
-// device's creation parameters are read back from the system.
+// the device object goes. On the system's Direct3D 9 (Windows, under Wine
+// in CI) the window and the device's creation parameters are read back from
+// the system.
 
 #include <memory>
 #include <string>
@@ -34,7 +35,7 @@ TEST_F(DeviceBringUpTest, HardwareDeviceOnAShownWindowAllReleasedWithTheDevice) 
     ASSERT_NE(p_d3d, nullptr);
     ASSERT_NE(p_device, nullptr);
     ASSERT_NE(window, nullptr);
-#if defined(_WIN32)
+#if PLATFORM_SYSTEM_D3D
     char title[32] = {};
     GetWindowTextA(window, title, sizeof title);
     EXPECT_STREQ(title, "default");
@@ -59,7 +60,7 @@ TEST_F(DeviceBringUpTest, HardwareDeviceOnAShownWindowAllReleasedWithTheDevice) 
     device.reset();
     EXPECT_EQ(p_device->Release(), 0u);
     EXPECT_EQ(p_d3d->Release(), 0u);
-#if defined(_WIN32)
+#if PLATFORM_SYSTEM_D3D
     EXPECT_FALSE(IsWindow(window));
 #else
     EXPECT_EQ(softd3d_live_windows(), 0);

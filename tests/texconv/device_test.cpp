@@ -1,4 +1,4 @@
-// Device bring-up on the stand-in's test controls (Linux only): the device
+// Device bring-up on the stand-in's test controls (the stand-in only): the device
 // types tried in the order HAL, SW, REF with a failure text for each failed
 // try, and a run without Direct3D. device_bring_up_test.cpp covers the
 // platform's own device.

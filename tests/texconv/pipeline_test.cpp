@@ -303,9 +303,8 @@ TEST_F(PipelineTest, SaveThatFailsHalfWayLeavesNoFile) {
 
 TEST_F(PipelineTest, PathsLongerThanTheOldBuffersAreHeldInFull) {
 #if defined(_WIN32)
-  GTEST_SKIP() << "on Windows D3DX9's file functions (D3DXGetImageInfoFromFileA and the others) and the C "
-                  "runtime's take paths of at most MAX_PATH (260) characters; tinctor's own long-path opening "
-                  "is tested in common_tests";
+  GTEST_SKIP() << "on Windows D3DX9's file functions (D3DXGetImageInfoFromFileA and the others) take paths of "
+                  "at most MAX_PATH (260) characters; tinctor's own long-path opening is tested in common_tests";
 #endif
   std::string directory = std::string(120, 'd') + "/" + std::string(120, 'e');
   std::filesystem::create_directories(directory);

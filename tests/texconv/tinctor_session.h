@@ -5,7 +5,8 @@
 // device of the platform to read results back.
 //
 // They build on both platforms: on Linux over the software stand-in, on
-// Windows over the system's Direct3D 9 and D3DX9 (under Wine in CI). Where
+// Windows over the system's Direct3D 9 and D3DX9 (under Wine in CI) and
+// over the stand-in again (tinctor-standalone's). Where
 // the platform's D3DX9 does not implement an operation that a test needs,
 // the test skips with a note that names it (SKIP_UNLESS_PLATFORM_SAVES).
 
@@ -29,7 +30,7 @@
 #include "tests/support/scratch_directory.h"
 #include "texconv/device.h"
 #include "texconv/pipeline.h"
-#if !defined(_WIN32)
+#if !PLATFORM_SYSTEM_D3D
 #include "softd3d/test_hooks.h"
 #endif
 
@@ -205,12 +206,12 @@ inline std::string platform_cannot_save(D3DXIMAGE_FILEFORMAT format) {
 class TinctorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-#if !defined(_WIN32)
+#if !PLATFORM_SYSTEM_D3D
     softd3d_reset_test_hooks();
 #endif
   }
   void TearDown() override {
-#if !defined(_WIN32)
+#if !PLATFORM_SYSTEM_D3D
     softd3d_reset_test_hooks();
     EXPECT_EQ(softd3d_live_direct3d_objects(), 0) << "a Direct3D object or device was not released";
     EXPECT_EQ(softd3d_live_windows(), 0) << "a window was not destroyed";

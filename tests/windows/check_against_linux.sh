@@ -13,8 +13,15 @@
 #                    path longer than MAX_PATH
 #   textures MODEL   both conversions with the textures that MODEL names
 #                    present (maps drives R: and D: in the Wine prefix)
-#   tinctor          tinctor.exe starts and prints its usage and its
-#                    missing-source text as the Linux build does
+#   gltf_textures MODEL TEXTURE...
+#                    the glTF export of MODEL in a scratch game folder
+#                    (gamedata/meshes/MODEL) whose textures/ folder holds
+#                    the textures MODEL names, copies of the given DDS files
+#                    in turn: the .glb, and the .gltf with its buffer and
+#                    PNG images, the same bytes on both
+#   tinctor          tinctor.exe and tinctor-standalone.exe start and print
+#                    their usage and missing-source text as the Linux build
+#                    does
 # The Windows programs get Windows paths (drive letter, backslashes); their
 # console text must end every line in "\r\n" and equal the Linux text once
 # "\r\n" is read as "\n"; written files must be the same byte for byte; exit
@@ -25,6 +32,8 @@ linux_bin=$1 windows_bin=$2 work=$3 check=$4
 shift 4
 model=""
 [ "${1:-}" != "--" ] && { model=$1; shift; }
+textures_given=()
+while [ "${1:-}" != "--" ]; do textures_given+=("$1"); shift; done
 shift  # the "--"
 runner=("$@")
 
@@ -163,27 +172,55 @@ check_textures() {
   fi
 }
 
-# tinctor.exe loads with the system's Direct3D 9 and D3DX9 and prints as
-# the Linux build does before it needs a device.
+# The glTF export with the textures found: the game folder's layout, the
+# model under meshes/, its textures under textures/ (NAME with a folder for
+# each backslash), each a copy of one of the given DDS files.
+check_gltf_textures() {
+  local textures texture i=0
+  [ "${#textures_given[@]}" -gt 0 ] || { fail "gltf textures: no texture files given"; return; }
+  mapfile -t textures < <("$linux_bin/vortig" "$model" | sed -n 's/^ \* 0x02 OGF_TEXTURE: \(.*\)\.dds$/\1/p')
+  local gamedata="$work/gamedata"
+  mkdir -p "$gamedata/meshes"
+  cp "$model" "$gamedata/meshes/model.ogf"
+  for texture in "${textures[@]}"; do
+    texture=${texture//\\//}
+    mkdir -p "$(dirname "$gamedata/textures/$texture")"
+    cp "${textures_given[$((i % ${#textures_given[@]}))]}" "$gamedata/textures/$texture.dds"
+    i=$((i + 1))
+  done
+  case_label="gltf textures"
+  case_dir="$work/gltf"
+  run_pair vortig_glb vortig "$gamedata/meshes/model.ogf" model.glb
+  run_pair vortan_gltf vortan "$gamedata/meshes/model.ogf" model.gltf
+  if ! grep -q 'embedded' "$case_dir/windows/vortig_glb/console.txt"; then
+    fail "gltf textures: no texture embedded"
+  fi
+}
+
+# tinctor.exe loads with the system's Direct3D 9 and D3DX9, and
+# tinctor-standalone.exe without them; both print as the Linux build does
+# before they need a device.
 check_tinctor() {
-  local name ld wd args
-  case_label="tinctor"
+  local tool name ld wd args
   case_dir=$work
-  for name in usage missing_source; do
-    ld="$case_dir/linux/$name" wd="$case_dir/windows/$name"
-    mkdir -p "$ld" "$wd"
-    args=()
-    [ "$name" = missing_source ] && args=('Z:\no such folder\texture.dds' out.png)
-    (cd "$ld" && "$linux_bin/tinctor" "${args[@]}" >console.txt 2>stderr.txt; echo $? >status)
-    (cd "$wd" && "${runner[@]}" "$windows_bin/tinctor.exe" "${args[@]}" >console.raw 2>stderr.txt; echo $? >status)
-    compare_runs "tinctor $name" "$ld" "$wd"
+  for tool in tinctor tinctor-standalone; do
+    case_label=$tool
+    for name in usage missing_source; do
+      ld="$case_dir/linux/$name" wd="$case_dir/$tool/$name"
+      mkdir -p "$ld" "$wd"
+      args=()
+      [ "$name" = missing_source ] && args=('Z:\no such folder\texture.dds' out.png)
+      [ -f "$ld/status" ] || (cd "$ld" && "$linux_bin/tinctor" "${args[@]}" >console.txt 2>stderr.txt; echo $? >status)
+      (cd "$wd" && "${runner[@]}" "$windows_bin/$tool.exe" "${args[@]}" >console.raw 2>stderr.txt; echo $? >status)
+      compare_runs "$tool $name" "$ld" "$wd"
+    done
   done
 }
 
 rm -rf "$work"
 mkdir -p "$work"
 case $check in
-  model|long_path|textures)
+  model|long_path|textures|gltf_textures)
     [ -f "$model" ] || { echo "no model file: ${model:-(none given)}"; exit 1; }
     "check_$check" ;;
   tinctor) check_tinctor ;;

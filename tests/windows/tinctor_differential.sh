@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # The differential test of tinctor: the same sources converted by the Linux
 # build (on the software stand-in, softd3d/) and by tinctor.exe under Wine
-# (on Wine's own D3DX9, written independently of ours), then compared. One
-# source at a time, each leaving its rows of the table in WORK/rows; the
-# report puts them together:
+# (on Wine's own D3DX9, written independently of ours), then compared; and
+# by tinctor-standalone.exe under Wine (the stand-in again, built for
+# Windows), which must write what the Linux build writes. One source at a
+# time, each leaving its rows of the tables in WORK/rows; the report puts
+# them together:
 #
-#   tinctor_differential.sh source LINUX_BIN WINDOWS_BIN COMPARE WORK PROJECT_DIR KIND SOURCE -- RUNNER...
+#   tinctor_differential.sh source|standalone LINUX_BIN WINDOWS_BIN COMPARE WORK PROJECT_DIR KIND SOURCE -- RUNNER...
 #   tinctor_differential.sh report WORK REPORT REAL_TEXTURES NAME...
+#
+# "source" compares tinctor.exe, "standalone" tinctor-standalone.exe, each
+# in a folder of its own under WORK, so that the two can run apart.
 #
 # KIND and SOURCE: "file" and a DDS file, "made" and the name of a file made
 # here (see make_source), or "seed" and a fuzz seed, named seed_<its name>.
@@ -40,6 +45,13 @@
 # JPEG and TGA results are not compared: the two JPEG encoders use other
 # qualities and subsampling (ours 95 and 4:4:4), which D3DX9 leaves open,
 # and TGA files come from tinctor's own writer on both.
+#
+# tinctor-standalone.exe converts every source to every format that tinctor
+# writes (BMP, JPEG, TGA, PNG, DDS, PPM, DIB, HDR, PFM). It runs the same
+# code as the Linux build over the same library versions, so nothing is
+# bounded or explained: the whole -v text (its "\r\n" line ends read as
+# "\n"), the exit status and the file written must be the same, byte for
+# byte.
 #
 # Differences that were looked into are listed in EXPLAINED below with the
 # reason (a fault of Wine's, a point the format leaves open, or a choice of
@@ -188,7 +200,7 @@ pairs=0
 run_pair() {
   local source=$1 destination=$2
   local pair="$source.$destination"
-  local ld="$work/linux/$pair" wd="$work/windows/$pair"
+  local ld="$runs/linux/$pair" wd="$runs/windows/$pair"
   mkdir -p "$ld" "$wd"
   (cd "$ld" && "$linux_bin/tinctor" "../../sources/$source" "out.$destination" -v >console.txt 2>&1; echo $? >status)
   (cd "$wd" && "${runner[@]}" "$windows_bin/tinctor.exe" "../../sources/$source" "out.$destination" -v \
@@ -269,10 +281,51 @@ run_pair() {
   rows+=("| $source -> $destination | $texts | $status | $pixels | $bound_text | $verdict |")
 }
 
-# The source mode: makes or links the one source, runs its pairs and leaves
-# its rows, counts, notes and time in $work/rows/NAME.
+# Every format that tinctor writes, by its destination extension.
+ALL_DESTINATIONS=(bmp jpg tga png dds ppm dib hdr pfm)
+
+# Converts SOURCE to every format with the Linux tinctor and with
+# tinctor-standalone.exe and compares the two runs of each format; adds one
+# row for the source to standalone_rows.
+standalone_rows=()
+standalone_pairs=0
+standalone_disagreements=0
+run_standalone() {
+  local source=$1 destination differing=() ld wd
+  for destination in "${ALL_DESTINATIONS[@]}"; do
+    ld="$runs/linux/$source.$destination" wd="$runs/windows/$source.$destination"
+    mkdir -p "$ld" "$wd"
+    (cd "$ld" && "$linux_bin/tinctor" "../../sources/$source" "out.$destination" -v >console.txt 2>&1; echo $? >status)
+    (cd "$wd" && "${runner[@]}" "$windows_bin/tinctor-standalone.exe" "../../sources/$source" "out.$destination" -v \
+       >console.raw 2>stderr.txt; echo $? >status)
+    standalone_pairs=$((standalone_pairs + 1))
+    local why=""
+    if [ "$(tr -cd '\n' <"$wd/console.raw" | wc -c)" -ne "$(tr -cd '\r' <"$wd/console.raw" | wc -c)" ]; then
+      why="line ends"
+    fi
+    tr -d '\r' <"$wd/console.raw" >"$wd/console.txt"
+    cmp -s "$ld/console.txt" "$wd/console.txt" || why+="${why:+, }-v text"
+    cmp -s "$ld/status" "$wd/status" || why+="${why:+, }exit $(cat "$ld/status")/$(cat "$wd/status")"
+    if [ -f "$ld/out.$destination" ] || [ -f "$wd/out.$destination" ]; then
+      cmp -s "$ld/out.$destination" "$wd/out.$destination" 2>/dev/null || why+="${why:+, }file"
+    fi
+    if [ -n "$why" ]; then
+      differing+=("$destination ($why)")
+      standalone_disagreements=$((standalone_disagreements + 1))
+    fi
+  done
+  if [ ${#differing[@]} -eq 0 ]; then
+    standalone_rows+=("| $source | ${#ALL_DESTINATIONS[@]} | all the same |")
+  else
+    standalone_rows+=("| $source | ${#ALL_DESTINATIONS[@]} | DIFFER: $(IFS=';'; echo "${differing[*]}") |")
+  fi
+}
+
+# The source and standalone modes: makes or links the one source, runs its
+# pairs and leaves its rows, counts, notes and time in $work/rows/NAME
+# (standalone_NAME for the standalone mode).
 convert_source() {
-  local kind=$1 given=$2 source destination status=0
+  local mode=$1 kind=$2 given=$3 source destination status=0 rows_file
   local started
   started=$(date +%s%N)
   case $kind in
@@ -281,14 +334,18 @@ convert_source() {
     made) source=$given ;;
     *) echo "unknown kind of source: $kind"; return 1 ;;
   esac
+  rows_file="$work/rows/$source"
+  [ "$mode" = standalone ] && rows_file="$work/rows/standalone_$source"
   mkdir -p "$sources" "$work/rows"
-  rm -f "$sources/$source" "$work/rows/$source"
+  rm -f "$sources/$source" "$rows_file"
   if [ "$kind" = made ]; then
     make_source "$source" || status=$?
   else
     ln -s "$(realpath "$given")" "$sources/$source"
   fi
-  if [ "$status" -eq 0 ]; then
+  if [ "$status" -eq 0 ] && [ "$mode" = standalone ]; then
+    run_standalone "$source"
+  elif [ "$status" -eq 0 ]; then
     case $kind in
       file|made) for destination in bmp png dib; do run_pair "$source" "$destination"; done ;;
       seed) run_pair "$source" png ;;
@@ -301,12 +358,19 @@ convert_source() {
     echo "time_ms $((($(date +%s%N) - started) / 1000000))"
     echo "pairs $pairs"
     echo "disagreeing $disagreements"
+    echo "standalone_pairs $standalone_pairs"
+    echo "standalone_disagreeing $standalone_disagreements"
     for note in "${notes[@]}"; do echo "note $note"; done
     for row in "${rows[@]}"; do echo "$row"; done
-  } >"$work/rows/$source.part" && mv "$work/rows/$source.part" "$work/rows/$source"
+    for row in "${standalone_rows[@]}"; do echo "standalone $row"; done
+  } >"$rows_file.part" && mv "$rows_file.part" "$rows_file"
   [ "$status" -ne 0 ] && return "$status"
-  echo "$source: $pairs pairs, $disagreements disagreeing"
-  [ "$disagreements" -eq 0 ]
+  if [ "$mode" = standalone ]; then
+    echo "$source: tinctor-standalone.exe, $standalone_pairs runs, $standalone_disagreements differing"
+  else
+    echo "$source: $pairs pairs, $disagreements disagreeing"
+  fi
+  [ "$disagreements" -eq 0 ] && [ "$standalone_disagreements" -eq 0 ]
 }
 
 # The report mode: the table of every source's rows, in the order given.
@@ -314,23 +378,35 @@ write_report() {
   local report=$1 real_textures=$2
   shift 2
   local name line all_rows=() missing=() pairs=0 disagreements=0 time_ms=0
+  local standalone_rows=() standalone_pairs=0 standalone_disagreements=0
   [ -d "$real_textures" ] || notes+=("no real textures at $real_textures")
+  local rows_file standalone_missing=()
   for name in "$@"; do
     if [ ! -f "$work/rows/$name" ]; then
       missing+=("$name")
-      continue
     fi
-    while IFS= read -r line; do
-      case $line in
-        "time_ms "*) time_ms=$((time_ms + ${line#time_ms })) ;;
-        "pairs "*) pairs=$((pairs + ${line#pairs })) ;;
-        "disagreeing "*) disagreements=$((disagreements + ${line#disagreeing })) ;;
-        "note "*) notes+=("${line#note }") ;;
-        "| "*) all_rows+=("$line") ;;
-      esac
-    done <"$work/rows/$name"
+    [ -f "$work/rows/standalone_$name" ] || standalone_missing+=("$name")
+    for rows_file in "$work/rows/$name" "$work/rows/standalone_$name"; do
+      [ -f "$rows_file" ] || continue
+      while IFS= read -r line; do
+        case $line in
+          "time_ms "*) time_ms=$((time_ms + ${line#time_ms })) ;;
+          "pairs "*) pairs=$((pairs + ${line#pairs })) ;;
+          "disagreeing "*) disagreements=$((disagreements + ${line#disagreeing })) ;;
+          "standalone_pairs "*) standalone_pairs=$((standalone_pairs + ${line#standalone_pairs })) ;;
+          "standalone_disagreeing "*)
+            standalone_disagreements=$((standalone_disagreements + ${line#standalone_disagreeing })) ;;
+          "standalone | "*) standalone_rows+=("${line#standalone }") ;;
+          "note "*) notes+=("${line#note }") ;;
+          "| "*) all_rows+=("$line") ;;
+        esac
+      done <"$rows_file"
+    done
   done
   [ ${#missing[@]} -eq 0 ] || notes+=("not run, so not in the table: ${missing[*]}")
+  # tinctor-standalone.exe's runs are missed only where some ran.
+  [ ${#standalone_rows[@]} -eq 0 ] || [ ${#standalone_missing[@]} -eq 0 ] ||
+    notes+=("tinctor-standalone.exe not run, so not in its table: ${standalone_missing[*]}")
   {
     echo "# tinctor: Linux build (softd3d) against tinctor.exe under Wine (Wine's D3DX9)"
     echo
@@ -346,26 +422,44 @@ write_report() {
     printf '%s\n' "${all_rows[@]}"
     echo
     echo "$pairs pairs, $disagreements disagreeing; $((time_ms / 1000)) s"
+    if [ ${#standalone_rows[@]} -gt 0 ]; then
+      echo
+      echo "# tinctor: Linux build against tinctor-standalone.exe under Wine (both on softd3d)"
+      echo
+      echo "Each source converted to ${ALL_DESTINATIONS[*]}; the -v text, the exit status and the"
+      echo "file written must be the same bytes (the time above includes these runs)."
+      echo
+      echo "| source | formats | result |"
+      echo "|---|---|---|"
+      printf '%s\n' "${standalone_rows[@]}"
+      echo
+      echo "$standalone_pairs runs compared, $standalone_disagreements differing"
+    fi
   } >"$report"
   echo "$pairs pairs, $disagreements disagreeing (table in $report)"
+  [ ${#standalone_rows[@]} -eq 0 ] ||
+    echo "tinctor-standalone.exe: $standalone_pairs runs compared, $standalone_disagreements differing"
 }
 
 notes=()
 case ${1:-} in
-  source)
-    linux_bin=$2 windows_bin=$3 compare=$4 work=$5 project=$6
-    sources="$work/sources"
+  source|standalone)
+    mode=$1 linux_bin=$2 windows_bin=$3 compare=$4 work=$5 project=$6
+    # Each mode converts in a folder of its own.
+    runs=$work
+    [ "$mode" = standalone ] && runs="$work/standalone"
+    sources="$runs/sources"
     shift 6
     kind=$1 given=$2
     shift 2
     [ "${1:-}" = "--" ] && shift
     runner=("$@")
-    convert_source "$kind" "$given" ;;
+    convert_source "$mode" "$kind" "$given" ;;
   report)
     work=$2
     shift 2
     write_report "$@" ;;
   *)
-    echo "usage: tinctor_differential.sh source|report ..." >&2
+    echo "usage: tinctor_differential.sh source|standalone|report ..." >&2
     exit 1 ;;
 esac
