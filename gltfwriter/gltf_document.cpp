@@ -119,10 +119,18 @@ void GltfDocument::add_animation(std::string name, std::uint32_t frames, double 
                                  std::vector<DocumentChannel> channels) {
   Animation animation;
   animation.name = std::move(name);
-  for (std::uint32_t f = 0; f < frames; ++f)
-    animation.times.push_back(static_cast<float>(f / frames_per_second));
+  // One time per frame only where a channel has a key per frame: those keys
+  // stand in the file, so their count is bounded by its size, while the
+  // frame count of a motion whose tracks are all held is not.
+  const bool keyed = std::any_of(channels.begin(), channels.end(),
+                                 [](const DocumentChannel& channel) { return !channel.held; });
+  if (keyed) {
+    animation.times.reserve(frames);
+    for (std::uint32_t f = 0; f < frames; ++f)
+      animation.times.push_back(static_cast<float>(f / frames_per_second));
+  }
   animation.held_times.push_back(0);
-  if (frames > 1) animation.held_times.push_back(animation.times.back());
+  if (frames > 1) animation.held_times.push_back(static_cast<float>((frames - 1) / frames_per_second));
   // A held value stands at both ends of the motion.
   for (DocumentChannel& channel : channels) {
     if (!channel.held || animation.held_times.size() == 1) continue;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "common/little_endian.h"
 
@@ -31,16 +32,7 @@ constexpr float QUARTER_TURN = 1.5707963705062866f;  // pi/2 as a float
 // One motion, "turn", of three frames: the root holds still; the arm's keys
 // turn it a quarter about x, then y, then z, relative to the root, at its
 // rest position (1, 2, 3).
-ChunkBuilder two_bone_model() {
-  ChunkBuilder b;
-  b.header_v4(1);
-  b.texture("act\\arm");
-  b.vertices(3, 1, 3,
-             concat_records({make_vertex_record(ogf::VERTEX60, {0.5f, 0, 0}, {0, 1, 0}, {0, 0}, {0}),
-                             make_vertex_record(ogf::VERTEX60, {-1, 3, 6}, {0, 1, 0}, {1, 0}, {1}),
-                             make_vertex_record(ogf::VERTEX60, {0, 0, 1}, {0, 1, 0}, {0, 1}, {0})}));
-  b.indices(4, {0, 1, 2});
-  bone_names(b, {{"root", ""}, {"arm", "root"}});
+void turn_motion(ChunkBuilder& b) {
   b.begin_chunk(0x0E).u32(0).u32(4).u32(1);
   b.begin_chunk(1).stringz("turn").u32(3);
   // root: one rotation key (none), translation (0, 0, 0)
@@ -53,6 +45,19 @@ ChunkBuilder two_bone_model() {
   quat(b, 0, 0, HALF_SQRT2, HALF_SQRT2);
   b.f32s({1, 2, 3});
   b.end_chunk().end_chunk();
+}
+
+ChunkBuilder two_bone_model(void (*motions)(ChunkBuilder&) = turn_motion) {
+  ChunkBuilder b;
+  b.header_v4(1);
+  b.texture("act\\arm");
+  b.vertices(3, 1, 3,
+             concat_records({make_vertex_record(ogf::VERTEX60, {0.5f, 0, 0}, {0, 1, 0}, {0, 0}, {0}),
+                             make_vertex_record(ogf::VERTEX60, {-1, 3, 6}, {0, 1, 0}, {1, 0}, {1}),
+                             make_vertex_record(ogf::VERTEX60, {0, 0, 1}, {0, 1, 0}, {0, 1}, {0})}));
+  b.indices(4, {0, 1, 2});
+  bone_names(b, {{"root", ""}, {"arm", "root"}});
+  motions(b);
   b.begin_chunk(0x10);
   ik_record(b, {0, 0, 0}, {0, 0, 0});
   ik_record(b, {0, 0, QUARTER_TURN}, {1, 2, 3});
@@ -241,6 +246,36 @@ TEST_F(GltfExportTest, ProgressiveMeshGivesItsMostDetailedLevel) {
   ASSERT_TRUE(asset.ok) << asset.message;
   EXPECT_EQ(accessor_values(asset.model, asset.model.meshes[0].primitives[0].indices),
             (std::vector<double>{1, 2, 3, 0, 1, 3}));
+}
+
+// A motion whose tracks all hold one value costs the file a few bytes
+// whatever its frame count: 4294967295 frames give two keys, at 0 and at
+// 4294967294 / 30 s, not a time per frame. (It is the second motion: the
+// dump shows the first one's keys.)
+TEST_F(GltfExportTest, HeldTracksOfAnyFrameCountGiveTwoKeys) {
+  const ChunkBuilder b = two_bone_model([](ChunkBuilder& m) {
+    m.begin_chunk(0x0E).u32(0).u32(4).u32(2);
+    for (const auto& [id, name, frames] : {std::tuple{1u, "short", 1u}, std::tuple{2u, "still", 0xFFFFFFFFu}}) {
+      m.begin_chunk(id).stringz(name).u32(frames);
+      for (int bone = 0; bone < 2; ++bone) {
+        m.u8(2);
+        quat(m, 0, 0, 0, 32767).f32s({0, 0, 0});
+      }
+      m.end_chunk();
+    }
+    m.end_chunk();
+  });
+  const ToolRun run = run_vortig({write_model(b), path("out.glb")});
+  ASSERT_EQ(run.status, 0) << run.console;
+  EXPECT_NE(run.console.find("glTF: animation 'still', 4294967295 frames, from the model\n"), std::string::npos)
+      << run.console;
+  const LoadedAsset asset = load_asset(path("out.glb"));
+  ASSERT_TRUE(asset.ok) << asset.message;
+  ASSERT_EQ(asset.model.animations.size(), 2u);
+  EXPECT_EQ(asset.model.animations[1].name, "still");
+  for (const tinygltf::AnimationSampler& sampler : asset.model.animations[1].samplers)
+    EXPECT_EQ(accessor_values(asset.model, sampler.input),
+              (std::vector<double>{0, static_cast<float>(4294967294.0 / 30)}));
 }
 
 // ---- motion files ----
