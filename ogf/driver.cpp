@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdint>
 
+#include "common/output_file.h"
 #include "ogf/chunk_decoders.h"
 #include "ogf/chunk_walker.h"
 #include "ogf/motion_file.h"
@@ -110,8 +111,8 @@ namespace {
 int convert_with_writer(ReaderContext& ctx, std::FILE* source, std::uint64_t source_size, const char* dest_path,
                         const ModelWriterFactory& make_writer) {
   common::BufferedWriter& console = ctx.console;
-  std::FILE* dest = platform::open_file(dest_path, "wb");
-  if (dest == nullptr) {
+  common::OutputFile dest;
+  if (!dest.open(dest_path)) {
     console.put(TEXT_CANNOT_WRITE);
     console.flush();
     return EXIT_FAILED;
@@ -120,7 +121,7 @@ int convert_with_writer(ReaderContext& ctx, std::FILE* source, std::uint64_t sou
   bool write_failed = false;
   const char* failed_file = nullptr;
   {
-    common::BufferedWriter dest_writer(dest);
+    common::BufferedWriter dest_writer(dest.stream());
     std::unique_ptr<ModelWriter> writer = make_writer(dest_writer);
     WriterSink sink(*writer);
     ctx.sink = &sink;
@@ -132,14 +133,18 @@ int convert_with_writer(ReaderContext& ctx, std::FILE* source, std::uint64_t sou
     // conversion.
     if (!dest_writer.flush()) write_failed = true;
   }
-  if (std::fclose(dest) != 0) write_failed = true;
-  // What was written stays; each failure is named once.
+  // Each failure is named once; a failed run replaces nothing.
   if (end == WalkEnd::READ_FAILED) console.put(TEXT_READ_FAILED);
   if (failed_file != nullptr) model_text::temp_file_failed(console, failed_file);
+  const bool failed = end != WalkEnd::DONE || failed_file != nullptr || write_failed;
+  if (failed) {
+    dest.discard();
+  } else if (!dest.keep()) {
+    write_failed = true;
+  }
   if (write_failed) console.put(TEXT_WRITE_FAILED);
   console.flush();
-  bool failed = end != WalkEnd::DONE || failed_file != nullptr || write_failed;
-  return failed ? EXIT_FAILED : EXIT_OK;
+  return failed || write_failed ? EXIT_FAILED : EXIT_OK;
 }
 
 // Conversion through an export that takes the whole model: nothing it
