@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <tuple>
 
 #include "common/little_endian.h"
@@ -124,6 +125,100 @@ TEST_F(GltfExportTest, PosesOfTheFileMatchTheEngineAtRestAndAtEachKey) {
   }
 }
 
+// A key and its negation are one rotation, but a viewer interpolates the
+// stored values: neighbouring keys must lie on the same side (a dot product
+// of at least 0), from the first pair on. The arm's keys: none, then a turn
+// of 10 degrees about z stored negated (w < 0), then 20 degrees stored as
+// is. As stored parts: sin 5 deg = 0.0871557, cos 5 deg = 0.9961947, x 32767
+// = 2856, 32642; sin 10 deg = 0.1736482, cos 10 deg = 0.9848078: 5690, 32269.
+// glTF's rotation of a key (x, y, z, w) is (-x, y, z, w), so the keys must
+// be written (0, 0, 0, 1), (0, 0, 0.0871557, 0.9961947),
+// (0, 0, 0.1736482, 0.9848078).
+TEST_F(GltfExportTest, NeighbouringRotationKeysLieOnTheSameSideFromTheFirstPairOn) {
+  const ChunkBuilder b = two_bone_model([](ChunkBuilder& m) {
+    m.begin_chunk(0x0E).u32(0).u32(4).u32(1);
+    m.begin_chunk(1).stringz("swing").u32(3);
+    m.u8(2);
+    quat(m, 0, 0, 0, 32767).f32s({0, 0, 0});
+    m.u8(0).u32(0);
+    quat(m, 0, 0, 0, 32767);
+    quat(m, 0, 0, -2856, -32642);
+    quat(m, 0, 0, 5690, 32269);
+    m.f32s({1, 2, 3});
+    m.end_chunk().end_chunk();
+  });
+  const ToolRun run = run_vortig({write_model(b), path("out.glb")});
+  ASSERT_EQ(run.status, 0) << run.console;
+  const LoadedAsset asset = load_asset(path("out.glb"));
+  ASSERT_TRUE(asset.ok) << asset.message;
+  ASSERT_EQ(asset.model.animations.size(), 1u);
+  const tinygltf::Animation& animation = asset.model.animations[0];
+  std::vector<double> keys;
+  for (const tinygltf::AnimationChannel& channel : animation.channels)
+    if (channel.target_node == 1 && channel.target_path == "rotation")
+      keys = accessor_values(asset.model, animation.samplers[static_cast<std::size_t>(channel.sampler)].output);
+  ASSERT_EQ(keys.size(), 12u);
+  for (std::size_t k = 1; k < 3; ++k) {
+    double dot = 0;
+    for (std::size_t i = 0; i < 4; ++i) dot += keys[4 * (k - 1) + i] * keys[4 * k + i];
+    EXPECT_GE(dot, 0) << "keys " << k - 1 << " and " << k;
+  }
+  const double expected[12] = {0, 0, 0, 1, 0, 0, 0.0871557, 0.9961947, 0, 0, 0.1736482, 0.9848078};
+  for (std::size_t i = 0; i < 12; ++i) EXPECT_NEAR(keys[i], expected[i], 1e-4) << "key " << i / 4 << ", part " << i % 4;
+}
+
+// ---- the skeleton at rest ----
+
+// Three bones in a chain: "root" at the origin, "arm" turned a quarter about
+// the engine's z axis at (1, 2, 3) from it (its rows i = (0, 1, 0),
+// j = (-1, 0, 0), k = (0, 0, 1), as in the two-bone model), and "hand" not
+// turned, at (1, 0, 0) in the arm's frame. The hand's origin in the model:
+// 1 i + (1, 2, 3) = (1, 3, 3); its axes are the arm's. A vertex on the hand
+// at (1, 0, 0) of its frame lies at 1 i + (1, 3, 3) = (1, 4, 3); one on the
+// arm at (1, 2, 3) of its frame at (-1, 3, 6). glTF mirrors x.
+TEST_F(GltfExportTest, RestPosesComposeEachBoneInItsParentsFrame) {
+  ChunkBuilder b;
+  b.header_v4(1);
+  b.vertices(3, 1, 3,
+             concat_records({make_vertex_record(ogf::VERTEX60, {0.5f, 0, 0}, {0, 1, 0}, {0, 0}, {0}),
+                             make_vertex_record(ogf::VERTEX60, {-1, 3, 6}, {0, 1, 0}, {1, 0}, {1}),
+                             make_vertex_record(ogf::VERTEX60, {1, 4, 3}, {0, 1, 0}, {0, 1}, {2})}));
+  b.indices(4, {0, 1, 2});
+  bone_names(b, {{"root", ""}, {"arm", "root"}, {"hand", "arm"}});
+  b.begin_chunk(0x10);
+  ik_record(b, {0, 0, 0}, {0, 0, 0});
+  ik_record(b, {0, 0, QUARTER_TURN}, {1, 2, 3});
+  ik_record(b, {0, 0, 0}, {1, 0, 0});
+  b.end_chunk();
+  const ToolRun run = run_vortig({write_model(b), path("out.glb")});
+  ASSERT_EQ(run.status, 0) << run.console;
+  const LoadedAsset asset = load_asset(path("out.glb"));
+  ASSERT_TRUE(asset.ok) << asset.message;
+  const tinygltf::Model& model = asset.model;
+  ASSERT_EQ(model.skins.size(), 1u);
+  const tinygltf::Skin& skin = model.skins[0];
+  ASSERT_EQ(skin.joints.size(), 3u);
+  EXPECT_EQ(model.nodes[1].children, std::vector<int>{2});
+  const std::vector<Mat4> rest = rest_matrices(model);
+  // The joints' origins, and the hand's own x axis, in the scene.
+  const Vec3 origins[3] = {{0, 0, 0}, {-1, 2, 3}, {-1, 3, 3}};
+  for (std::size_t j = 0; j < 3; ++j) {
+    const Vec3 origin = transform(rest[static_cast<std::size_t>(skin.joints[j])], {0, 0, 0});
+    for (std::size_t c = 0; c < 3; ++c) EXPECT_NEAR(origin[c], origins[j][c], 1e-6) << "joint " << j;
+  }
+  const Vec3 hand_x = transform(rest[static_cast<std::size_t>(skin.joints[2])], {-1, 0, 0});
+  for (std::size_t c = 0; c < 3; ++c) EXPECT_NEAR(hand_x[c], (Vec3{-1, 4, 3})[c], 1e-6);
+  // Each joint's rest matrix undone by its inverse bind matrix.
+  const std::vector<double> inverse_binds = accessor_values(model, skin.inverseBindMatrices);
+  ASSERT_EQ(inverse_binds.size(), 48u);
+  for (std::size_t j = 0; j < 3; ++j) {
+    Mat4 inverse_bind;
+    std::copy_n(inverse_binds.begin() + static_cast<long>(16 * j), 16, inverse_bind.begin());
+    const Mat4 product = multiply(rest[static_cast<std::size_t>(skin.joints[j])], inverse_bind);
+    for (std::size_t i = 0; i < 16; ++i) EXPECT_NEAR(product[i], identity()[i], 1e-6) << "joint " << j << ", term " << i;
+  }
+  expect_near(posed_positions(model, first_mesh_node(model), -1, 0), {{-0.5, 0, 0}, {1, 3, 6}, {-1, 4, 3}}, "rest");
+}
 
 // ---- skin weights of every layout ----
 
@@ -158,6 +253,12 @@ std::vector<LinkCase> link_cases() {
       {"Vertex76", 4, record_of(76, {{56, 0.5f}, {60, 0.125f}, {64, 0.25f}}, {{0, 3}, {2, 2}, {4, 1}, {6, 0}}),
        {3, 2, 1, 0}, {0.5, 0.125, 0.25, 0.125}},
       {"Vertex60", 1, record_of(60, {}, {{56, 2}}), {2, 0, 0, 0}, {1, 0, 0, 0}},
+      // Weights 0.5, -0.25 (none), 0.25 and 1 - 0.5 + 0.25 - 0.25 = 0.5 add
+      // up to 1.25: each over 1.25 gives 0.4, 0, 0.2, 0.4 (as floats); the
+      // slot without weight names bone 0.
+      {"Vertex76 with a negative weight", 4,
+       record_of(76, {{56, 0.5f}, {60, -0.25f}, {64, 0.25f}}, {{0, 3}, {2, 2}, {4, 1}, {6, 0}}), {3, 0, 1, 0},
+       {0.4f, 0, 0.2f, 0.4f}},
   };
 }
 
@@ -187,6 +288,33 @@ TEST_F(GltfExportTest, LinksOfEveryLayoutBecomeJointsAndWeights) {
     EXPECT_EQ(std::vector<double>(joints.begin(), joints.begin() + 4), c.joints);
     EXPECT_EQ(std::vector<double>(weights.begin(), weights.begin() + 4), c.weights);
   }
+}
+
+// Four bones (0 to 3). Vertex 0 names bone 4 alone (twice): it follows
+// bone 0 with all its weight; vertex 1 names bones 1 (weight 0.75) and 4
+// (0.25): it follows bone 1 alone; vertex 2 names bones 2 and 3 only.
+TEST_F(GltfExportTest, LinksToBonesTheModelLacksAreLeftOutAndSaid) {
+  const auto vertex = [](std::uint16_t first, std::uint16_t second) {
+    return record_of(64, {{52, 0.25f}}, {{0, first}, {2, second}});
+  };
+  ChunkBuilder b;
+  b.header_v4(1);
+  b.vertices(3, 2, 3, concat_records({vertex(4, 4), vertex(1, 4), vertex(2, 3)}));
+  b.indices(4, {0, 1, 2});
+  four_bones(b);
+  const ToolRun run = run_vortig({write_model(b), path("out.glb")});
+  ASSERT_EQ(run.status, 0) << run.console;
+  EXPECT_NE(run.console.find("glTF: mesh 0: 2 vertices name bones the model does not have; they follow the bones "
+                             "they name that it has, or bone 0\n"),
+            std::string::npos)
+      << run.console;
+  const LoadedAsset asset = load_asset(path("out.glb"));
+  ASSERT_TRUE(asset.ok) << asset.message;
+  const auto& attributes = asset.model.meshes.at(0).primitives.at(0).attributes;
+  EXPECT_EQ(accessor_values(asset.model, attributes.at("JOINTS_0")),
+            (std::vector<double>{0, 0, 0, 0, 1, 0, 0, 0, 2, 3, 0, 0}));
+  EXPECT_EQ(accessor_values(asset.model, attributes.at("WEIGHTS_0")),
+            (std::vector<double>{1, 0, 0, 0, 1, 0, 0, 0, 0.75, 0.25, 0, 0}));
 }
 
 TEST_F(GltfExportTest, StaticMeshesAndModelsWithoutIkDataHaveNoSkin) {
@@ -402,6 +530,112 @@ TEST_F(GltfExportTest, TextureNotFoundLeavesTheMaterialWithoutAnImage) {
   EXPECT_EQ(asset.model.materials[0].name, "act\\arm");
   EXPECT_EQ(asset.model.materials[0].pbrMetallicRoughness.baseColorTexture.index, -1);
   EXPECT_TRUE(asset.model.images.empty());
+}
+
+// A model whose names differ from the files and bones they name in case at
+// both ends of the alphabet: its texture Act\Zap is textures/act/zap.dds,
+// its bone "arm" names its parent "ZONE" and "hand" names "ARM", it
+// refers to the motion file zoo\Anim, which is ZOO/anim.omf, and that
+// file's parameters name the bones "ZONE", "ARM" and "HAND".
+TEST_F(GltfExportTest, NamesMatchWithoutRegardToCaseFromAToZ) {
+  ChunkBuilder model;
+  model.header_v4(1).texture("Act\\Zap");
+  model.vertices(3, 1, 3,
+                 concat_records({make_vertex_record(ogf::VERTEX60, {0, 0, 0}, {0, 1, 0}, {0, 0}, {0}),
+                                 make_vertex_record(ogf::VERTEX60, {1, 0, 0}, {0, 1, 0}, {1, 0}, {1}),
+                                 make_vertex_record(ogf::VERTEX60, {2, 0, 0}, {0, 1, 0}, {0, 1}, {2})}));
+  model.indices(4, {0, 1, 2});
+  bone_names(model, {{"zone", ""}, {"arm", "ZONE"}, {"hand", "ARM"}});
+  model.begin_chunk(0x10);
+  for (int i = 0; i < 3; ++i) ik_record(model, {0, 0, 0}, {1, 0, 0});
+  model.end_chunk();
+  model.begin_chunk(0x13).stringz("zoo\\Anim").end_chunk();
+  const std::string source = write_model(model, "gamedata/meshes/act/model.ogf");
+
+  ChunkBuilder motions;
+  motions.begin_chunk(0x0E).u32(0).u32(4).u32(1).begin_chunk(1).stringz("wave").u32(1);
+  // Track t holds the bone at (10 (t + 1), 0, 0); glTF mirrors x.
+  for (const float x : {10.0f, 20.0f, 30.0f}) {
+    motions.u8(2);
+    quat(motions, 0, 0, 0, 32767).f32s({x, 0, 0});
+  }
+  motions.end_chunk().end_chunk();
+  motions.begin_chunk(0x0F).u16(4).u16(1).stringz("default").u16(3);
+  motions.stringz("HAND").u32(1).stringz("ARM").u32(0).stringz("ZONE").u32(2);
+  motions.u16(1).stringz("wave").u32(0).u16(65535).u16(0).f32s({1, 1, 2, 2}).u32(0).end_chunk();
+  write_model(motions, "gamedata/meshes/ZOO/anim.omf");
+  std::filesystem::create_directories(path("gamedata/textures/act"));
+  ASSERT_TRUE(write_file(path("gamedata/textures/act/zap.dds"), small_dds()));
+
+  const ToolRun run = run_vortig({source, path("out.glb")});
+  ASSERT_EQ(run.status, 0) << run.console;
+  EXPECT_NE(run.console.find("glTF: animation 'wave', 1 frame, from anim.omf\n"), std::string::npos) << run.console;
+  EXPECT_NE(run.console.find("glTF: texture Act\\Zap embedded\n"), std::string::npos) << run.console;
+  const LoadedAsset asset = load_asset(path("out.glb"));
+  ASSERT_TRUE(asset.ok) << asset.message;
+  const tinygltf::Model& m = asset.model;
+  ASSERT_GE(m.nodes.size(), 3u);
+  EXPECT_EQ(m.nodes[0].children, std::vector<int>{1});
+  EXPECT_EQ(m.nodes[1].children, std::vector<int>{2});
+  ASSERT_EQ(m.animations.size(), 1u);
+  std::map<int, double> held_x;
+  for (const tinygltf::AnimationChannel& channel : m.animations[0].channels)
+    if (channel.target_path == "translation")
+      held_x[channel.target_node] =
+          accessor_values(m, m.animations[0].samplers[static_cast<std::size_t>(channel.sampler)].output).at(0);
+  EXPECT_EQ(held_x, (std::map<int, double>{{0, -30}, {1, -10}, {2, -20}}));
+  ASSERT_EQ(m.images.size(), 1u);
+  EXPECT_EQ(m.materials.at(0).pbrMetallicRoughness.baseColorTexture.index, 0);
+}
+
+// Two child meshes name the same texture (fx\glow): it is decoded, written
+// and said once, and both materials take it.
+TEST_F(GltfExportTest, TextureSharedByTwoMeshesIsWrittenOnce) {
+  ChunkBuilder b;
+  b.header_v4(1);
+  b.begin_chunk(9);
+  for (std::uint32_t child = 0; child < 2; ++child) {
+    b.begin_chunk(child).header_v4(0).texture("fx\\glow");
+    const auto x = static_cast<float>(child);
+    b.vertices(3, 0x112, 3,
+               concat_records({make_vertex_record(ogf::VERTEX32, {x, 0, 0}), make_vertex_record(ogf::VERTEX32, {x + 1, 0, 0}),
+                               make_vertex_record(ogf::VERTEX32, {x, 1, 0})}));
+    b.indices(4, {0, 1, 2});
+    b.end_chunk();
+  }
+  b.end_chunk();
+  const std::string source = write_model(b);
+  std::filesystem::create_directories(path("textures/fx"));
+  ASSERT_TRUE(write_file(path("textures/fx/glow.dds"), small_dds()));
+  struct Case {
+    const char* destination;
+    const char* line;
+  };
+  for (const Case& c : {Case{"out.glb", "glTF: texture fx\\glow embedded\n"},
+                        Case{"out.gltf", "glTF: texture fx\\glow written as out_0.png\n"}}) {
+    SCOPED_TRACE(c.destination);
+    const ToolRun run = run_vortig({source, path(c.destination)});
+    ASSERT_EQ(run.status, 0) << run.console;
+    const std::size_t first = run.console.find(c.line);
+    EXPECT_NE(first, std::string::npos) << run.console;
+    EXPECT_EQ(run.console.find("glTF: texture", first + 1), std::string::npos) << run.console;
+    const LoadedAsset asset = load_asset(path(c.destination));
+    ASSERT_TRUE(asset.ok) << asset.message;
+    const tinygltf::Model& model = asset.model;
+    ASSERT_EQ(model.images.size(), 1u);
+    // The DDS's first pixel, red, read back from the PNG (RGBA).
+    ASSERT_EQ(model.images[0].width, 2);
+    ASSERT_EQ(model.images[0].height, 2);
+    EXPECT_EQ(std::vector<unsigned char>(model.images[0].image.begin(), model.images[0].image.begin() + 4),
+              (std::vector<unsigned char>{255, 0, 0, 255}));
+    ASSERT_EQ(model.materials.size(), 2u);
+    for (const tinygltf::Material& material : model.materials) {
+      const int texture = material.pbrMetallicRoughness.baseColorTexture.index;
+      ASSERT_GE(texture, 0);
+      EXPECT_EQ(model.textures.at(static_cast<std::size_t>(texture)).source, 0);
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(path("out_1.png")));
 }
 
 // ---- destinations, exit status, files left ----

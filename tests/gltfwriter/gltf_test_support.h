@@ -96,6 +96,18 @@ inline ChunkBuilder& quat(ChunkBuilder& b, std::int16_t x, std::int16_t y, std::
   return b.i16(x).i16(y).i16(z).i16(w);
 }
 
+// A texture of 2 x 2 pixels as a DDS file of 32-bit ARGB (a header of 128
+// bytes: the magic, 124 bytes of header with the pixel format at 76), each
+// pixel's bytes B, G, R, A: red, green, blue, white, all opaque.
+inline std::vector<std::uint8_t> small_dds() {
+  ByteBuilder b;
+  b.text("DDS ").u32(124).u32(0x1007).u32(2).u32(2).u32(0).u32(0).u32(0).fill(44);
+  b.u32(32).u32(0x41).u32(0).u32(32).u32(0xFF0000).u32(0xFF00).u32(0xFF).u32(0xFF000000);
+  b.u32(0x1000).u32(0).u32(0).u32(0).u32(0);
+  b.bytes({0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255, 255, 255, 255, 255});
+  return b.data();
+}
+
 // sqrt(1/2) as a stored quaternion part.
 constexpr std::int16_t HALF_SQRT2 = 23170;
 
@@ -172,6 +184,35 @@ inline LoadedAsset load_asset(const std::string& path) {
   return asset;
 }
 
+// Each node's matrix in the scene, from the nodes' translations and
+// rotations as given: a node's parents' matrices times its own.
+inline std::vector<Mat4> global_matrices(const tinygltf::Model& model,
+                                         const std::vector<std::vector<double>>& translations,
+                                         const std::vector<std::vector<double>>& rotations) {
+  const std::size_t node_count = model.nodes.size();
+  std::vector<int> parent(node_count, -1);
+  for (std::size_t n = 0; n < node_count; ++n)
+    for (int child : model.nodes[n].children) parent[static_cast<std::size_t>(child)] = static_cast<int>(n);
+  std::vector<Mat4> globals(node_count);
+  for (std::size_t n = 0; n < node_count; ++n) {
+    Mat4 m = identity();
+    for (int at = static_cast<int>(n); at >= 0; at = parent[static_cast<std::size_t>(at)])
+      m = multiply(trs(translations[static_cast<std::size_t>(at)], rotations[static_cast<std::size_t>(at)]), m);
+    globals[n] = m;
+  }
+  return globals;
+}
+
+// Each node's matrix in the scene with every node at its rest transform.
+inline std::vector<Mat4> rest_matrices(const tinygltf::Model& model) {
+  std::vector<std::vector<double>> translations, rotations;
+  for (const tinygltf::Node& node : model.nodes) {
+    translations.push_back(node.translation);
+    rotations.push_back(node.rotation.empty() ? std::vector<double>{0, 0, 0, 1} : node.rotation);
+  }
+  return global_matrices(model, translations, rotations);
+}
+
 // The skinned positions of one mesh's vertices, with every node at its rest
 // transform, or with animation `animation` at key `key` where it moves a
 // node (-1: no animation).
@@ -195,16 +236,7 @@ inline std::vector<Vec3> posed_positions(const tinygltf::Model& model, int mesh_
       (width == 4 ? rotations : translations)[static_cast<std::size_t>(channel.target_node)] = value;
     }
   }
-  std::vector<int> parent(node_count, -1);
-  for (std::size_t n = 0; n < node_count; ++n)
-    for (int child : model.nodes[n].children) parent[static_cast<std::size_t>(child)] = static_cast<int>(n);
-  std::vector<Mat4> globals(node_count);
-  for (std::size_t n = 0; n < node_count; ++n) {
-    Mat4 m = identity();
-    for (int at = static_cast<int>(n); at >= 0; at = parent[static_cast<std::size_t>(at)])
-      m = multiply(trs(translations[static_cast<std::size_t>(at)], rotations[static_cast<std::size_t>(at)]), m);
-    globals[n] = m;
-  }
+  const std::vector<Mat4> globals = global_matrices(model, translations, rotations);
   const tinygltf::Node& node = model.nodes.at(static_cast<std::size_t>(mesh_node));
   const tinygltf::Primitive& primitive = model.meshes.at(static_cast<std::size_t>(node.mesh)).primitives.at(0);
   const std::vector<double> positions = accessor_values(model, primitive.attributes.at("POSITION"));

@@ -77,6 +77,29 @@ TEST_F(MotionFileTest, DumpReadsTheParametersFirstWhereverTheyLie) {
             "Full size is 0x000000AA (170)\n");
 }
 
+// Marks came with version 4: a version 3 definition ends with its falloff,
+// and the next definition follows at once.
+TEST_F(MotionFileTest, ParametersOfVersion3HaveNoMarks) {
+  ChunkBuilder b;
+  b.begin_chunk(0x0F).u16(3).u16(1).stringz("default").u16(1).stringz("root").u32(0);
+  b.u16(2);
+  b.stringz("idle").u32(2).u16(65535).u16(0).f32s({1, 0.5f, 2, 2});
+  b.stringz("run").u32(0).u16(0).u16(1).f32s({1.5f, 1, 4, 8});
+  b.end_chunk();
+  held_pose_motions(b, 1);
+  const std::string lines = decoder_lines(dump(b.data()).console);
+  EXPECT_EQ(lines.substr(0, lines.find(" * 0x0E")),
+            " * 0x0F OGF_S_SMPARAMS\n"
+            " +++ version = 3, partitions = 1 +++\n"
+            "[0] - partition: 'default', bones = 1\n"
+            "  bone 'root', track 0\n"
+            " +++ motion params = 2 +++\n"
+            "[0] - motion: 'idle', flags = 0x00000002, bone_or_part = 65535, motion = 0\n"
+            "  speed 1.000000, power 0.500000, accrue 2.000000, falloff 2.000000, marks = 0\n"
+            "[1] - motion: 'run', flags = 0x00000000, bone_or_part = 0, motion = 1\n"
+            "  speed 1.500000, power 1.000000, accrue 4.000000, falloff 8.000000, marks = 0\n");
+}
+
 TEST_F(MotionFileTest, DamagedParametersAreReportedWhereTheyRunOut) {
   struct Case {
     const char* name;

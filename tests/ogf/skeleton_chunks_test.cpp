@@ -382,6 +382,17 @@ TEST_F(SkeletonTest, MotionWalkEndsWhereTheRecordsEndOrTheBytesRunOut) {
        .lines = " +++ motions = 2 +++\n[1] - name: 'm', size = 7, frames = 0\n  bone 0, type = ST_NONE(0)\n"
                 "!!! chunk 0x0E: the tracks of motion 1 run past its declared end\n"
                 "[2] - name: 'n', size = 7, frames = 0\n"},
+      // The count says 1: the record behind the first is not a motion.
+      {.name = "records past the count are not read",
+       .motion_count = 1,
+       .records =
+           [] {
+             ChunkBuilder b;
+             held_pose(b, 1, "m", 1);
+             return held_pose(b, 2, "extra", 1);
+           }(),
+       .lines = " +++ motions = 1 +++\n[1] - name: 'm', size = 27, frames = 1\n  bone 0, type = ST_SPHERE(2)\n" +
+                held_pose_key_lines(1) + "  b[0] p(1.000000,2.000000,3.000000), p2(0, 0, 0)\n"},
       // 40 frames from a record of 27 bytes: every frame is printed and
       // the next motion follows.
       {.name = "a held pose prints every frame, however few bytes its record has",
@@ -408,6 +419,73 @@ TEST_F(SkeletonTest, MotionWalkEndsWhereTheRecordsEndOrTheBytesRunOut) {
     // Conversion mode prints the same motion lines, without the headings.
     EXPECT_EQ(convert(v4_file(chunks)).console, "X-Ray OGF v4 (type 0x01)\nh: 0x0401, " + ONE_BONE_LINES + c.lines)
         << c.name;
+  }
+}
+
+// A track of one frame that lacks its last 1 to 4 bytes, for each way a
+// track can end (the rotation checksum and key, the one rotation key, the
+// translation checksum, key, scale and offset), cut where the payload ends
+// and where its record's declared size ends (a second record behind it).
+// The bytes after the flag byte, by the layout of the files:
+//   flags 0: checksum 4 + key 8 + offset 12 = 24
+//   flags 1: checksum 4 + key 8 + checksum 4 + s8 key 3 + scale 12 + offset 12 = 43
+//   flags 2: key 8 + offset 12 = 20
+//   flags 3: key 8 + checksum 4 + s8 key 3 + scale 12 + offset 12 = 39
+//   flags 5: checksum 4 + key 8 + checksum 4 + s16 key 6 + scale 12 + offset 12 = 46
+// A whole track (cut 0) prints its keys and offset; a cut one is named and
+// reported, never printed.
+TEST_F(SkeletonTest, TrackShortByOneToFourBytesIsReportedNotPrinted) {
+  struct Layout {
+    std::uint8_t flags;
+    const char* type;
+    std::size_t body_size;
+  };
+  const Layout layouts[] = {{0, "ST_NONE(0)", 24},
+                            {1, "ST_BOX(1)", 43},
+                            {2, "ST_SPHERE(2)", 20},
+                            {3, "ST_CYLINDER(3)", 39},
+                            {5, "ST_BOX_T16(5)", 46}};
+  for (const Layout& layout : layouts) {
+    ChunkBuilder body;
+    if (!(layout.flags & 2)) body.fill(4, 0xC5);
+    quat(body, 0, 0, 0, 32767);
+    if (layout.flags & 1) {
+      body.fill(4, 0xC5).fill((layout.flags & 4) ? 6 : 3, 1).f32s({0.5f, 0.25f, 0.125f});
+    }
+    body.f32s({1, 2, 3});
+    ASSERT_EQ(body.size(), layout.body_size) << layout.type;
+    for (std::size_t cut = 0; cut <= 4; ++cut) {
+      for (const bool record_cut : {false, true}) {
+        SCOPED_TRACE(std::string(layout.type) + ", " + std::to_string(cut) + " bytes short, " +
+                     (record_cut ? "at the record's end" : "at the payload's end"));
+        const std::vector<std::uint8_t> track(body.data().begin(),
+                                              body.data().end() - static_cast<std::ptrdiff_t>(cut));
+        // name "m" 2 + frames 4 + flags 1 + the track
+        const std::uint32_t size = static_cast<std::uint32_t>(2 + 4 + 1 + track.size());
+        ChunkBuilder chunks = one_bone();
+        motions_head(chunks, record_cut ? 2 : 1);
+        chunks.u32(1).u32(size).stringz("m").u32(1).u8(layout.flags).bytes(track);
+        if (record_cut) chunks.u32(2).u32(7).stringz("n").u32(1).u8(9);
+        chunks.end_chunk();
+        const std::string lines = decoder_lines(dump(v4_file(chunks)).console);
+        const std::string head = " +++ motions = " + std::string(record_cut ? "2" : "1") +
+                                 " +++\n[1] - name: 'm', size = " + std::to_string(size) +
+                                 ", frames = 1\n  bone 0, type = " + layout.type + "\n";
+        const std::size_t at = lines.find(" +++ motions");
+        ASSERT_NE(at, std::string::npos) << lines;
+        const std::string motion_lines = lines.substr(at);
+        if (cut == 0) {
+          EXPECT_EQ(motion_lines.find("!!!"), std::string::npos) << motion_lines;
+          EXPECT_NE(motion_lines.find("p(1.000000,2.000000,3.000000)"), std::string::npos) << motion_lines;
+        } else if (record_cut) {
+          EXPECT_EQ(motion_lines, head +
+                                      "!!! chunk 0x0E: the tracks of motion 1 run past its declared end\n"
+                                      "[2] - name: 'n', size = 7, frames = 1\n");
+        } else {
+          EXPECT_EQ(motion_lines, head + "!!! chunk 0x0E: only 0 of 1 motions in the payload\n");
+        }
+      }
+    }
   }
 }
 
