@@ -4,9 +4,18 @@
 #include "ogf/driver.h"
 #include "povwriter/pov_writer.h"
 
-int main(int argc, char** argv) {
-  const ogf::ModelTool tool{ogf::VORTAN_TEXTS, povwriter::make_pov_scene_writer, [](const ogf::ExportRequest& request) {
-                              return gltfwriter::make_gltf_exporter(request, "vortan");
-                            }};
-  return ogf::run_model_tool(argc, argv, tool);
+namespace {
+
+std::unique_ptr<ogf::Conversion> make_gltf(const ogf::ConversionRequest& request) {
+  return gltfwriter::make_gltf_conversion(request, "vortan");
 }
+
+const ogf::ConversionKind CONVERSIONS[] = {
+    {".glb", make_gltf},
+    {".gltf", make_gltf},
+    {"", povwriter::make_pov_scene_conversion},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) { return ogf::run_model_tool(argc, argv, ogf::ModelTool{ogf::VORTAN_TEXTS, CONVERSIONS}); }

@@ -4,9 +4,18 @@
 #include "ogf/driver.h"
 #include "xwriter/x_writer.h"
 
-int main(int argc, char** argv) {
-  const ogf::ModelTool tool{ogf::VORTIG_TEXTS, xwriter::make_x_file_writer, [](const ogf::ExportRequest& request) {
-                              return gltfwriter::make_gltf_exporter(request, "vortig");
-                            }};
-  return ogf::run_model_tool(argc, argv, tool);
+namespace {
+
+std::unique_ptr<ogf::Conversion> make_gltf(const ogf::ConversionRequest& request) {
+  return gltfwriter::make_gltf_conversion(request, "vortig");
 }
+
+const ogf::ConversionKind CONVERSIONS[] = {
+    {".glb", make_gltf},
+    {".gltf", make_gltf},
+    {"", xwriter::make_x_file_conversion},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) { return ogf::run_model_tool(argc, argv, ogf::ModelTool{ogf::VORTIG_TEXTS, CONVERSIONS}); }

@@ -88,3 +88,14 @@ bool remove_regular_file(const char* path) {
 }  // namespace common
 
 #endif
+
+namespace common {
+
+bool can_open_for_reading(const char* path) {
+  std::FILE* file = open_file(path, "rb");
+  if (file == nullptr) return false;
+  std::fclose(file);
+  return true;
+}
+
+}  // namespace common

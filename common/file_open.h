@@ -10,6 +10,9 @@ namespace common {
 
 std::FILE* open_file(const char* path, const char* mode);
 
+// True when the file at `path` can be opened for reading now.
+bool can_open_for_reading(const char* path);
+
 // Removes the file at `path` when it is a regular file; a folder, a device,
 // a pipe or a link (a symbolic link, or a reparse point on Windows) named
 // by the path is left where it is. Returns true when a file was removed.

@@ -8,7 +8,6 @@ namespace gltfwriter {
 
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::vector<std::string> components(std::string_view relative) {
   std::vector<std::string> parts;
@@ -86,11 +85,6 @@ std::optional<std::filesystem::path> find_above(const std::filesystem::path& sta
 
 }  // namespace
 
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
-}
-
 std::optional<std::filesystem::path> find_ignoring_case(const std::filesystem::path& folder,
                                                         std::string_view relative) {
   return find_under(folder, relative, Want::FILE);
@@ -112,9 +106,7 @@ std::vector<std::filesystem::path> files_with_extension(const std::filesystem::p
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
     const std::string name = entry.path().filename().string();
-    if (name.size() > extension.size() &&
-        equal_ignoring_case(std::string_view(name).substr(name.size() - extension.size()), extension) &&
-        is(entry.path(), Want::FILE))
+    if (common::ends_with_ignoring_case(name, extension) && is(entry.path(), Want::FILE))
       files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());

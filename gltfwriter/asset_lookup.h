@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/ascii_case.h"
+
 namespace gltfwriter {
 
 // The file `relative` under `folder`, or none.
@@ -30,8 +32,6 @@ std::optional<std::filesystem::path> find_folder_in_folder_or_above(const std::f
 std::vector<std::filesystem::path> files_with_extension(const std::filesystem::path& folder,
                                                         std::string_view extension);
 
-// True when the two texts are equal without regard to the case of ASCII
-// letters.
-bool equal_ignoring_case(std::string_view a, std::string_view b);
+using common::equal_ignoring_case;
 
 }  // namespace gltfwriter

@@ -83,18 +83,16 @@ class BufferLayout {
   std::uint64_t offset_ = 0;
 };
 
-bool write_bytes(std::FILE* file, const void* data, std::size_t size) {
-  return size == 0 || std::fwrite(data, 1, size, file) == size;
-}
+bool write_bytes(const ByteSink& file, const void* data, std::size_t size) { return size == 0 || file(data, size); }
 
-bool write_padding(std::FILE* file, std::size_t size, char fill) {
+bool write_padding(const ByteSink& file, std::size_t size, char fill) {
   static constexpr char ZEROS[4] = {0, 0, 0, 0};
   static constexpr char BLANKS[4] = {' ', ' ', ' ', ' '};
   const std::size_t pad = padded_to_4(size) - size;
   return write_bytes(file, fill == ' ' ? BLANKS : ZEROS, pad);
 }
 
-bool write_u32(std::FILE* file, std::uint32_t v) {
+bool write_u32(const ByteSink& file, std::uint32_t v) {
   std::uint8_t bytes[4];
   common::store_u32(bytes, v);
   return write_bytes(file, bytes, sizeof bytes);
@@ -298,7 +296,34 @@ std::string GltfDocument::layout(bool images_in_buffer, const std::string& bin_u
   return root.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-bool GltfDocument::write_glb(std::FILE* file) const {
+static ByteSink file_sink(std::FILE* file) {
+  return [file](const void* data, std::size_t size) { return std::fwrite(data, 1, size, file) == size; };
+}
+
+static ByteSink memory_sink(std::vector<std::uint8_t>& out) {
+  return [&out](const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    out.insert(out.end(), bytes, bytes + size);
+    return true;
+  };
+}
+
+bool GltfDocument::write_glb(std::FILE* file) const { return write_glb(file_sink(file)); }
+
+std::vector<std::uint8_t> GltfDocument::glb_bytes() const {
+  std::vector<std::uint8_t> out;
+  if (!write_glb(memory_sink(out))) out.clear();
+  return out;
+}
+
+bool GltfDocument::write_gltf(std::FILE* json_file, std::FILE* bin, const std::string& bin_uri,
+                              const std::vector<std::string>& image_uris) const {
+  return write_gltf(file_sink(json_file), file_sink(bin), bin_uri, image_uris);
+}
+
+bool GltfDocument::write_image(std::size_t i, std::FILE* file) const { return write_image(i, file_sink(file)); }
+
+bool GltfDocument::write_glb(const ByteSink& file) const {
   std::vector<Piece> pieces;
   std::uint64_t buffer_size = 0;
   const std::string json = layout(true, "", {}, pieces, buffer_size);
@@ -317,7 +342,7 @@ bool GltfDocument::write_glb(std::FILE* file) const {
   return ok;
 }
 
-bool GltfDocument::write_gltf(std::FILE* json_file, std::FILE* bin, const std::string& bin_uri,
+bool GltfDocument::write_gltf(const ByteSink& json_file, const ByteSink& bin, const std::string& bin_uri,
                               const std::vector<std::string>& image_uris) const {
   std::vector<Piece> pieces;
   std::uint64_t buffer_size = 0;
@@ -327,7 +352,7 @@ bool GltfDocument::write_gltf(std::FILE* json_file, std::FILE* bin, const std::s
   return ok;
 }
 
-bool GltfDocument::write_image(std::size_t i, std::FILE* file) const {
+bool GltfDocument::write_image(std::size_t i, const ByteSink& file) const {
   return write_bytes(file, images_[i].png.data(), images_[i].png.size());
 }
 

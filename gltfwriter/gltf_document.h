@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,10 @@
 #include "gltfwriter/pose.h"
 
 namespace gltfwriter {
+
+// Where the document's bytes go, a block at a time: false when a block
+// could not be taken.
+using ByteSink = std::function<bool(const void* data, std::size_t size)>;
 
 struct DocumentNode {
   std::string name;
@@ -97,11 +102,18 @@ class GltfDocument {
 
   // One .glb file. False when a byte could not be written.
   bool write_glb(std::FILE* file) const;
+  bool write_glb(const ByteSink& out) const;
+  // The .glb file's bytes, in memory (none when the file would be too big
+  // for the container).
+  std::vector<std::uint8_t> glb_bytes() const;
   // The JSON into `json`, the buffer into `bin`; the JSON names the buffer
   // by bin_uri and image i by image_uris[i].
   bool write_gltf(std::FILE* json, std::FILE* bin, const std::string& bin_uri,
                   const std::vector<std::string>& image_uris) const;
+  bool write_gltf(const ByteSink& json, const ByteSink& bin, const std::string& bin_uri,
+                  const std::vector<std::string>& image_uris) const;
   bool write_image(std::size_t i, std::FILE* file) const;
+  bool write_image(std::size_t i, const ByteSink& out) const;
 
  private:
   struct Piece {

@@ -6,24 +6,20 @@
 //
 // A destination ending in .glb is one binary file; one ending in .gltf is
 // the JSON with its buffer (NAME.bin) and images (NAME_N.png) beside it.
-// The export gathers the whole model during the walk and writes at the
-// end; every file it creates goes through one write contract, so after a
+// The export takes the whole model after the walk and writes at the end;
+// every file it creates goes through one write contract, so after a
 // failure none of them remains.
 
 #include <memory>
-#include <string>
 #include <string_view>
 
-#include "ogf/model_exporter.h"
+#include "ogf/conversion.h"
 
 namespace gltfwriter {
 
 // Makes the export for a destination whose name ends in .glb or .gltf (any
 // case), null for any other. generator names the tool in the file.
-std::unique_ptr<ogf::ModelExporter> make_gltf_exporter(const ogf::ExportRequest& request,
-                                                       std::string_view generator);
-
-// True for the destinations the export takes.
-bool is_gltf_destination(std::string_view path);
+std::unique_ptr<ogf::Conversion> make_gltf_conversion(const ogf::ConversionRequest& request,
+                                                      std::string_view generator);
 
 }  // namespace gltfwriter

@@ -2,13 +2,11 @@
 
 #include <cmath>
 
-#include "gltfwriter/exact_trig.h"
+#include "gltfwriter/reproducible_trig.h"
 
 namespace gltfwriter {
 
 namespace {
-
-constexpr double QUAT_PART_SCALE = 32767.0;
 
 // The rotation of a column-vector matrix m (m[row][column]), by Shepperd's
 // choice of the largest diagonal term, so that no division is by a small
@@ -56,7 +54,7 @@ Quat rotation_from_engine_rows(const double rows[3][3]) {
   // The engine's rows, used on row vectors, are the columns of the
   // column-vector matrix; the mirror then changes the sign of every term
   // whose row or column (not both) is x.
-  static constexpr double MIRROR[3] = {-1, 1, 1};
+  static constexpr double MIRROR[3] = {-1, 1, 1};  // mirrored_x as a matrix
   double m[3][3];
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) m[r][c] = MIRROR[r] * MIRROR[c] * rows[c][r];
@@ -68,9 +66,9 @@ Quat rest_rotation(const float bind_rot[3]) {
   const double h = -static_cast<double>(bind_rot[1]);
   const double p = -static_cast<double>(bind_rot[0]);
   const double b = -static_cast<double>(bind_rot[2]);
-  const double ch = exact_cos(h), sh = exact_sin(h);
-  const double cp = exact_cos(p), sp = exact_sin(p);
-  const double cb = exact_cos(b), sb = exact_sin(b);
+  const double ch = reproducible_cos(h), sh = reproducible_sin(h);
+  const double cp = reproducible_cos(p), sp = reproducible_sin(p);
+  const double cb = reproducible_cos(b), sb = reproducible_sin(b);
   const double rows[3][3] = {
       {ch * cb - sp * sh * sb, -cp * sb, sp * ch * sb + sh * cb},
       {sp * sh * cb + ch * sb, cp * cb, sh * sb - sp * ch * cb},
@@ -79,26 +77,18 @@ Quat rest_rotation(const float bind_rot[3]) {
   return rotation_from_engine_rows(rows);
 }
 
-Vec3 rest_translation(const float bind_pos[3]) { return constant_translation(bind_pos); }
+Vec3 mirrored_x(double x, double y, double z) { return Vec3{-x, y, z}; }
 
-Quat key_rotation(const ogf::QuatKey& key) {
+Vec3 rest_translation(const float bind_pos[3]) { return mirrored_x(bind_pos[0], bind_pos[1], bind_pos[2]); }
+
+Quat key_rotation(const ogf::KeyRotation& key) {
   // The key's matrix, given row by row, is the usual column-vector matrix
   // of (x, y, z, w); used on row vectors it turns the other way, by
   // (-x, -y, -z, w), and the mirror of x makes that (-x, y, z, w).
-  const double x = key.q[0] / QUAT_PART_SCALE, y = key.q[1] / QUAT_PART_SCALE;
-  const double z = key.q[2] / QUAT_PART_SCALE, w = key.q[3] / QUAT_PART_SCALE;
-  return normalized(Quat{-x, y, z, w});
+  return normalized(Quat{-key[0], key[1], key[2], key[3]});
 }
 
-Vec3 key_translation(const std::int32_t key[3], const float p2[3], const float p[3]) {
-  double t[3];
-  for (int i = 0; i < 3; ++i) t[i] = key[i] * static_cast<double>(p2[i]) + static_cast<double>(p[i]);
-  return Vec3{-t[0], t[1], t[2]};
-}
-
-Vec3 constant_translation(const float p[3]) {
-  return Vec3{-static_cast<double>(p[0]), static_cast<double>(p[1]), static_cast<double>(p[2])};
-}
+Vec3 key_translation(const ogf::KeyTranslation& key) { return mirrored_x(key[0], key[1], key[2]); }
 
 Mat4 compose(const Vec3& t, const Quat& r) {
   const double xx = r.x * r.x, yy = r.y * r.y, zz = r.z * r.z;

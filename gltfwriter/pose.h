@@ -16,7 +16,7 @@
 #include <array>
 #include <cstdint>
 
-#include "ogf/records.h"
+#include "ogf/model.h"
 
 namespace gltfwriter {
 
@@ -37,11 +37,12 @@ using Mat4 = std::array<double, 16>;
 Quat rest_rotation(const float bind_rot[3]);
 Vec3 rest_translation(const float bind_pos[3]);
 
-// A motion key: the quaternion parts (stored integer / 32767) and the
-// translation (key x p2 + p, or p alone), both relative to the parent.
-Quat key_rotation(const ogf::QuatKey& key);
-Vec3 key_translation(const std::int32_t key[3], const float p2[3], const float p[3]);
-Vec3 constant_translation(const float p[3]);
+// A point, a direction or a translation of the engine in glTF's space.
+Vec3 mirrored_x(double x, double y, double z);
+
+// A motion key's rotation and translation, both relative to the parent.
+Quat key_rotation(const ogf::KeyRotation& key);
+Vec3 key_translation(const ogf::KeyTranslation& key);
 
 // q scaled to unit length; the identity for a zero quaternion.
 Quat normalized(const Quat& q);

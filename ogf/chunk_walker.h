@@ -1,10 +1,10 @@
 #pragma once
 // The chunk walker of the model tools: top-level chunks, the children chunk
-// and the nested models inside it, each chunk handed to the decoder of the
-// file's format version.
+// and the nested models inside it, each chunk handed to the reader of the
+// file's format version, which hands its record to a listener.
 //
 // Payloads are read from the source one chunk at a time, and only when a
-// decoder asks for them, so the memory a run needs is bounded by its largest
+// reader asks for them, so the memory a walk needs is bounded by its largest
 // chunk rather than by the file.
 
 #include <cstdint>
@@ -13,28 +13,15 @@
 #include <optional>
 #include <span>
 
-#include "common/buffered_writer.h"
 #include "ogf/chunk_ids.h"
 #include "ogf/decoder_state.h"
-#include "ogf/model_sink.h"
+#include "ogf/record_listener.h"
 
 namespace ogf {
 
 struct ChunkHeader {
   std::uint32_t id = 0;
   std::uint32_t size = 0;
-};
-
-struct MotionFileParams;
-
-// What a decoder works with besides the chunk itself.
-struct ReaderContext {
-  DecoderState& state;
-  common::BufferedWriter& console;
-  // Takes the records in conversion mode; null in dump mode.
-  ModelSink* sink = nullptr;
-  // A motion file's parameters, read before its walk.
-  const MotionFileParams* motion_file = nullptr;
 };
 
 // The payload of one chunk in the source. The bytes that can be loaded are
@@ -50,12 +37,15 @@ class ChunkSource {
   std::uint64_t available_size() const { return available_size_; }
 
   // Reads up to max_bytes from the start of the payload. The view stays
-  // valid until the next load() or the end of the decoder call. Its storage
+  // valid until the next load() or the end of the reader call. Its storage
   // is 2-byte aligned from the payload's start, so 16-bit indices at an even
   // offset can be handed on in place. After an I/O error the view is empty
-  // and read_failed() is true: the decoder prints nothing more for the
+  // and read_failed() is true: the reader hands on nothing more of the
   // chunk, and the walk ends there.
   std::span<const std::uint8_t> load(std::uint64_t max_bytes = UINT64_MAX);
+  // A fixed-size head: out.size() bytes from the start of the payload, and
+  // zeros for those that the payload does not hold. Returns the bytes read.
+  std::uint64_t load_zero_padded(std::span<std::uint8_t> out);
   bool read_failed() const { return read_failed_; }
 
  private:
@@ -67,10 +57,10 @@ class ChunkSource {
   bool read_failed_ = false;
 };
 
-// Decodes one chunk; returns true when it used the payload (handled), false
-// when it left it alone. The walk goes on at the chunk's declared end either
-// way.
-using ChunkDecoder = bool (*)(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& payload);
+// Reads one chunk and hands its record to the listener (or names it as
+// unread). The walk goes on at the chunk's declared end either way.
+using ChunkReader = void (*)(DecoderState& state, std::uint32_t chunk_id, ChunkSource& payload,
+                             RecordListener& listener);
 
 struct WalkResult {
   // The sum of size + 8 over the top-level chunks, modulo 2^32.
@@ -80,14 +70,14 @@ struct WalkResult {
   bool read_failed = false;
 };
 
-// Walks the whole source with decoder and the children chunk id of its
+// Walks the whole source with the reader and the children chunk id of its
 // version (none for a motion file).
-WalkResult walk_chunks(ReaderContext& ctx, std::FILE* source, std::uint64_t source_size,
-                       std::optional<std::uint32_t> children_chunk_id, ChunkDecoder decoder);
+WalkResult walk_chunks(std::FILE* source, std::uint64_t source_size, std::optional<std::uint32_t> children_chunk_id,
+                       ChunkReader reader, DecoderState& state, RecordListener& listener);
 
 // The first top-level chunk with id chunk_id, as a payload to load; none
 // when the walk of the top level does not meet one (an I/O error counts as
-// none). Prints nothing.
+// none).
 std::optional<ChunkSource> find_top_level_chunk(std::FILE* source, std::uint64_t source_size,
                                                 std::uint32_t chunk_id);
 

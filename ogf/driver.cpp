@@ -4,12 +4,12 @@
 
 #include <cstdio>
 #include <cstdint>
+#include <optional>
 
-#include "common/output_file.h"
-#include "ogf/chunk_decoders.h"
-#include "ogf/chunk_walker.h"
-#include "ogf/motion_file.h"
-#include "platform/file_open.h"
+#include "common/ascii_case.h"
+#include "common/file_open.h"
+#include "ogf/chunk_readers.h"
+#include "ogf/model_printer.h"
 
 namespace ogf {
 
@@ -22,7 +22,7 @@ constexpr int EXIT_FAILED = 1;
 // The source must be a regular file: the walker seeks in it, and its size
 // bounds every payload that is read.
 std::FILE* open_source(const char* path, std::uint64_t* size) {
-  std::FILE* file = platform::open_file(path, "rb");
+  std::FILE* file = common::open_file(path, "rb");
   if (file == nullptr) return nullptr;
   struct stat st;
   if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -35,18 +35,6 @@ std::FILE* open_source(const char* path, std::uint64_t* size) {
 
 enum class WalkEnd { DONE, UNKNOWN_VERSION, READ_FAILED };
 
-// Hands the geometry records to the tool's writer.
-class WriterSink : public ModelSink {
- public:
-  explicit WriterSink(ModelWriter& writer) : writer_(writer) {}
-  void on_texture(const TextureName& texture) override { writer_.write_texture(texture.name); }
-  void on_vertices(const VertexBlock& block) override { writer_.write_vertices(block); }
-  void on_indices(const IndexBlock& block) override { writer_.write_indices(block.indices); }
-
- private:
-  ModelWriter& writer_;
-};
-
 enum class SourceKind { MODEL, MOTION_FILE, READ_FAILED };
 
 SourceKind detect_source_kind(std::FILE* source) {
@@ -56,127 +44,126 @@ SourceKind detect_source_kind(std::FILE* source) {
   return motion_file ? SourceKind::MOTION_FILE : SourceKind::MODEL;
 }
 
-// Prints the version line and walks the source.
-WalkEnd detect_and_walk(ReaderContext& ctx, std::FILE* source, std::uint64_t source_size) {
-  // A source too short to hold them shows zero for the missing bytes.
-  std::uint8_t version_and_type[2] = {0, 0};
-  if (std::fseek(source, VERSION_OFFSET, SEEK_SET) != 0) return WalkEnd::READ_FAILED;
-  std::size_t got = std::fread(version_and_type, 1, 2, source);
-  if (std::ferror(source)) return WalkEnd::READ_FAILED;
-  model_text::version_line(ctx.console, version_and_type[0], version_and_type[1]);
+// The format version and model type at the start of a model file; a source
+// too short to hold them shows zero for the missing bytes.
+struct VersionAndType {
+  std::uint8_t version = 0;
+  std::uint8_t model_type = 0;
+  bool whole = false;
+  bool read_failed = false;
+};
 
-  ChunkDecoder decoder = nullptr;
-  std::uint32_t children_id = 0;
-  if (got == 2 && version_and_type[0] == 4) {
-    decoder = decode_chunk_v4;
-    children_id = OGF_CHILDREN;
-  } else if (got == 2 && version_and_type[0] == 3) {
-    decoder = decode_chunk_v3;
-    children_id = OGF3_CHILDREN;
-  } else {
-    ctx.console.put(TEXT_UNKNOWN_TYPE);
+VersionAndType read_version_and_type(std::FILE* source) {
+  VersionAndType out;
+  std::uint8_t bytes[2] = {0, 0};
+  if (std::fseek(source, VERSION_OFFSET, SEEK_SET) != 0) {
+    out.read_failed = true;
+    return out;
+  }
+  const std::size_t got = std::fread(bytes, 1, 2, source);
+  if (std::ferror(source)) {
+    out.read_failed = true;
+    return out;
+  }
+  out.version = bytes[0];
+  out.model_type = bytes[1];
+  out.whole = got == 2;
+  return out;
+}
+
+// The reader of a model's format version, or none.
+struct ModelFormat {
+  ChunkReader reader;
+  std::uint32_t children_id;
+  SourceFormat format;
+};
+std::optional<ModelFormat> model_format(const VersionAndType& vt) {
+  if (vt.whole && vt.version == 4) return ModelFormat{read_chunk_v4, OGF_CHILDREN, SourceFormat::MODEL_V4};
+  if (vt.whole && vt.version == 3) return ModelFormat{read_chunk_v3, OGF3_CHILDREN, SourceFormat::MODEL_V3};
+  return std::nullopt;
+}
+
+// Prints the version line and walks the model, printing its records in the
+// mode given and handing them to listener (which may be null).
+WalkEnd walk_model(std::FILE* source, std::uint64_t source_size, PrintMode mode, RecordListener* listener,
+                   common::BufferedWriter& console) {
+  const VersionAndType vt = read_version_and_type(source);
+  if (vt.read_failed) return WalkEnd::READ_FAILED;
+  model_text::version_line(console, vt.version, vt.model_type);
+  const std::optional<ModelFormat> format = model_format(vt);
+  if (!format) {
+    console.put(TEXT_UNKNOWN_TYPE);
     return WalkEnd::UNKNOWN_VERSION;
   }
-  WalkResult walk = walk_chunks(ctx, source, source_size, children_id, decoder);
+  ModelPrinter printer(console, mode, format->format);
+  ListenerFan listeners;
+  listeners.add(&printer);
+  listeners.add(listener);
+  DecoderState state;
+  const WalkResult walk = walk_chunks(source, source_size, format->children_id, format->reader, state, listeners);
   // A walk cut by an I/O error has no meaningful full size.
   if (walk.read_failed) return WalkEnd::READ_FAILED;
-  if (!ctx.state.conversion_mode) model_text::full_size_line(ctx.console, walk.full_size);
+  if (mode == PrintMode::DUMP) model_text::full_size_line(console, walk.full_size);
   return WalkEnd::DONE;
 }
 
 // A motion file's dump: its parameters are read first, wherever they lie,
 // since they give the number of bones that its motions have tracks for.
-WalkEnd walk_motion_file(ReaderContext& ctx, std::FILE* source, std::uint64_t source_size) {
-  ctx.console.put(TEXT_MOTION_FILE);
-  MotionFileParams read_before;
-  if (std::optional<ChunkSource> chunk = find_top_level_chunk(source, source_size, OGF_S_SMPARAMS)) {
-    read_before.params = read_motion_params(*chunk);
-    if (chunk->read_failed()) return WalkEnd::READ_FAILED;
-    read_before.payload_offset = chunk->payload_offset();
-    ctx.motion_file = &read_before;
-    ctx.state.bone_count = read_before.params.bone_count();
+WalkEnd walk_motion_file(std::FILE* source, std::uint64_t source_size, common::BufferedWriter& console) {
+  console.put(TEXT_MOTION_FILE);
+  bool read_failed = false;
+  const std::optional<MotionFileParams> read_before = read_motion_file_params(source, source_size, &read_failed);
+  if (read_failed) return WalkEnd::READ_FAILED;
+  DecoderState state;
+  if (read_before) {
+    state.motion_file = &*read_before;
+    state.bone_count = read_before->params.bone_count();
   }
-  WalkResult walk = walk_chunks(ctx, source, source_size, std::nullopt, decode_chunk_motion_file);
-  ctx.motion_file = nullptr;
+  ModelPrinter printer(console, PrintMode::DUMP, SourceFormat::MOTION_FILE);
+  const WalkResult walk = walk_chunks(source, source_size, std::nullopt, read_chunk_motion_file, state, printer);
   if (walk.read_failed) return WalkEnd::READ_FAILED;
-  model_text::full_size_line(ctx.console, walk.full_size);
+  model_text::full_size_line(console, walk.full_size);
   return WalkEnd::DONE;
 }
 
-}  // namespace
-
-namespace {
-
-// Conversion through the tool's own writer, straight to the destination.
-int convert_with_writer(ReaderContext& ctx, std::FILE* source, std::uint64_t source_size, const char* dest_path,
-                        const ModelWriterFactory& make_writer) {
-  common::BufferedWriter& console = ctx.console;
-  common::OutputFile dest;
-  if (!dest.open(dest_path)) {
+int convert(std::FILE* source, std::uint64_t source_size, Conversion& conversion, common::BufferedWriter& console) {
+  if (!conversion.open()) {
     console.put(TEXT_CANNOT_WRITE);
     console.flush();
     return EXIT_FAILED;
   }
-  WalkEnd end = WalkEnd::DONE;
-  bool write_failed = false;
-  const char* failed_file = nullptr;
-  {
-    common::BufferedWriter dest_writer(dest.stream());
-    std::unique_ptr<ModelWriter> writer = make_writer(dest_writer);
-    WriterSink sink(*writer);
-    ctx.sink = &sink;
-    writer->write_prologue();
-    end = detect_and_walk(ctx, source, source_size);
-    ctx.sink = nullptr;
-    failed_file = writer->failed_file();
-    // A destination that could not be written whole is a failure, not a
-    // conversion.
-    if (!dest_writer.flush()) write_failed = true;
-  }
-  // Each failure is named once; a failed run replaces nothing.
+  Model model;
+  ModelBuilder builder(model);
+  RecordListener* streamed = conversion.streamed();
+  const WalkEnd end =
+      walk_model(source, source_size, PrintMode::CONVERSION, streamed != nullptr ? streamed : &builder, console);
   if (end == WalkEnd::READ_FAILED) console.put(TEXT_READ_FAILED);
-  if (failed_file != nullptr) model_text::temp_file_failed(console, failed_file);
-  const bool failed = end != WalkEnd::DONE || failed_file != nullptr || write_failed;
-  if (failed) {
-    dest.discard();
-  } else if (!dest.keep()) {
-    write_failed = true;
-  }
-  if (write_failed) console.put(TEXT_WRITE_FAILED);
+  const bool written = conversion.finish(model, end == WalkEnd::DONE, console);
   console.flush();
-  return failed || write_failed ? EXIT_FAILED : EXIT_OK;
-}
-
-// Conversion through an export that takes the whole model: nothing it
-// creates remains unless the whole run succeeds.
-int convert_with_exporter(ReaderContext& ctx, std::FILE* source, std::uint64_t source_size, ModelExporter& exporter) {
-  common::BufferedWriter& console = ctx.console;
-  if (!exporter.open_destination()) {
-    console.put(TEXT_CANNOT_WRITE);
-    console.flush();
-    return EXIT_FAILED;
-  }
-  ctx.sink = &exporter;
-  const WalkEnd end = detect_and_walk(ctx, source, source_size);
-  ctx.sink = nullptr;
-  bool written = false;
-  if (end == WalkEnd::DONE) {
-    written = exporter.finish(console);
-    if (!written) console.put(TEXT_WRITE_FAILED);
-  } else {
-    exporter.discard();
-    if (end == WalkEnd::READ_FAILED) console.put(TEXT_READ_FAILED);
-  }
-  console.flush();
-  return written ? EXIT_OK : EXIT_FAILED;
+  return written && end == WalkEnd::DONE ? EXIT_OK : EXIT_FAILED;
 }
 
 }  // namespace
+
+const ConversionKind* find_conversion_kind(std::span<const ConversionKind> kinds, std::string_view dest_path) {
+  for (const ConversionKind& kind : kinds)
+    if (!kind.extension.empty() && common::ends_with_ignoring_case(dest_path, kind.extension)) return &kind;
+  for (const ConversionKind& kind : kinds)
+    if (kind.extension.empty()) return &kind;
+  return nullptr;
+}
+
+bool read_model(std::FILE* source, std::uint64_t source_size, Model* model) {
+  const VersionAndType vt = read_version_and_type(source);
+  const std::optional<ModelFormat> format = model_format(vt);
+  if (vt.read_failed || !format) return false;
+  ModelBuilder builder(*model);
+  DecoderState state;
+  return !walk_chunks(source, source_size, format->children_id, format->reader, state, builder).read_failed;
+}
 
 int run_model_tool_on_source(std::FILE* source, std::uint64_t source_size, const ModelToolRun& run,
                              const ModelTool& tool, common::BufferedWriter& console) {
-  DecoderState state;
-  ReaderContext ctx{state, console};
   if (run.dest_path == nullptr) console.put(tool.texts.output_to_screen);
   const SourceKind kind = detect_source_kind(source);
   if (kind == SourceKind::READ_FAILED) {
@@ -185,8 +172,9 @@ int run_model_tool_on_source(std::FILE* source, std::uint64_t source_size, const
     return EXIT_FAILED;
   }
   if (run.dest_path == nullptr) {
-    WalkEnd end = kind == SourceKind::MOTION_FILE ? walk_motion_file(ctx, source, source_size)
-                                                  : detect_and_walk(ctx, source, source_size);
+    const WalkEnd end = kind == SourceKind::MOTION_FILE
+                            ? walk_motion_file(source, source_size, console)
+                            : walk_model(source, source_size, PrintMode::DUMP, nullptr, console);
     if (end == WalkEnd::READ_FAILED) console.put(TEXT_READ_FAILED);
     console.flush();
     return end == WalkEnd::DONE ? EXIT_OK : EXIT_FAILED;
@@ -198,20 +186,16 @@ int run_model_tool_on_source(std::FILE* source, std::uint64_t source_size, const
     console.flush();
     return EXIT_FAILED;
   }
-  state.conversion_mode = true;
-  if (tool.make_exporter) {
-    const ExportRequest request{run.source_path, run.dest_path, run.motion_files};
-    if (std::unique_ptr<ModelExporter> exporter = tool.make_exporter(request))
-      return convert_with_exporter(ctx, source, source_size, *exporter);
+  const ConversionKind* conversion_kind = find_conversion_kind(tool.conversions, run.dest_path);
+  std::unique_ptr<Conversion> conversion;
+  if (conversion_kind != nullptr)
+    conversion = conversion_kind->make(ConversionRequest{run.source_path, run.dest_path, run.extra_arguments});
+  if (conversion == nullptr) {
+    console.put(TEXT_CANNOT_WRITE);
+    console.flush();
+    return EXIT_FAILED;
   }
-  return convert_with_writer(ctx, source, source_size, run.dest_path, tool.make_writer);
-}
-
-int run_model_tool_on_source(std::FILE* source, std::uint64_t source_size, const char* dest_path,
-                             const ModelToolTexts& texts, const ModelWriterFactory& make_writer,
-                             common::BufferedWriter& console) {
-  return run_model_tool_on_source(source, source_size, ModelToolRun{.dest_path = dest_path},
-                                  ModelTool{texts, make_writer, {}}, console);
+  return convert(source, source_size, *conversion, console);
 }
 
 int run_model_tool(int argc, char** argv, const ModelTool& tool, common::BufferedWriter& console) {
@@ -229,15 +213,10 @@ int run_model_tool(int argc, char** argv, const ModelTool& tool, common::Buffere
     return EXIT_FAILED;
   }
   ModelToolRun run{.source_path = argv[1], .dest_path = argc > 2 ? argv[2] : nullptr};
-  if (argc > 3) run.motion_files = std::span<const char* const>(argv + 3, static_cast<std::size_t>(argc - 3));
-  int status = run_model_tool_on_source(source, source_size, run, tool, console);
+  if (argc > 3) run.extra_arguments = std::span<const char* const>(argv + 3, static_cast<std::size_t>(argc - 3));
+  const int status = run_model_tool_on_source(source, source_size, run, tool, console);
   std::fclose(source);
   return status;
-}
-
-int run_model_tool(int argc, char** argv, const ModelToolTexts& texts, const ModelWriterFactory& make_writer,
-                   common::BufferedWriter& console) {
-  return run_model_tool(argc, argv, ModelTool{texts, make_writer, {}}, console);
 }
 
 int run_model_tool(int argc, char** argv, const ModelTool& tool) {

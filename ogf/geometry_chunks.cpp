@@ -1,22 +1,17 @@
 // The geometry chunks of version 4, and those that version 3 shares:
-// header, texture, vertices, indices, LOD table. Each is read into its
-// record, then printed from it and handed on.
+// header, texture, vertices, indices, LOD table, each read into its record.
 
 #include <algorithm>
 #include <cstring>
 
 #include "common/byte_cursor.h"
-#include "ogf/chunk_decoders.h"
-#include "ogf/model_texts.h"
+#include "ogf/chunk_readers.h"
 
 namespace ogf {
 
 namespace {
 
-constexpr std::uint32_t OGF_HEADER_SIZE = 44;
-constexpr std::uint32_t SWI_HEADER_SIZE = 20;
 constexpr std::uint32_t SWI_LOD_SIZE = 8;
-constexpr std::uint32_t INDEX_HEAD_SIZE = 4;
 
 }  // namespace
 
@@ -25,10 +20,8 @@ constexpr std::uint32_t INDEX_HEAD_SIZE = 4;
 HeaderV4 read_header_v4(ChunkSource& payload) {
   HeaderV4 header;
   // A short header shows zero for every field it does not cover.
-  std::uint8_t bytes[OGF_HEADER_SIZE] = {};
-  auto loaded = payload.load(OGF_HEADER_SIZE);
-  if (!loaded.empty()) std::memcpy(bytes, loaded.data(), loaded.size());
-  header.bytes_present = loaded.size();
+  std::uint8_t bytes[OGF_HEADER_SIZE];
+  header.bytes_present = payload.load_zero_padded(bytes);
   common::ByteCursor cur({bytes, sizeof bytes});
   cur.read_u8(&header.version);
   cur.read_u8(&header.model_type);
@@ -63,10 +56,13 @@ TextureName read_texture(ChunkSource& payload) {
   return texture;
 }
 
-VertexChunk read_vertices(ChunkSource& payload, unsigned format_version) {
+VertexChunk read_vertices(ChunkSource& payload, std::uint32_t chunk_id, unsigned format_version) {
   VertexChunk chunk;
+  chunk.chunk_id = chunk_id;
+  chunk.format_version = format_version;
   common::ByteCursor head(payload.load(VERTEX_BLOCK_HEADER_SIZE));
   chunk.head_bytes = head.size();
+  chunk.read_failed = payload.read_failed();
   VertexBlock& block = chunk.block;
   if (!head.read_u32(&block.vertex_type_id) || !head.read_u32(&block.declared_count)) return chunk;
   chunk.head_present = true;
@@ -82,13 +78,16 @@ VertexChunk read_vertices(ChunkSource& payload, unsigned format_version) {
   block.vertex_count = static_cast<std::uint32_t>(
       std::min<std::uint64_t>(block.declared_count, cur.remaining() / block.layout->record_size));
   cur.read_bytes(std::size_t{block.vertex_count} * block.layout->record_size, &block.records);
+  chunk.read_failed = payload.read_failed();
   return chunk;
 }
 
-IndexChunk read_indices(ChunkSource& payload) {
+IndexChunk read_indices(ChunkSource& payload, std::uint32_t chunk_id) {
   IndexChunk chunk;
+  chunk.chunk_id = chunk_id;
   common::ByteCursor head(payload.load(INDEX_HEAD_SIZE));
   chunk.head_bytes = head.size();
+  chunk.read_failed = payload.read_failed();
   if (!head.read_u32(&chunk.block.declared_count)) return chunk;
   chunk.head_present = true;
   const std::uint32_t declared = chunk.block.declared_count;
@@ -99,6 +98,7 @@ IndexChunk read_indices(ChunkSource& payload) {
   // begin at an even offset, so they are viewed in place.
   const auto* indices = whole == 0 ? nullptr : reinterpret_cast<const std::uint16_t*>(loaded.data() + INDEX_HEAD_SIZE);
   chunk.block.indices = std::span<const std::uint16_t>(indices, whole);
+  chunk.read_failed = payload.read_failed();
   return chunk;
 }
 
@@ -116,103 +116,6 @@ LodChunk read_swidata(ChunkSource& payload) {
     cur.read_u16(&lod.verts);
   }
   return chunk;
-}
-
-// ---- decoding: read, print, hand on ----
-
-bool decode_header_v4(ReaderContext& ctx, ChunkSource& payload) {
-  const HeaderV4 header = read_header_v4(payload);
-  if (payload.read_failed()) return true;
-  if (ctx.state.conversion_mode)
-    model_text::header_short(ctx.console, header.version, header.model_type);
-  else
-    model_text::header_v4_dump(ctx.console, header.version, header.model_type, header.shader_id, header.bbox,
-                               header.bsphere);
-  if (header.bytes_present < OGF_HEADER_SIZE)
-    model_text::short_payload(ctx.console, OGF_HEADER, header.bytes_present, OGF_HEADER_SIZE,
-                              model_text::ITEM_HEADER_BYTES);
-  return true;
-}
-
-bool decode_texture(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& payload) {
-  DecoderState& state = ctx.state;
-  const TextureName texture = read_texture(payload);
-  if (payload.read_failed()) return true;
-  std::memset(state.texture_name, 0, sizeof state.texture_name);
-  if (!texture.name.empty()) std::memcpy(state.texture_name, texture.name.data(), texture.name.size());
-  if (state.conversion_mode) {
-    if (ctx.sink != nullptr) ctx.sink->on_texture(texture);
-  } else {
-    model_text::texture_dump(ctx.console, state.texture_name);
-  }
-  if (texture.runs_past_payload) model_text::string_past_payload(ctx.console, chunk_id, model_text::ITEM_TEXTURE_NAME);
-  return true;
-}
-
-bool decode_vertices(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& payload, unsigned format_version,
-                     std::string_view dump_heading) {
-  const VertexChunk chunk = read_vertices(payload, format_version);
-  const VertexBlock& block = chunk.block;
-  if (!chunk.head_present) {
-    if (!payload.read_failed())
-      model_text::short_payload(ctx.console, chunk_id, chunk.head_bytes, VERTEX_BLOCK_HEADER_SIZE,
-                                model_text::ITEM_HEAD_BYTES);
-    return true;
-  }
-  if (ctx.state.conversion_mode)
-    model_text::vertices_short(ctx.console, block.vertex_type_id, block.declared_count);
-  else
-    model_text::vertices_dump(ctx.console, dump_heading, block.vertex_type_id, block.declared_count);
-  // The records could not be read: the line above is all there is.
-  if (payload.read_failed()) return true;
-  if (ctx.state.conversion_mode) {
-    if (ctx.sink != nullptr) ctx.sink->on_vertices(block);
-  } else if (block.layout != nullptr) {
-    dump_vertex_lines(ctx.console, block, format_version);
-  }
-  if (block.layout != nullptr && block.vertex_count < block.declared_count)
-    model_text::short_payload(ctx.console, chunk_id, block.vertex_count, block.declared_count,
-                              model_text::ITEM_VERTICES);
-  return true;
-}
-
-bool decode_indices(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& payload) {
-  const IndexChunk chunk = read_indices(payload);
-  if (!chunk.head_present) {
-    if (!payload.read_failed())
-      model_text::short_payload(ctx.console, chunk_id, chunk.head_bytes, INDEX_HEAD_SIZE, model_text::ITEM_HEAD_BYTES);
-    return true;
-  }
-  if (!ctx.state.conversion_mode) model_text::indices_dump(ctx.console, chunk.block.declared_count);
-  if (payload.read_failed()) return true;
-  if (ctx.state.conversion_mode && ctx.sink != nullptr) ctx.sink->on_indices(chunk.block);
-  if (chunk.block.indices.size() < chunk.block.declared_count)
-    model_text::short_payload(ctx.console, chunk_id, chunk.block.indices.size(), chunk.block.declared_count,
-                              model_text::ITEM_INDICES);
-  return true;
-}
-
-bool decode_swidata(ReaderContext& ctx, ChunkSource& payload) {
-  const LodChunk chunk = read_swidata(payload);
-  if (payload.read_failed()) return true;
-  if (!chunk.head_present) {
-    model_text::short_payload(ctx.console, OGF_SWIDATA, chunk.head_bytes, SWI_HEADER_SIZE,
-                              model_text::ITEM_HEAD_BYTES);
-    return true;
-  }
-  const LodTable& table = chunk.table;
-  if (ctx.state.conversion_mode) {
-    if (ctx.sink != nullptr) ctx.sink->on_lods(table);
-  } else {
-    model_text::swidata_dump(ctx.console, table.lod_count);
-    for (std::size_t k = 0; k < table.lods.size(); ++k) {
-      const SwiLod& lod = table.lods[k];
-      model_text::lod_line(ctx.console, static_cast<std::uint32_t>(k), lod.verts, lod.tris, lod.offset);
-    }
-  }
-  if (table.lods.size() < table.lod_count)
-    model_text::short_payload(ctx.console, OGF_SWIDATA, table.lods.size(), table.lod_count, model_text::ITEM_LODS);
-  return true;
 }
 
 }  // namespace ogf

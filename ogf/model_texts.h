@@ -196,9 +196,9 @@ inline constexpr std::string_view INCORRECT_HEADER_BLOCK = "!!! incorrect header
 
 // " * 0x02 OGF_TEXTURE: %s.dds\n"
 // Kept as designed: ".dds" follows every name, in both tools.
-inline void texture_dump(Out& out, const char* texture_name) {
+inline void texture_dump(Out& out, std::string_view texture_name) {
   out.put(" * 0x02 OGF_TEXTURE: ");
-  out.put_cstr(texture_name);
+  out.put(texture_name);
   out.put(".dds\n");
 }
 

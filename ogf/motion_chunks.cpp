@@ -1,14 +1,13 @@
-// Motion parameters (chunk 0x0F) and motion references (chunks 0x13,
-// 0x18): which track of a motion drives which bone, how the motions are
-// played, and which motion files a model uses. A model's dump names these
-// chunks only; a motion file's dump prints its parameters.
+// Motion parameters (chunk 0x0F), motion references (chunks 0x13, 0x18)
+// and the description (0x12): which track of a motion drives which bone,
+// how the motions are played, which motion files a model uses, and who
+// made it. And the chunk dispatch of a motion file.
 
 #include <algorithm>
 #include <cstring>
 
 #include "common/byte_cursor.h"
-#include "ogf/chunk_decoders.h"
-#include "ogf/model_texts.h"
+#include "ogf/chunk_readers.h"
 
 namespace ogf {
 
@@ -23,7 +22,6 @@ constexpr std::size_t INTERVAL_SIZE = 8;
 // Marks (names ended by CR LF, with intervals) follow each motion from
 // this version on.
 constexpr std::uint16_t SMPARAMS_MARKS_VERSION = 4;
-constexpr std::uint32_t SMPARAMS_HEAD_SIZE = 4;
 
 bool read_string(common::ByteCursor& cur, std::string* out) {
   const char* text = nullptr;
@@ -81,6 +79,7 @@ bool read_motion_def(common::ByteCursor& cur, std::uint16_t version, MotionDef* 
 MotionParams read_motion_params(ChunkSource& payload) {
   MotionParams params;
   common::ByteCursor cur(payload.load());
+  params.read_failed = payload.read_failed();
   params.bytes_present = cur.size();
   if (!cur.read_u16(&params.version) || !cur.read_u16(&params.partition_count)) {
     params.short_at = MotionParams::Short::HEAD;
@@ -117,6 +116,7 @@ MotionRefs read_motion_refs(ChunkSource& payload, std::uint32_t chunk_id) {
   MotionRefs refs;
   refs.chunk_id = chunk_id;
   common::ByteCursor cur(payload.load());
+  refs.read_failed = payload.read_failed();
   if (chunk_id == OGF_S_MOTION_REFS) {
     // One string: names separated by commas, blanks around a name not part
     // of it.
@@ -153,74 +153,29 @@ MotionRefs read_motion_refs(ChunkSource& payload, std::uint32_t chunk_id) {
   return refs;
 }
 
-void print_motion_params(common::BufferedWriter& out, const MotionParams& params) {
-  if (params.short_at == MotionParams::Short::HEAD) {
-    model_text::short_payload(out, OGF_S_SMPARAMS, params.bytes_present, SMPARAMS_HEAD_SIZE,
-                              model_text::ITEM_HEAD_BYTES);
-    return;
-  }
-  model_text::smparams_head_line(out, params.version, params.partition_count);
-  for (std::size_t i = 0; i < params.partitions.size(); ++i) {
-    const Partition& partition = params.partitions[i];
-    model_text::partition_line(out, static_cast<std::uint32_t>(i), partition.name,
-                               static_cast<std::uint32_t>(partition.bones.size()));
-    for (const PartitionBone& bone : partition.bones) model_text::partition_bone_line(out, bone.name, bone.track);
-  }
-  if (params.short_at == MotionParams::Short::PARTITIONS) {
-    model_text::short_payload(out, OGF_S_SMPARAMS, params.partitions.size(), params.partition_count,
-                              model_text::ITEM_PARTITIONS);
-    return;
-  }
-  model_text::motion_param_count_line(out, params.motion_count);
-  for (std::size_t i = 0; i < params.motions.size(); ++i) {
-    const MotionDef& def = params.motions[i];
-    const float playback[4] = {def.speed, def.power, def.accrue, def.falloff};
-    model_text::motion_param_lines(out, static_cast<std::uint32_t>(i), def.name, def.flags, def.bone_or_part,
-                                   def.motion, playback, static_cast<std::uint32_t>(def.marks.size()));
-    for (const MotionMark& mark : def.marks)
-      model_text::mark_line(out, mark.name, mark.intervals.data(), mark.intervals.size() / 2);
-  }
-  if (params.short_at == MotionParams::Short::MOTIONS)
-    model_text::short_payload(out, OGF_S_SMPARAMS, params.motions.size(), params.motion_count,
-                              model_text::ITEM_MOTION_PARAMS);
+Description read_description(ChunkSource& payload) {
+  Description desc;
+  common::ByteCursor cur(payload.load());
+  desc.read_failed = payload.read_failed();
+  desc.complete = read_string(cur, &desc.source_file) && read_string(cur, &desc.build_name) &&
+                  cur.read_u32(&desc.build_time) && read_string(cur, &desc.creator) &&
+                  cur.read_u32(&desc.create_time) && read_string(cur, &desc.modifier) &&
+                  cur.read_u32(&desc.modify_time);
+  return desc;
 }
 
-bool decode_motion_params(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& payload) {
-  // A model's dump names the chunk as one it does not show; a converter
-  // takes what it holds.
-  if (!ctx.state.conversion_mode) model_text::unknown_chunk(ctx.console, chunk_id);
-  if (ctx.sink == nullptr) return false;
-  const MotionParams params = read_motion_params(payload);
-  if (!payload.read_failed()) ctx.sink->on_motion_params(params);
-  return true;
-}
-
-bool decode_motion_refs(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& payload) {
-  if (!ctx.state.conversion_mode) model_text::unknown_chunk(ctx.console, chunk_id);
-  if (ctx.sink == nullptr) return false;
-  const MotionRefs refs = read_motion_refs(payload, chunk_id);
-  if (!payload.read_failed()) ctx.sink->on_motion_refs(refs);
-  return true;
-}
-
-bool decode_chunk_motion_file(ReaderContext& ctx, std::uint32_t chunk_id, ChunkSource& payload) {
+void read_chunk_motion_file(DecoderState& state, std::uint32_t chunk_id, ChunkSource& payload,
+                            RecordListener& listener) {
   switch (chunk_id) {
-    case OGF_S_MOTIONS: return decode_motions(ctx, chunk_id, payload);
+    case OGF_S_MOTIONS: return listener.on_motions(read_motions(payload, state.bone_count));
     case OGF_S_SMPARAMS: {
-      ctx.console.put(model_text::SMPARAMS_V4);
       // The parameters that were read before the walk are this chunk's.
-      const MotionFileParams* read_before = ctx.motion_file;
-      if (read_before != nullptr && read_before->payload_offset == payload.payload_offset()) {
-        print_motion_params(ctx.console, read_before->params);
-        return true;
-      }
-      const MotionParams params = read_motion_params(payload);
-      if (!payload.read_failed()) print_motion_params(ctx.console, params);
-      return true;
+      const MotionFileParams* read_before = state.motion_file;
+      if (read_before != nullptr && read_before->payload_offset == payload.payload_offset())
+        return listener.on_motion_params(read_before->params);
+      return listener.on_motion_params(read_motion_params(payload));
     }
-    default:
-      model_text::unknown_chunk(ctx.console, chunk_id);
-      return false;
+    default: return listener.on_unread_chunk(chunk_id);
   }
 }
 

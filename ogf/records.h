@@ -33,11 +33,13 @@ struct HeaderV4 {
   std::uint64_t bytes_present = 0;  // of the 44 that the header needs
 };
 
-// Version 3 header (chunk 0x01, 4 bytes).
+// Version 3 header (chunk 0x01, 4 bytes). A chunk of any other size is
+// left unread.
 struct HeaderV3 {
   std::uint8_t version = 0;
   std::uint8_t model_type = 0;
   std::uint64_t bytes_present = 0;  // of the 4
+  bool size_incorrect = false;
 };
 
 // Version 3 bounding box (chunk 0x06, 24 bytes).
@@ -83,6 +85,25 @@ struct IndexBlock {
   std::span<const std::uint16_t> indices;
 };
 
+// A chunk whose record follows a fixed head: the head may be cut short, or
+// the source may fail after it (read_failed: the record holds what was read
+// before the failure, and nothing after the head).
+struct VertexChunk {
+  std::uint32_t chunk_id = 0;
+  unsigned format_version = 0;
+  bool head_present = false;
+  std::uint64_t head_bytes = 0;
+  bool read_failed = false;
+  VertexBlock block;
+};
+struct IndexChunk {
+  std::uint32_t chunk_id = 0;
+  bool head_present = false;
+  std::uint64_t head_bytes = 0;
+  bool read_failed = false;
+  IndexBlock block;
+};
+
 // One level of detail of a progressive mesh: the triangles of this level
 // are 3 x tris indices from index offset.
 struct SwiLod {
@@ -96,6 +117,11 @@ struct SwiLod {
 struct LodTable {
   std::uint32_t lod_count = 0;
   std::vector<SwiLod> lods;  // the whole records present
+};
+struct LodChunk {
+  bool head_present = false;
+  std::uint64_t head_bytes = 0;
+  LodTable table;
 };
 
 // ---- skeleton ----
@@ -115,6 +141,13 @@ struct Bone {
 struct BoneNames {
   std::uint32_t bone_count = 0;
   std::vector<Bone> bones;  // the whole bones present
+};
+struct BoneNamesChunk {
+  std::uint32_t chunk_id = 0;
+  bool head_present = false;
+  std::uint64_t head_bytes = 0;
+  bool read_failed = false;
+  BoneNames names;
 };
 
 // A rotation key: a quaternion x, y, z, w in 16-bit parts; each part's value
@@ -179,6 +212,8 @@ struct Motion {
 
 // Motions (version 4 chunk 0x0E, in a model or a motion file).
 struct Motions {
+  std::uint32_t chunk_id = 0;
+  bool read_failed = false;
   bool head_present = false;  // the 12-byte head; without it nothing else
   std::uint64_t bytes_present = 0;
   std::uint32_t motion_count = 0;
@@ -206,6 +241,8 @@ struct IkBone {
 };
 
 struct IkData {
+  std::uint32_t chunk_id = 0;
+  bool read_failed = false;
   std::uint32_t bone_count = 0;  // from the latest bone names chunk
   std::vector<IkBone> bones;     // the whole records present
 };
@@ -235,6 +272,7 @@ struct MotionDef {
   std::vector<MotionMark> marks;
 };
 struct MotionParams {
+  bool read_failed = false;
   std::uint64_t bytes_present = 0;
   std::uint16_t version = 0;
   std::uint16_t partition_count = 0;
@@ -257,8 +295,24 @@ struct MotionParams {
 // a name ending in "\*" means every motion file of that folder.
 struct MotionRefs {
   std::uint32_t chunk_id = 0;
+  bool read_failed = false;
   std::vector<std::string> names;
   bool payload_short = false;  // a name or the count ran past the payload
+};
+
+// The description (chunk 0x12): who made the model from which source, and
+// when. Only the game's editors read it. Times are the 32-bit values that
+// the files store; fields the payload does not hold whole stay empty.
+struct Description {
+  bool read_failed = false;
+  std::string source_file;
+  std::string build_name;
+  std::uint32_t build_time = 0;
+  std::string creator;
+  std::uint32_t create_time = 0;
+  std::string modifier;
+  std::uint32_t modify_time = 0;
+  bool complete = false;  // every field was there
 };
 
 }  // namespace ogf

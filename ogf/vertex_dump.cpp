@@ -7,7 +7,7 @@
 
 #include "common/fixed_format.h"
 #include "common/little_endian.h"
-#include "ogf/chunk_decoders.h"
+#include "ogf/model_printer.h"
 
 namespace ogf {
 

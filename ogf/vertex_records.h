@@ -11,11 +11,6 @@ namespace ogf {
 
 inline constexpr std::uint32_t VERTEX_BLOCK_HEADER_SIZE = 8;
 
-struct VertexBlockHeader {
-  std::uint32_t vertex_type_id = 0;
-  std::uint32_t vertex_count = 0;
-};
-
 // How the dump prints a record's bone indices.
 enum class BoneIndexKind : std::uint8_t {
   NONE,        // none printed (Vertex76, Vertex32)
@@ -39,19 +34,23 @@ struct VertexLayout {
   // weight_offset; the last weight is what the others leave of 1.
   std::uint32_t link_count;
   std::uint32_t weight_offset;
+  // The skinned records of version 4 hold a tangent and a binormal (3 x f32
+  // each) right after the normal.
+  bool has_tangent_frame = false;
 };
 
-// The bytes between the fields named here hold the tangent and the binormal
-// (3 x f32 each), which nothing reads.
-inline constexpr VertexLayout VERTEX60{"Vertex60", 60, 0, 12, 48, BoneIndexKind::SIGNED_I32, 56, 1, 0};
-inline constexpr VertexLayout VERTEX64{"Vertex64", 64, 4, 16, 56, BoneIndexKind::U16_PAIR, 0, 2, 52};
+inline constexpr std::uint32_t TANGENT_AFTER_NORMAL = 12;
+inline constexpr std::uint32_t BINORMAL_AFTER_NORMAL = 24;
+
+inline constexpr VertexLayout VERTEX60{"Vertex60", 60, 0, 12, 48, BoneIndexKind::SIGNED_I32, 56, 1, 0, true};
+inline constexpr VertexLayout VERTEX64{"Vertex64", 64, 4, 16, 56, BoneIndexKind::U16_PAIR, 0, 2, 52, true};
 // Three links in the packed record that the engine writes, and in the
 // record with two bytes of padding after the indices.
-inline constexpr VertexLayout VERTEX70{"Vertex70", 70, 6, 18, 62, BoneIndexKind::U16_TRIPLE, 0, 3, 54};
-inline constexpr VertexLayout VERTEX72{"Vertex72", 72, 8, 20, 64, BoneIndexKind::U16_TRIPLE, 0, 3, 56};
+inline constexpr VertexLayout VERTEX70{"Vertex70", 70, 6, 18, 62, BoneIndexKind::U16_TRIPLE, 0, 3, 54, true};
+inline constexpr VertexLayout VERTEX72{"Vertex72", 72, 8, 20, 64, BoneIndexKind::U16_TRIPLE, 0, 3, 56, true};
 // Kept as designed: the dump prints no bone indices for this record, though
 // it holds four.
-inline constexpr VertexLayout VERTEX76{"Vertex76", 76, 8, 20, 68, BoneIndexKind::NONE, 0, 4, 56};
+inline constexpr VertexLayout VERTEX76{"Vertex76", 76, 8, 20, 68, BoneIndexKind::NONE, 0, 4, 56, true};
 inline constexpr VertexLayout VERTEX32{"Vertex32", 32, 0, 12, 24, BoneIndexKind::NONE, 0, 0, 0};
 inline constexpr VertexLayout VERTEX36{"Vertex36", 36, 0, 12, 24, BoneIndexKind::SIGNED_I32, 32, 1, 0};
 
@@ -109,6 +108,13 @@ struct VertexView {
   const std::uint8_t* record;
   float position(int axis) const { return common::load_f32(record + layout->position_offset + 4 * axis); }
   float normal(int axis) const { return common::load_f32(record + layout->normal_offset + 4 * axis); }
+  // Only for a layout with a tangent frame.
+  float tangent(int axis) const {
+    return common::load_f32(record + layout->normal_offset + TANGENT_AFTER_NORMAL + 4 * axis);
+  }
+  float binormal(int axis) const {
+    return common::load_f32(record + layout->normal_offset + BINORMAL_AFTER_NORMAL + 4 * axis);
+  }
   float u() const { return common::load_f32(record + layout->uv_offset); }
   float v() const { return common::load_f32(record + layout->uv_offset + 4); }
 

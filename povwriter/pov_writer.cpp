@@ -5,7 +5,8 @@
 #include <string>
 
 #include "common/buffered_writer.h"
-#include "platform/file_open.h"
+#include "common/file_open.h"
+#include "ogf/streaming_conversion.h"
 #include "povwriter/pov_texts.h"
 
 namespace povwriter {
@@ -71,12 +72,10 @@ void PovSceneWriter::write_texture(std::string_view name) {
 
   dest.put(pov_texts::MATERIAL_HEAD);
   put_mesh_name_number();
-  std::FILE* texture = platform::open_file(path.c_str(), "rb");
-  if (texture == nullptr) {
+  if (!common::can_open_for_reading(path.c_str())) {
     dest.put(pov_texts::PLAIN_MATERIAL_TAIL);
     return;
   }
-  std::fclose(texture);
   if (is_see_through(name)) {
     dest.put(pov_texts::SEE_THROUGH_MATERIAL_MIDDLE);
     dest.put(name);
@@ -158,8 +157,8 @@ void PovSceneWriter::write_indices(std::span<const std::uint16_t> indices) {
   ++mesh_number_;
 }
 
-std::unique_ptr<ogf::ModelWriter> make_pov_scene_writer(common::BufferedWriter& dest) {
-  return std::make_unique<PovSceneWriter>(dest);
+std::unique_ptr<ogf::Conversion> make_pov_scene_conversion(const ogf::ConversionRequest& request) {
+  return ogf::make_streaming_conversion<PovSceneWriter>(request);
 }
 
 }  // namespace povwriter

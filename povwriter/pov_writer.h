@@ -11,19 +11,20 @@
 #include <string_view>
 
 #include "common/buffered_writer.h"
-#include "ogf/model_writer.h"
+#include "ogf/conversion.h"
+#include "ogf/records.h"
 
 namespace povwriter {
 
-class PovSceneWriter : public ogf::ModelWriter {
+class PovSceneWriter {
  public:
   explicit PovSceneWriter(common::BufferedWriter& dest, std::uint16_t first_mesh_number = 1)
       : dest_(dest), mesh_number_(first_mesh_number) {}
 
-  void write_prologue() override;
-  void write_texture(std::string_view name) override;
-  void write_vertices(const ogf::VertexBlock& block) override;
-  void write_indices(std::span<const std::uint16_t> indices) override;
+  void write_prologue();
+  void write_texture(std::string_view name);
+  void write_vertices(const ogf::VertexBlock& block);
+  void write_indices(std::span<const std::uint16_t> indices);
 
   // The number of the mesh being written; it moves on with each mesh's
   // indices.
@@ -38,6 +39,7 @@ class PovSceneWriter : public ogf::ModelWriter {
 };
 
 // vortan's writer factory.
-std::unique_ptr<ogf::ModelWriter> make_pov_scene_writer(common::BufferedWriter& dest);
+// vortan's conversion for every destination but the glTF export's.
+std::unique_ptr<ogf::Conversion> make_pov_scene_conversion(const ogf::ConversionRequest& request);
 
 }  // namespace povwriter

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "common/buffered_writer.h"
-#include "platform/file_open.h"
+#include "common/file_open.h"
+#include "ogf/streaming_conversion.h"
 #include "xwriter/x_texts.h"
 
 namespace xwriter {
@@ -72,7 +73,7 @@ void XFileWriter::record_temp_file_failure(TempFileBit file) {
 // leaves it closed again.
 template <typename WriteContent>
 void XFileWriter::write_temp_file(TempFileBit file, WriteContent&& write_content) {
-  temp_file_ = std::fopen(temp_file_name(file), "wb");
+  temp_file_ = common::open_file(temp_file_name(file), "wb");
   if (temp_file_ == nullptr) {
     record_temp_file_failure(file);
     return;
@@ -98,7 +99,7 @@ void XFileWriter::write_temp_file(TempFileBit file, WriteContent&& write_content
 void XFileWriter::splice_temp_file(TempFileBit file) {
   if (temp_files_failed_ & file) return;
   const bool written_by_this_run = (temp_files_written_ & file) != 0;
-  temp_file_ = std::fopen(temp_file_name(file), "rb");
+  temp_file_ = common::open_file(temp_file_name(file), "rb");
   if (temp_file_ == nullptr) {
     if (written_by_this_run) record_temp_file_failure(file);
     return;
@@ -120,11 +121,7 @@ void XFileWriter::write_texture(std::string_view name) {
   path.reserve(x_texts::TEXTURE_PATH_HEAD.size() + name.size() + x_texts::TEXTURE_PATH_TAIL.size());
   path.append(x_texts::TEXTURE_PATH_HEAD).append(name).append(x_texts::TEXTURE_PATH_TAIL);
 
-  bool texture_exists = false;
-  if (std::FILE* texture = platform::open_file(path.c_str(), "rb")) {
-    std::fclose(texture);
-    texture_exists = true;
-  }
+  const bool texture_exists = common::can_open_for_reading(path.c_str());
   write_temp_file(MATERIAL, [&](common::BufferedWriter& out) {
     if (texture_exists) {
       out.put(x_texts::TEXTURE_BLOCK_HEAD);
@@ -215,8 +212,8 @@ void XFileWriter::write_indices(std::span<const std::uint16_t> indices) {
   dest.put(x_texts::MESH_END);
 }
 
-std::unique_ptr<ogf::ModelWriter> make_x_file_writer(common::BufferedWriter& dest) {
-  return std::make_unique<XFileWriter>(dest);
+std::unique_ptr<ogf::Conversion> make_x_file_conversion(const ogf::ConversionRequest& request) {
+  return ogf::make_streaming_conversion<XFileWriter>(request);
 }
 
 }  // namespace xwriter

@@ -21,19 +21,20 @@
 #include <string_view>
 
 #include "common/buffered_writer.h"
-#include "ogf/model_writer.h"
+#include "ogf/conversion.h"
+#include "ogf/records.h"
 
 namespace xwriter {
 
-class XFileWriter : public ogf::ModelWriter {
+class XFileWriter {
  public:
   explicit XFileWriter(common::BufferedWriter& dest) : dest_(dest) {}
 
-  void write_prologue() override;
-  void write_texture(std::string_view name) override;
-  void write_vertices(const ogf::VertexBlock& block) override;
-  void write_indices(std::span<const std::uint16_t> indices) override;
-  const char* failed_file() const override { return failed_temp_file_; }
+  void write_prologue();
+  void write_texture(std::string_view name);
+  void write_vertices(const ogf::VertexBlock& block);
+  void write_indices(std::span<const std::uint16_t> indices);
+  const char* failed_file() const { return failed_temp_file_; }
 
   // The temporary file in use; open only inside one operation.
   std::FILE* temp_file() const { return temp_file_; }
@@ -60,7 +61,7 @@ class XFileWriter : public ogf::ModelWriter {
   const char* failed_temp_file_ = nullptr;
 };
 
-// vortig's writer factory.
-std::unique_ptr<ogf::ModelWriter> make_x_file_writer(common::BufferedWriter& dest);
+// vortig's conversion for every destination but the glTF export's.
+std::unique_ptr<ogf::Conversion> make_x_file_conversion(const ogf::ConversionRequest& request);
 
 }  // namespace xwriter

@@ -1,6 +1,7 @@
-// Feeds arbitrary bytes to the OGF reader as a model or motion file, once in
-// dump mode and once in conversion mode with a writer that checks everything
-// it is handed and touches every byte of it.
+// Feeds arbitrary bytes to the OGF reader as a model or motion file: once in
+// dump mode, once in conversion mode with a writer that checks everything it
+// is handed and touches every byte of it, and once into a whole Model, whose
+// arrays are checked against its counts.
 
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +10,9 @@
 #include <memory>
 
 #include "ogf/decoder_state.h"
+#include "ogf/driver.h"
+#include "ogf/model.h"
+#include "tests/support/model_tool_run.h"
 #include "tests/fuzz/model_fuzz.h"
 
 namespace {
@@ -20,16 +24,16 @@ void require(bool condition, const char* what) {
   }
 }
 
-class CheckingWriter : public ogf::ModelWriter {
+class CheckingWriter {
  public:
   explicit CheckingWriter(common::BufferedWriter& dest) : dest_(dest) {}
 
-  void write_prologue() override { dest_.put("prologue\n"); }
-  void write_texture(std::string_view name) override {
+  void write_prologue() { dest_.put("prologue\n"); }
+  void write_texture(std::string_view name) {
     require(name.size() <= ogf::MAX_TEXTURE_NAME, "texture name within its limit");
     require(name.find('\0') == std::string_view::npos, "texture name up to its zero");
   }
-  void write_vertices(const ogf::VertexBlock& block) override {
+  void write_vertices(const ogf::VertexBlock& block) {
     if (block.layout == nullptr) {
       require(block.records.empty(), "no records without a layout");
       return;
@@ -50,7 +54,7 @@ class CheckingWriter : public ogf::ModelWriter {
     dest_.put_f(sum);
     dest_.put_uint(fold);
   }
-  void write_indices(std::span<const std::uint16_t> indices) override {
+  void write_indices(std::span<const std::uint16_t> indices) {
     require(reinterpret_cast<std::uintptr_t>(indices.data()) % alignof(std::uint16_t) == 0, "aligned indices");
     unsigned sum = 0;
     for (std::uint16_t i : indices) sum += i;
@@ -61,8 +65,23 @@ class CheckingWriter : public ogf::ModelWriter {
   common::BufferedWriter& dest_;
 };
 
-std::unique_ptr<ogf::ModelWriter> make_checking_writer(common::BufferedWriter& dest) {
-  return std::make_unique<CheckingWriter>(dest);
+void check_model(const ogf::Model& model) {
+  for (const ogf::Mesh& mesh : model.meshes) {
+    const std::size_t n = mesh.vertex_count;
+    require(mesh.positions.size() == 3 * n && mesh.normals.size() == 3 * n && mesh.uvs.size() == 2 * n,
+            "vertex arrays match the vertex count");
+    require(mesh.tangents.size() == mesh.binormals.size() && (mesh.tangents.empty() || mesh.tangents.size() == 3 * n),
+            "tangent frame arrays match the vertex count");
+    require(mesh.link_bones.size() == n * mesh.link_count() && mesh.link_weights.size() == n * mesh.link_count(),
+            "links match the vertex count");
+  }
+  for (const ogf::MotionKeys& motion : model.motions)
+    for (const ogf::TrackKeys& track : motion.tracks) {
+      if (!track.usable) continue;
+      require(track.rotations.size() == (track.rotation_held ? 1 : motion.frames), "a rotation per frame, or one");
+      require(track.translations.size() == (track.translation_held ? 1 : motion.frames),
+              "a translation per frame, or one");
+    }
 }
 
 }  // namespace
@@ -70,7 +89,15 @@ std::unique_ptr<ogf::ModelWriter> make_checking_writer(common::BufferedWriter& d
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static FuzzModelSource source("ogf_fuzz_source");
   source.hold(data, size);
-  source.run("vortig", nullptr, ogf::VORTIG_TEXTS, make_checking_writer);
-  source.run("vortig", "/dev/null", ogf::VORTIG_TEXTS, make_checking_writer);
+  static const StreamingTool<CheckingWriter> checking(
+      [](common::BufferedWriter& dest) { return std::make_unique<CheckingWriter>(dest); });
+  const ogf::ModelTool tool{ogf::VORTIG_TEXTS, checking.kinds};
+  source.run("vortig", nullptr, tool);
+  source.run("vortig", "/dev/null", tool);
+  if (std::FILE* file = std::fopen(source.path().c_str(), "rb")) {
+    ogf::Model model;
+    if (ogf::read_model(file, size, &model)) check_model(model);
+    std::fclose(file);
+  }
   return 0;
 }

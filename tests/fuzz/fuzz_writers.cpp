@@ -21,11 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const ScratchDirectory scratch;
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(scratch.path());
-  const ogf::ModelTool vortig{ogf::VORTIG_TEXTS, xwriter::make_x_file_writer, [](const ogf::ExportRequest& request) {
-                                return gltfwriter::make_gltf_exporter(request, "vortig");
-                              }};
+  static const ogf::ConversionKind vortig_kinds[] = {
+      {".glb", [](const ogf::ConversionRequest& r) { return gltfwriter::make_gltf_conversion(r, "vortig"); }},
+      {".gltf", [](const ogf::ConversionRequest& r) { return gltfwriter::make_gltf_conversion(r, "vortig"); }},
+      {"", xwriter::make_x_file_conversion}};
+  static const ogf::ConversionKind vortan_kinds[] = {{"", povwriter::make_pov_scene_conversion}};
+  const ogf::ModelTool vortig{ogf::VORTIG_TEXTS, vortig_kinds};
   source.run("tool", "out.x", vortig);
-  source.run("tool", "out.pov", ogf::VORTAN_TEXTS, povwriter::make_pov_scene_writer);
+  source.run("tool", "out.pov", ogf::ModelTool{ogf::VORTAN_TEXTS, vortan_kinds});
   // The glTF export, as one file and as a file with its buffer beside it,
   // in turn.
   static bool binary = false;

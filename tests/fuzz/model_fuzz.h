@@ -35,6 +35,8 @@ class FuzzModelSource {
   FuzzModelSource(const FuzzModelSource&) = delete;
   FuzzModelSource& operator=(const FuzzModelSource&) = delete;
 
+  const std::string& path() const { return source_path_; }
+
   // Makes the input the whole content of the source file.
   void hold(const std::uint8_t* data, std::size_t size) {
     if (ftruncate(source_fd_, 0) != 0) std::abort();
@@ -48,11 +50,6 @@ class FuzzModelSource {
 
   // Runs the driver as `tool SOURCE` (dump mode) when dest is null, else as
   // `tool SOURCE dest` (conversion mode).
-  void run(const char* tool, const char* dest, const ogf::ModelToolTexts& texts,
-           const ogf::ModelWriterFactory& make_writer) {
-    run(tool, dest, ogf::ModelTool{texts, make_writer, {}});
-  }
-  // The same with a tool that offers an export.
   void run(const char* tool, const char* dest, const ogf::ModelTool& model_tool) {
     std::vector<std::string> arguments{source_path_};
     if (dest != nullptr) arguments.push_back(dest);

@@ -649,7 +649,7 @@ TEST_F(GltfExportTest, DestinationsEndingInGlbOrGltfInAnyCaseAreExported) {
   EXPECT_TRUE(std::filesystem::exists(path("Out.bin")));
   // Any other name goes to the tool's own writer.
   ASSERT_EQ(run_vortig({source, path("out.glb.x")}).status, 0);
-  EXPECT_EQ(read_file(path("out.glb.x")).value_or("?"), "");
+  EXPECT_EQ(read_file(path("out.glb.x")).value_or("?").substr(0, 4), "xof ");
 }
 
 // Names with blanks are written as such, and named in the JSON

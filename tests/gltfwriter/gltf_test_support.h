@@ -17,25 +17,20 @@
 
 #include "gltfwriter/gltf_exporter.h"
 #include "ogf/driver.h"
+#include "xwriter/x_writer.h"
 #include "tests/support/chunk_builder.h"
 #include "tests/support/console_capture.h"
 
 namespace gltf_test {
 
-class NoWriter : public ogf::ModelWriter {
- public:
-  void write_prologue() override {}
-  void write_texture(std::string_view) override {}
-  void write_vertices(const ogf::VertexBlock&) override {}
-  void write_indices(std::span<const std::uint16_t>) override {}
-};
-
-// vortig with the export, run in-process on the arguments after its name.
+// vortig, run in-process on the arguments after its name.
 inline ToolRun run_vortig(std::vector<std::string> arguments) {
   CommandLine command_line("vortig", std::move(arguments));
-  const ogf::ModelTool tool{
-      ogf::VORTIG_TEXTS, [](common::BufferedWriter&) { return std::make_unique<NoWriter>(); },
-      [](const ogf::ExportRequest& request) { return gltfwriter::make_gltf_exporter(request, "vortig"); }};
+  static const ogf::ConversionKind kinds[] = {
+      {".glb", [](const ogf::ConversionRequest& r) { return gltfwriter::make_gltf_conversion(r, "vortig"); }},
+      {".gltf", [](const ogf::ConversionRequest& r) { return gltfwriter::make_gltf_conversion(r, "vortig"); }},
+      {"", xwriter::make_x_file_conversion}};
+  const ogf::ModelTool tool{ogf::VORTIG_TEXTS, kinds};
   return run_with_console([&](common::BufferedWriter& console) {
     return ogf::run_model_tool(command_line.argc(), command_line.argv(), tool, console);
   });

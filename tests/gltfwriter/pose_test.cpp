@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "gltfwriter/exact_trig.h"
+#include "gltfwriter/reproducible_trig.h"
 #include "gltfwriter/pose.h"
 
 namespace gltfwriter {
@@ -26,22 +26,22 @@ std::int64_t ulps_apart(double a, double b) {
 
 TEST(ExactTrig, WithinOneUnitInTheLastPlaceOfTheTrueValue) {
   // Values whose sine and cosine are known exactly or to every bit.
-  EXPECT_EQ(exact_sin(0.0), 0.0);
-  EXPECT_EQ(exact_cos(0.0), 1.0);
-  EXPECT_EQ(exact_sin(1.5707963267948966), 1.0);
-  EXPECT_EQ(exact_cos(3.141592653589793), -1.0);
+  EXPECT_EQ(reproducible_sin(0.0), 0.0);
+  EXPECT_EQ(reproducible_cos(0.0), 1.0);
+  EXPECT_EQ(reproducible_sin(1.5707963267948966), 1.0);
+  EXPECT_EQ(reproducible_cos(3.141592653589793), -1.0);
   // sin(pi/6) = 1/2 and cos(pi/3) = 1/2, to the nearest double of pi/6, pi/3.
-  EXPECT_LE(ulps_apart(exact_sin(0.5235987755982988), 0.49999999999999994), 1);
-  EXPECT_LE(ulps_apart(exact_cos(1.0471975511965976), 0.5000000000000001), 1);
+  EXPECT_LE(ulps_apart(reproducible_sin(0.5235987755982988), 0.49999999999999994), 1);
+  EXPECT_LE(ulps_apart(reproducible_cos(1.0471975511965976), 0.5000000000000001), 1);
   // Against the C library, which is correctly rounded on this platform to
   // within a unit, across the angles a model holds.
   for (int i = -7000; i <= 7000; ++i) {
     const double x = i / 1000.0 + 0.000123;
-    EXPECT_LE(ulps_apart(exact_sin(x), std::sin(x)), 2) << x;
-    EXPECT_LE(ulps_apart(exact_cos(x), std::cos(x)), 2) << x;
+    EXPECT_LE(ulps_apart(reproducible_sin(x), std::sin(x)), 2) << x;
+    EXPECT_LE(ulps_apart(reproducible_cos(x), std::cos(x)), 2) << x;
   }
-  EXPECT_TRUE(std::isnan(exact_sin(INFINITY)));
-  EXPECT_TRUE(std::isnan(exact_cos(NAN)));
+  EXPECT_TRUE(std::isnan(reproducible_sin(INFINITY)));
+  EXPECT_TRUE(std::isnan(reproducible_cos(NAN)));
 }
 
 // A local point (1, 2, 3) of a bone, rotated by the glTF rotation of its
@@ -82,7 +82,7 @@ TEST(Pose, RestRotationsTurnPointsAsTheEngineDoes) {
 // A key's rows (from its quaternion) used on row vectors, mirrored, and the
 // key's own glTF rotation agree, for a turn that is no quarter.
 TEST(Pose, KeyRotationAgreesWithTheKeysMatrix) {
-  const ogf::QuatKey key{{3000, -12000, 20000, 23000}};
+  const ogf::KeyRotation key{3000 / 32767.0, -12000 / 32767.0, 20000 / 32767.0, 23000 / 32767.0};
   const double x = 3000 / 32767.0, y = -12000 / 32767.0, z = 20000 / 32767.0, w = 23000 / 32767.0;
   const double length = std::sqrt(x * x + y * y + z * z + w * w);
   const double qx = x / length, qy = y / length, qz = z / length, qw = w / length;

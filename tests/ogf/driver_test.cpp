@@ -52,13 +52,14 @@ TEST_F(DriverTest, DestinationThatCannotBeWrittenWholeFailsTheRun) {
   // The prologue is written by the test writer to its destination.
   struct FillingWriter : RecordingWriter {
     FillingWriter(WriterCalls& log, common::BufferedWriter& dest) : RecordingWriter(log), dest(dest) {}
-    void write_prologue() override { dest.put(std::string(1 << 18, 'x')); }
+    void write_prologue() { dest.put(std::string(1 << 18, 'x')); }
     common::BufferedWriter& dest;
   };
-  auto filling = [this](common::BufferedWriter& dest) { return std::make_unique<FillingWriter>(writer, dest); };
+  StreamingTool<FillingWriter> filling(
+      [this](common::BufferedWriter& dest) { return std::make_unique<FillingWriter>(writer, dest); });
   ChunkBuilder b;
   b.header_v4();
-  ToolRun r = run_model_tool_captured(VORTIG_TEXTS, filling, {write_fixture(b.data()), FULL_DEVICE});
+  ToolRun r = run_model_tool_captured(ModelTool{VORTIG_TEXTS, filling.kinds}, {write_fixture(b.data()), FULL_DEVICE});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.console, "X-Ray OGF v4 (type 0x01)\nh: 0x0401, OGF: cannot write the destination file.\n");
 }
@@ -300,13 +301,13 @@ TEST_F(DriverTest, SourceReadErrorEndsTheRunWithStatusOne) {
         << c.name;
   }
 
-  // Conversion mode keeps the destination as written so far.
+  // Conversion mode replaces nothing: the destination is not made.
   std::string dest = path("out.x");
   ToolRun r = run_failing_at(nested_texture_at + 8 + 1, dest.c_str());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.console, "X-Ray OGF v4 (type 0x01)\nh: 0x0401, \nh: 0x0401, OGF: cannot read the source file.\n");
   EXPECT_EQ(writer.calls, (std::vector<std::string>{"prologue", "texture wood"}));
-  EXPECT_TRUE(std::filesystem::exists(dest));
+  EXPECT_FALSE(std::filesystem::exists(dest));
 }
 
 TEST_F(DriverTest, SubChunkHeaderPastTheChildrenChunkIsReported) {

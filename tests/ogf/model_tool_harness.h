@@ -24,14 +24,14 @@ struct WriterCalls {
 
 // Records every writer call into a WriterCalls, and checks that the
 // records of a vertex block match its count.
-class RecordingWriter : public ogf::ModelWriter {
+class RecordingWriter {
  public:
   explicit RecordingWriter(WriterCalls& log) : calls(log.calls) {}
   std::vector<std::string>& calls;
 
-  void write_prologue() override { calls.push_back("prologue"); }
-  void write_texture(std::string_view name) override { calls.push_back("texture " + std::string(name)); }
-  void write_vertices(const ogf::VertexBlock& block) override {
+  void write_prologue() { calls.push_back("prologue"); }
+  void write_texture(std::string_view name) { calls.push_back("texture " + std::string(name)); }
+  void write_vertices(const ogf::VertexBlock& block) {
     std::string call = "vertices " + std::to_string(block.vertex_type_id) + " " + std::to_string(block.vertex_count);
     if (block.layout != nullptr) {
       EXPECT_EQ(block.records.size(), std::size_t{block.vertex_count} * block.layout->record_size);
@@ -43,7 +43,7 @@ class RecordingWriter : public ogf::ModelWriter {
     }
     calls.push_back(call);
   }
-  void write_indices(std::span<const std::uint16_t> indices) override {
+  void write_indices(std::span<const std::uint16_t> indices) {
     std::string call = "indices " + std::to_string(indices.size());
     for (std::uint16_t i : indices) call += " " + std::to_string(i);
     calls.push_back(call);
@@ -62,14 +62,17 @@ class ModelToolTest : public ::testing::Test {
 
   // Runs the tool with the given arguments (after the tool name).
   ToolRun run(std::vector<std::string> args, const ogf::ModelToolTexts& texts = ogf::VORTIG_TEXTS) {
-    return run_model_tool_captured(texts, recording_writer(), std::move(args));
+    StreamingTool<RecordingWriter> tool(recording_writer());
+    return run_model_tool_captured(ogf::ModelTool{texts, tool.kinds}, std::move(args));
   }
 
   // Runs the tool on a source stream that is open already (dest null: dump
   // mode).
   ToolRun run_on_source(std::FILE* source, std::uint64_t source_size, const char* dest) {
+    StreamingTool<RecordingWriter> tool(recording_writer());
     return run_with_console([&](common::BufferedWriter& console) {
-      return ogf::run_model_tool_on_source(source, source_size, dest, ogf::VORTIG_TEXTS, recording_writer(), console);
+      return ogf::run_model_tool_on_source(source, source_size, ogf::ModelToolRun{.dest_path = dest},
+                                           ogf::ModelTool{ogf::VORTIG_TEXTS, tool.kinds}, console);
     });
   }
 
@@ -79,7 +82,7 @@ class ModelToolTest : public ::testing::Test {
   ToolRun convert(const std::vector<std::uint8_t>& bytes) { return run({write_fixture(bytes), path("out.x")}); }
 
   // Makes a writer that records into `writer`.
-  ogf::ModelWriterFactory recording_writer() {
+  ogf::StreamingConversion<RecordingWriter>::MakeWriter recording_writer() {
     return [this](common::BufferedWriter&) { return std::make_unique<RecordingWriter>(writer); };
   }
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "ogf/chunk_decoders.h"
-#include "ogf/motion_file.h"
+#include "ogf/chunk_readers.h"
+#include "ogf/model.h"
 #include "tests/ogf/model_tool_harness.h"
 #include "tests/support/reference_files.h"
 
@@ -152,16 +152,20 @@ TEST_F(MotionFileTest, EveryRealMotionEndsAtItsDeclaredEnd) {
     SCOPED_TRACE(path.string());
     OpenFile source(path);
     ASSERT_NE(source.file, nullptr);
-    MotionFile file;
-    ASSERT_EQ(read_motion_file(source.file, std::filesystem::file_size(path), &file), MotionFileRead::OK);
-    ASSERT_TRUE(file.params && file.motions);
-    EXPECT_EQ(file.params->short_at, MotionParams::Short::NONE);
-    EXPECT_FALSE(file.motions->payload_short);
-    EXPECT_EQ(file.motions->motions.size(), file.motions->motion_count);
-    EXPECT_EQ(file.motions->motions.size(), file.params->motions.size());
-    for (const Motion& motion : file.motions->motions) {
+    const std::uint64_t size = std::filesystem::file_size(path);
+    bool read_failed = false;
+    const std::optional<MotionFileParams> params = read_motion_file_params(source.file, size, &read_failed);
+    ASSERT_TRUE(params && !read_failed);
+    std::optional<ChunkSource> chunk = find_top_level_chunk(source.file, size, OGF_S_MOTIONS);
+    ASSERT_TRUE(chunk);
+    const Motions motions = read_motions(*chunk, params->params.bone_count());
+    EXPECT_EQ(params->params.short_at, MotionParams::Short::NONE);
+    EXPECT_FALSE(motions.payload_short);
+    EXPECT_EQ(motions.motions.size(), motions.motion_count);
+    EXPECT_EQ(motions.motions.size(), params->params.motions.size());
+    for (const Motion& motion : motions.motions) {
       SCOPED_TRACE(std::string(motion.name));
-      EXPECT_EQ(motion.tracks.size(), file.params->bone_count());
+      EXPECT_EQ(motion.tracks.size(), params->params.bone_count());
       EXPECT_EQ(motion.tracks_size, motion.size);
       EXPECT_FALSE(motion.tracks_overrun);
       for (const BoneTrack& track : motion.tracks) EXPECT_TRUE(track.complete && track.has_layout());

@@ -503,7 +503,8 @@ TEST_F(SkeletonTest, ConsoleThatStopsTakingOutputEndsAHeldPose) {
   ASSERT_NE(sink.file(), nullptr);
   {
     common::BufferedWriter console(sink.file());
-    run_model_tool(command_line.argc(), command_line.argv(), VORTIG_TEXTS, recording_writer(), console);
+    StreamingTool<RecordingWriter> tool(recording_writer());
+    run_model_tool(command_line.argc(), command_line.argv(), ModelTool{VORTIG_TEXTS, tool.kinds}, console);
   }
   EXPECT_EQ(sink.taken(), std::size_t{1} << 20);
   EXPECT_EQ(writer.calls, (std::vector<std::string>{"prologue", "texture next"}));

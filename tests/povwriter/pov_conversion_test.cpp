@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -18,6 +20,9 @@
 
 namespace povwriter {
 namespace {
+
+const ogf::ConversionKind POV_CONVERSION[] = {{"", make_pov_scene_conversion}};
+const ogf::ModelTool VORTAN_POV{ogf::VORTAN_TEXTS, POV_CONVERSION};
 
 const std::string PROLOGUE =
     "// This file uses meters as units for non-parametric coordinates.\n"
@@ -76,7 +81,7 @@ TEST(VortanConversion, MeshesOfBothVersionsAreNumberedInWalkOrder) {
     mesh(b, *v, nullptr, 3).end_chunk().end_chunk();
     ASSERT_TRUE(write_file("model.ogf", b.data()));
 
-    EXPECT_EQ(run_model_tool_captured(ogf::VORTAN_TEXTS, make_pov_scene_writer, {"model.ogf", "scene.pov"}).status, 0);
+    EXPECT_EQ(run_model_tool_captured(VORTAN_POV, {"model.ogf", "scene.pov"}).status, 0);
     EXPECT_EQ(read_file("scene.pov"),
               PROLOGUE + plain_material("00000") + expected_mesh("00000", "1.000000") +
                   "#declare Material_00001 = texture {\n   pigment { image_map { png "
@@ -103,7 +108,7 @@ TEST(VortanConversion, ManyMeshesLeaveNoFileOpen) {
   ASSERT_TRUE(write_file("model.ogf", b.data()));
 
   const std::optional<std::size_t> open_before = count_open_files();
-  EXPECT_EQ(run_model_tool_captured(ogf::VORTAN_TEXTS, make_pov_scene_writer, {"model.ogf", "scene.pov"}).status, 0);
+  EXPECT_EQ(run_model_tool_captured(VORTAN_POV, {"model.ogf", "scene.pov"}).status, 0);
   EXPECT_EQ(count_open_files(), open_before);
   std::string expected = PROLOGUE;
   for (std::uint32_t n = 0; n < MESH_COUNT; ++n) {
@@ -117,15 +122,14 @@ TEST(VortanConversion, ManyMeshesLeaveNoFileOpen) {
   EXPECT_EQ(read_file("scene.pov"), expected);
 }
 
-TEST(VortanConversion, UnknownVersionLeavesThePrologueOnly) {
+TEST(VortanConversion, UnknownVersionLeavesNoFile) {
   ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
   ChunkBuilder b;
   b.begin_chunk(1).u8(5).u8(1).u16(0).end_chunk();
   mesh(b, V4, "stone", 1);
   ASSERT_TRUE(write_file("model.ogf", b.data()));
-  // The exit status is the driver's business.
-  run_model_tool_captured(ogf::VORTAN_TEXTS, make_pov_scene_writer, {"model.ogf", "scene.pov"});
-  EXPECT_EQ(read_file("scene.pov"), PROLOGUE);
+  EXPECT_EQ(run_model_tool_captured(VORTAN_POV, {"model.ogf", "scene.pov"}).status, 1);
+  EXPECT_FALSE(std::filesystem::exists("scene.pov"));
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "common/buffered_writer.h"
-#include "ogf/model_writer.h"
 #include "ogf/records.h"
 #include "tests/support/files.h"
 

@@ -20,6 +20,9 @@
 namespace xwriter {
 namespace {
 
+const ogf::ConversionKind X_CONVERSION[] = {{"", make_x_file_conversion}};
+const ogf::ModelTool VORTIG_X{ogf::VORTIG_TEXTS, X_CONVERSION};
+
 const std::string TEXTURE_DIR = "R:\\STK\\SDK_STK1\\level_editor\\gamedata\\textures\\";
 const std::string PROLOGUE =
     "xof 0303txt 0032\n// This file uses meters as units for non-parametric coordinates.\n";
@@ -82,7 +85,7 @@ TEST(VortigConversion, MeshesOfBothVersionsBecomeConsecutiveMeshObjects) {
     mesh(b, *v, nullptr, 3, {}).end_chunk().end_chunk();
     ASSERT_TRUE(write_file("model.ogf", b.data()));
 
-    EXPECT_EQ(run_model_tool_captured(ogf::VORTIG_TEXTS, make_x_file_writer, {"model.ogf", "model.x"}).status, 0);
+    EXPECT_EQ(run_model_tool_captured(VORTIG_X, {"model.ogf", "model.x"}).status, 0);
     const std::string wood = texture_block(TEXTURE_DIR + "wood.dds");
     EXPECT_EQ(read_file("model.x"),
               PROLOGUE +
@@ -93,16 +96,14 @@ TEST(VortigConversion, MeshesOfBothVersionsBecomeConsecutiveMeshObjects) {
   }
 }
 
-TEST(VortigConversion, UnknownVersionLeavesThePrologueOnly) {
+TEST(VortigConversion, UnknownVersionLeavesNoFile) {
   ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
   ChunkBuilder b;
   b.begin_chunk(1).u8(2).u8(1).u16(0).end_chunk();
   mesh(b, V4, "wood", 1, {0, 1, 1});
   ASSERT_TRUE(write_file("model.ogf", b.data()));
-  // The exit status is the driver's business.
-  run_model_tool_captured(ogf::VORTIG_TEXTS, make_x_file_writer, {"model.ogf", "model.x"});
-  EXPECT_EQ(read_file("model.x"), PROLOGUE);
-  EXPECT_EQ(directory_entries(), (std::set<std::string>{"model.ogf", "model.x"}));
+  EXPECT_EQ(run_model_tool_captured(VORTIG_X, {"model.ogf", "model.x"}).status, 1);
+  EXPECT_EQ(directory_entries(), (std::set<std::string>{"model.ogf"}));
 }
 
 // A temporary file that cannot be written (a directory of that name, which
@@ -130,13 +131,12 @@ TEST(VortigConversion, TemporaryFileThatCannotBeWrittenFailsTheRun) {
     mesh(b, V4, "wood", 1, {0, 1, 1});
     ASSERT_TRUE(write_file("model.ogf", b.data()));
 
-    const ToolRun run = run_model_tool_captured(ogf::VORTIG_TEXTS, make_x_file_writer, {"model.ogf", "model.x"});
+    const ToolRun run = run_model_tool_captured(VORTIG_X, {"model.ogf", "model.x"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.console, std::string("X-Ray OGF v4 (type 0x01)\nh: 0x0401, t=0x00000001, v=2, ") +
                            "OGF: cannot write the temporary file " + c.name + ".\n");
-    std::string expected = PROLOGUE + expected_mesh("1.000000", "1", " 3;0,1,1;;\n", " 0;\n", material_part);
-    expected.erase(expected.find(c.missing_part), c.missing_part.size());
-    EXPECT_EQ(read_file("model.x"), expected);
+    // A failed run replaces nothing.
+    EXPECT_FALSE(std::filesystem::exists("model.x"));
   }
 }
 
@@ -159,7 +159,7 @@ TEST(VortigConversion, ManyMeshesLeaveNoFileOpen) {
   ASSERT_TRUE(write_file("model.ogf", b.data()));
 
   const std::optional<std::size_t> open_before = count_open_files();
-  EXPECT_EQ(run_model_tool_captured(ogf::VORTIG_TEXTS, make_x_file_writer, {"model.ogf", "model.x"}).status, 0);
+  EXPECT_EQ(run_model_tool_captured(VORTIG_X, {"model.ogf", "model.x"}).status, 0);
   EXPECT_EQ(count_open_files(), open_before);
   const std::string one_mesh = expected_mesh("1.000000", "1", " 3;0,1,1;;\n", " 0;\n",
                                              texture_block(TEXTURE_DIR + "wood.dds"));
@@ -178,7 +178,7 @@ TEST(VortigConversion, DumpModeTouchesNoFile) {
     header(b, *v);
     mesh(b, *v, "wood", 1, {0, 1, 1});
     ASSERT_TRUE(write_file("model.ogf", b.data()));
-    const ToolRun run = run_model_tool_captured(ogf::VORTIG_TEXTS, make_x_file_writer, {"model.ogf"});
+    const ToolRun run = run_model_tool_captured(VORTIG_X, {"model.ogf"});
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.console.find("OGF_INDICES"), std::string::npos);
     EXPECT_EQ(directory_entries(), (std::set<std::string>{"material.tmp", "model.ogf"}));

@@ -15,7 +15,7 @@
 
 namespace gltfwriter {
 
-double exact_sin(double x);
-double exact_cos(double x);
+double reproducible_sin(double x);
+double reproducible_cos(double x);
 
 }  // namespace gltfwriter

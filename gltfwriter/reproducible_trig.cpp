@@ -1,4 +1,4 @@
-#include "gltfwriter/exact_trig.h"
+#include "gltfwriter/reproducible_trig.h"
 
 #include <cmath>
 #include <limits>
@@ -61,7 +61,7 @@ int reduce(double x, double* r) {
 
 }  // namespace
 
-double exact_sin(double x) {
+double reproducible_sin(double x) {
   if (!std::isfinite(x)) return std::numeric_limits<double>::quiet_NaN();
   double r;
   switch (reduce(x, &r)) {
@@ -72,7 +72,7 @@ double exact_sin(double x) {
   }
 }
 
-double exact_cos(double x) {
+double reproducible_cos(double x) {
   if (!std::isfinite(x)) return std::numeric_limits<double>::quiet_NaN();
   double r;
   switch (reduce(x, &r)) {

@@ -1,0 +1,61 @@
+#pragma once
+// The glTF scene of a model: its skeleton with the rest pose, its meshes
+// with their skin weights and materials, and one animation per motion,
+// turned from the engine's space into glTF's (pose.h) and laid out in a
+// GltfDocument. Everything here works in memory, from a const Model&.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/buffered_writer.h"
+#include "gltfwriter/gltf_document.h"
+#include "gltfwriter/texture_images.h"
+#include "ogf/model.h"
+
+namespace gltfwriter {
+
+class GltfScene {
+ public:
+  GltfScene(const ogf::Model& model, std::string generator) : model_(model), document_(std::move(generator)) {}
+
+  // Finds each bone's parent. False when the model has no skeleton that can
+  // move anything (no bones, or no IK record for each), which is said where
+  // the model has skinned meshes or motions.
+  bool build_skeleton(common::BufferedWriter& console);
+  // The model's own motions; its parameters (or else the bone order) say
+  // which track drives which bone.
+  void add_model_motions(common::BufferedWriter& console);
+  // The motions of a motion file, whose parameters name the bones. False
+  // when they name none of the model's bones; then nothing is added.
+  bool add_motion_file(const ogf::Model& motion_file, const std::string& shown_name,
+                       common::BufferedWriter& console);
+  // Lays out the skeleton, the meshes with their textures and the
+  // animations. Call once, last.
+  GltfDocument take_document(TextureImages& textures, common::BufferedWriter& console);
+
+ private:
+  using TrackOfBone = std::vector<std::optional<std::uint32_t>>;
+  TrackOfBone tracks_by_params(const ogf::MotionParams& params) const;
+  void add_motion(const ogf::MotionKeys& motion, const std::string& source, const TrackOfBone& track_of_bone,
+                  common::BufferedWriter& console);
+  void add_skeleton();
+  void add_mesh(std::uint32_t mesh_number, const ogf::Mesh& mesh, TextureImages& textures,
+                common::BufferedWriter& console);
+
+  struct Animation {
+    std::string name;
+    std::uint32_t frames = 0;
+    std::vector<DocumentChannel> channels;
+  };
+
+  const ogf::Model& model_;
+  GltfDocument document_;
+  bool has_skeleton_ = false;
+  // A parent per bone (none for a root), once the skeleton is built.
+  std::vector<std::optional<std::uint32_t>> parents_;
+  std::vector<Animation> animations_;
+};
+
+}  // namespace gltfwriter
