@@ -197,7 +197,7 @@ void ModelPrinter::on_header_v3(const HeaderV3& header) {
 void ModelPrinter::on_bbox_v3(const BboxV3& box) {
   if (dump_) {
     out_.put(model_text::BBOX_V3_HEADING);
-    model_text::bbox_v3_dump(out_, box.bbox);
+    model_text::bbox_line(out_, box.bbox);
   }
   if (box.bytes_present < BBOX_V3_SIZE)
     model_text::short_payload(out_, OGF3_BBOX, box.bytes_present, BBOX_V3_SIZE, model_text::ITEM_BBOX_BYTES);
@@ -276,8 +276,7 @@ void ModelPrinter::on_bone_names(const BoneNamesChunk& chunk) {
       out_.put("\n");
     else
       model_text::bone_parent(out_, bone.parent_name);
-    model_text::rot33_line(out_, bone.box);
-    model_text::trans_half_line(out_, bone.box + 9, bone.box + 12);
+    model_text::oriented_box_lines(out_, bone.box);
   }
   if (names.bones.size() < names.bone_count)
     model_text::short_payload(out_, chunk.chunk_id, names.bones.size(), names.bone_count, model_text::ITEM_BONES);
@@ -297,8 +296,7 @@ void ModelPrinter::on_ik_data(const IkData& ik) {
     const IkBone& bone = ik.bones[i];
     model_text::ik_name_line(out_, static_cast<std::uint32_t>(i), bone.game_mtl_name, bone.shape_type,
                              bone.shape_flags);
-    model_text::rot33_line(out_, bone.box);
-    model_text::trans_half_line(out_, bone.box + 9, bone.box + 12);
+    model_text::oriented_box_lines(out_, bone.box);
     if (bone.shape_type == 2) model_text::sphere_line(out_, bone.sphere, bone.sphere[3]);
     if (bone.shape_type == 3)
       model_text::cylinder_line(out_, bone.cylinder, bone.cylinder + 3, bone.cylinder[6], bone.cylinder[7]);

@@ -152,6 +152,16 @@ inline constexpr std::string_view ITEM_MOTION_PARAMS = "motion params";
 
 // ---- geometry chunks ----
 
+// "bbox (%f,%f,%f) - (%f,%f,%f)\n": the version 4 header's box and the
+// version 3 box chunk.
+inline void bbox_line(Out& out, const float bbox[6]) {
+  out.put("bbox (");
+  for (int i = 0; i < 6; ++i) {
+    out.put_f(bbox[i]);
+    out.put(i == 2 ? ") - (" : i == 5 ? ")\n" : ",");
+  }
+}
+
 // " * 0x01 OGF_HEADER: version is 0x%02X," " type: 0x%02X," " shader_id: 0x%04lX\n"
 // " bbox (%f,%f,%f) - (%f,%f,%f)\n" " bsphere (%f %f %f), r = %f\n"
 inline void header_v4_dump(Out& out, std::uint8_t version, std::uint8_t model_type, std::uint16_t shader_id,
@@ -162,11 +172,8 @@ inline void header_v4_dump(Out& out, std::uint8_t version, std::uint8_t model_ty
   out.put_hex(model_type, 2);
   out.put(", shader_id: 0x");
   out.put_hex(shader_id, 4);
-  out.put("\n bbox (");
-  for (int i = 0; i < 6; ++i) {
-    out.put_f(bbox[i]);
-    out.put(i == 2 ? ") - (" : i == 5 ? ")\n" : ",");
-  }
+  out.put("\n ");
+  bbox_line(out, bbox);
   out.put(" bsphere (");
   for (int i = 0; i < 3; ++i) {
     out.put_f(bsphere[i]);
@@ -248,15 +255,8 @@ inline void lod_line(Out& out, std::uint32_t k, std::uint16_t verts, std::uint16
   out.put("\n");
 }
 
-// " * 0x06 OGF3_BBOX " "bbox (%f,%f,%f) - (%f,%f,%f)\n"
+// " * 0x06 OGF3_BBOX " then the bbox line
 inline constexpr std::string_view BBOX_V3_HEADING = " * 0x06 OGF3_BBOX ";
-inline void bbox_v3_dump(Out& out, const float bbox[6]) {
-  out.put("bbox (");
-  for (int i = 0; i < 6; ++i) {
-    out.put_f(bbox[i]);
-    out.put(i == 2 ? ") - (" : i == 5 ? ")\n" : ",");
-  }
-}
 
 // Lines of chunks that are only named.
 inline constexpr std::string_view P_MAP_V4 = " * 0x05 OGF4_P_MAP\n";
@@ -336,6 +336,12 @@ inline void trans_half_line(Out& out, const float trans[3], const float half[3])
   out.put(" half");
   triple2(out, half);
   out.put("\n");
+}
+
+// An oriented box (rot33, trans, half): a bone's, and an IK record's.
+inline void oriented_box_lines(Out& out, const float box[15]) {
+  rot33_line(out, box);
+  trans_half_line(out, box + 9, box + 12);
 }
 
 inline constexpr std::string_view MOTIONS_V4 = " * 0x0E OGF_S_MOTIONS\n";
