@@ -68,6 +68,14 @@ bool remove_regular_file(const char* path) {
   return DeleteFileW(wide_path.c_str()) != 0;
 }
 
+bool replace_file(const char* from, const char* to) {
+  std::wstring wide_from = wide_path_of(from), wide_to = wide_path_of(to);
+  if (wide_from.empty() || wide_to.empty()) return false;
+  return MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+std::wstring wide_file_path(const char* path) { return wide_path_of(path); }
+
 }  // namespace common
 
 #else
@@ -84,6 +92,8 @@ bool remove_regular_file(const char* path) {
   if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::regular) return false;
   return std::filesystem::remove(path, ec);
 }
+
+bool replace_file(const char* from, const char* to) { return std::rename(from, to) == 0; }
 
 }  // namespace common
 

@@ -5,6 +5,9 @@
 // model reader to the image codecs.
 
 #include <cstdio>
+#if defined(_WIN32)
+#include <string>
+#endif
 
 namespace common {
 
@@ -17,5 +20,19 @@ bool can_open_for_reading(const char* path);
 // a pipe or a link (a symbolic link, or a reparse point on Windows) named
 // by the path is left where it is. Returns true when a file was removed.
 bool remove_regular_file(const char* path);
+
+// Puts the file at `from` in the place of the file at `to`, replacing it in
+// one step: rename(), or on Windows MoveFileExW with
+// MOVEFILE_REPLACE_EXISTING. Both are meant to be in one folder, where the
+// step cannot be half done. Returns false, with both left as they were,
+// when it cannot.
+bool replace_file(const char* from, const char* to);
+
+#if defined(_WIN32)
+// Windows only: the path as the wide file calls take it, in the
+// extended-length form when it has MAX_PATH characters or more; empty when
+// it cannot be made.
+std::wstring wide_file_path(const char* path);
+#endif
 
 }  // namespace common

@@ -1,39 +1,313 @@
 #include "common/output_file.h"
 
+#include <atomic>
+#include <string>
 #include <utility>
 
 #include "common/file_open.h"
 
+#if defined(_WIN32)
+#include "common/windows_headers.h"
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+#endif
+
 namespace common {
+
+namespace {
+
+// What a destination is, once any links are followed.
+struct Destination {
+  enum Kind { REFUSED, DIRECT, REPLACED } kind = REFUSED;
+  std::string target;  // the file that takes the new bytes
+  bool exists = false;
+  unsigned mode = 0;  // the existing file's permission bits (POSIX)
+};
+
+// Long enough to tell which destination a temporary file was for, short
+// enough that the name stays within the 255 bytes a file name may have.
+constexpr std::size_t NAME_PART_MAX = 160;
+// Other runs may hold the first names tried; after this many there is
+// something else wrong with the folder.
+constexpr int NAME_TRIES = 100;
+
+std::atomic<unsigned> name_counter{0};
+
+bool is_separator(char c) {
+#if defined(_WIN32)
+  return c == '/' || c == '\\';
+#else
+  return c == '/';
+#endif
+}
+
+// The folder part of `path`, with its separator ("" for a bare name).
+std::string folder_of(const std::string& path) {
+  std::size_t at = path.size();
+  while (at > 0 && !is_separator(path[at - 1])) --at;
+#if defined(_WIN32)
+  if (at == 0 && path.size() >= 2 && path[1] == ':') at = 2;  // "C:name"
+#endif
+  return path.substr(0, at);
+}
+
+#if defined(_WIN32)
+
+unsigned long current_process_id() { return GetCurrentProcessId(); }
+
+// Windows only: the path that a link names, narrowed as the C runtime reads
+// narrow paths (the ANSI code page); empty when it has a character that
+// code page lacks.
+std::string final_path_of(HANDLE handle) {
+  DWORD needed = GetFinalPathNameByHandleW(handle, nullptr, 0, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (needed == 0) return std::string();
+  std::wstring wide(needed, L'\0');
+  DWORD written = GetFinalPathNameByHandleW(handle, wide.data(), needed, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (written == 0 || written >= needed) return std::string();
+  wide.resize(written);
+  // "\\?\C:\..." is taken back to "C:\..."; common::open_file and
+  // wide_file_path give long paths their extended form again.
+  if (wide.rfind(L"\\\\?\\UNC\\", 0) == 0)
+    wide = L"\\\\" + wide.substr(8);
+  else if (wide.rfind(L"\\\\?\\", 0) == 0)
+    wide = wide.substr(4);
+  BOOL lossy = FALSE;
+  int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, nullptr, 0, nullptr, &lossy);
+  if (length <= 0 || lossy) return std::string();
+  std::string narrow(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, narrow.data(), length, nullptr, &lossy);
+  narrow.resize(static_cast<std::size_t>(length) - 1);
+  return lossy ? std::string() : narrow;
+}
+
+// Windows only: the file is opened for no access at all, which follows
+// links and tells a disk file from a device (NUL, CON) or a pipe.
+Destination examine(const char* path) {
+  Destination d;
+  std::wstring wide = wide_file_path(path);
+  if (wide.empty()) return d;
+  HANDLE handle = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    // A missing folder shows when the temporary file cannot be created.
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return d;
+    d.kind = Destination::REPLACED;
+    d.target = path;
+    return d;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  const DWORD type = GetFileType(handle);
+  const bool have_info = type == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info) != 0;
+  const DWORD own_attributes = GetFileAttributesW(wide.c_str());
+  std::string target = path;
+  if (have_info && own_attributes != INVALID_FILE_ATTRIBUTES && (own_attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    target = final_path_of(handle);
+  CloseHandle(handle);
+  if (type != FILE_TYPE_DISK) {
+    d.kind = Destination::DIRECT;
+    d.target = path;
+    return d;
+  }
+  if (!have_info || target.empty()) return d;
+  if ((info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) return d;
+  d.kind = Destination::REPLACED;
+  d.target = target;
+  d.exists = true;
+  return d;
+}
+
+// 1 created, 0 the name is taken, -1 it cannot be created.
+int create_exclusively(const std::string& path, bool) {
+  std::wstring wide = wide_file_path(path.c_str());
+  if (wide.empty()) return -1;
+  HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? 0 : -1;
+  }
+  CloseHandle(handle);
+  return 1;
+}
+
+// Windows keeps no POSIX permissions; the attributes that matter (read-only)
+// have refused the destination already.
+bool set_mode(const std::string&, unsigned) { return true; }
+
+#else
+
+unsigned long current_process_id() { return static_cast<unsigned long>(getpid()); }
+
+// Links are followed one at a time, each relative one from its own
+// folder, so that a link to a file not yet there names the file to create.
+Destination examine(const char* path) {
+  namespace fs = std::filesystem;
+  Destination d;
+  std::string at = path;
+  // As many links as the system itself follows before it gives ELOOP.
+  for (int hops = 0; hops <= 40; ++hops) {
+    struct stat st;
+    if (lstat(at.c_str(), &st) != 0) {
+      // A missing folder shows when the temporary file cannot be created.
+      if (errno != ENOENT) return d;
+      d.kind = Destination::REPLACED;
+      d.target = at;
+      return d;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      std::error_code ec;
+      fs::path next = fs::read_symlink(at, ec);
+      if (ec || next.empty()) return d;
+      at = next.is_absolute() ? next.string() : folder_of(at) + next.string();
+      continue;
+    }
+    if (S_ISDIR(st.st_mode)) return d;
+    if (!S_ISREG(st.st_mode)) {
+      d.kind = Destination::DIRECT;
+      d.target = path;
+      return d;
+    }
+    if (access(at.c_str(), W_OK) != 0) return d;
+    d.kind = Destination::REPLACED;
+    d.target = at;
+    d.exists = true;
+    d.mode = static_cast<unsigned>(st.st_mode & 07777);
+    return d;
+  }
+  return d;
+}
+
+// 1 created, 0 the name is taken, -1 it cannot be created. A new file gets
+// what fopen would give it (0666 less the umask); one that replaces a file
+// is private until it takes that file's mode.
+int create_exclusively(const std::string& path, bool replaces_a_file) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replaces_a_file ? 0600 : 0666);
+  if (fd < 0) return errno == EEXIST ? 0 : -1;
+  ::close(fd);
+  return 1;
+}
+
+bool set_mode(const std::string& path, unsigned mode) { return chmod(path.c_str(), static_cast<mode_t>(mode)) == 0; }
+
+#endif
+
+// ".NAME.PID-N.tmp" in the target's folder: hidden on POSIX, and told from
+// any file of the user's by its ending.
+std::string temporary_name(const std::string& target, unsigned long pid, unsigned number) {
+  const std::string folder = folder_of(target);
+  std::string name = target.substr(folder.size());
+  if (name.size() > NAME_PART_MAX) name.resize(NAME_PART_MAX);
+  return folder + "." + name + "." + std::to_string(pid) + "-" + std::to_string(number) + ".tmp";
+}
+
+}  // namespace
+
+// ---- StagedFile ----
+
+StagedFile::~StagedFile() { abandon(); }
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : destination_(std::move(other.destination_)),
+      target_(std::move(other.target_)),
+      write_path_(std::exchange(other.write_path_, std::string())),
+      direct_(other.direct_),
+      keep_mode_(other.keep_mode_),
+      mode_(other.mode_) {}
+
+StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
+  if (this != &other) {
+    abandon();
+    destination_ = std::move(other.destination_);
+    target_ = std::move(other.target_);
+    write_path_ = std::exchange(other.write_path_, std::string());
+    direct_ = other.direct_;
+    keep_mode_ = other.keep_mode_;
+    mode_ = other.mode_;
+  }
+  return *this;
+}
+
+bool StagedFile::create(const char* destination) {
+  abandon();
+  if (destination == nullptr || *destination == '\0') return false;
+  const Destination d = examine(destination);
+  if (d.kind == Destination::REFUSED) return false;
+  destination_ = destination;
+  target_ = d.target;
+  direct_ = d.kind == Destination::DIRECT;
+  keep_mode_ = d.exists;
+  mode_ = d.mode;
+  if (direct_) {
+    write_path_ = destination_;
+    return true;
+  }
+  const unsigned long pid = current_process_id();
+  for (int i = 0; i < NAME_TRIES; ++i) {
+    std::string name = temporary_name(target_, pid, name_counter.fetch_add(1));
+    const int created = create_exclusively(name, keep_mode_);
+    if (created < 0) break;
+    if (created > 0) {
+      write_path_ = std::move(name);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool StagedFile::commit() {
+  if (!held()) return false;
+  if (direct_) {
+    write_path_.clear();
+    return true;
+  }
+  if ((keep_mode_ && !set_mode(write_path_, mode_)) || !replace_file(write_path_.c_str(), target_.c_str())) {
+    abandon();
+    return false;
+  }
+  write_path_.clear();
+  return true;
+}
+
+void StagedFile::abandon() {
+  if (held() && !direct_) remove_regular_file(write_path_.c_str());
+  write_path_.clear();
+}
+
+// ---- OutputFile ----
 
 OutputFile::~OutputFile() { discard(); }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
-    : stream_(std::exchange(other.stream_, nullptr)), path_(std::move(other.path_)) {
-  other.path_.clear();
-}
+    : stream_(std::exchange(other.stream_, nullptr)), staged_(std::move(other.staged_)) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   if (this != &other) {
     discard();
     stream_ = std::exchange(other.stream_, nullptr);
-    path_ = std::move(other.path_);
-    other.path_.clear();
+    staged_ = std::move(other.staged_);
   }
   return *this;
 }
 
 bool OutputFile::open(const char* path) {
   discard();
-  if (path == nullptr) return false;
-  stream_ = open_file(path, "wb");
-  if (stream_ == nullptr) return false;
-  path_ = path;
+  if (!staged_.create(path)) return false;
+  stream_ = open_file(staged_.write_path().c_str(), "wb");
+  if (stream_ == nullptr) {
+    staged_.abandon();
+    return false;
+  }
   return true;
 }
 
 bool OutputFile::close() {
-  if (stream_ == nullptr) return !path_.empty();
+  if (stream_ == nullptr) return staged_.held();
   bool written = std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
   // A full disk may show only here, for a small file.
   bool closed = std::fclose(stream_) == 0;
@@ -41,22 +315,18 @@ bool OutputFile::close() {
   return written && closed;
 }
 
-void OutputFile::release() { path_.clear(); }
-
 bool OutputFile::keep() {
-  if (close()) {
-    release();
-    return true;
-  }
+  if (close()) return staged_.commit();
   discard();
   return false;
 }
 
 void OutputFile::discard() {
   close();
-  if (!path_.empty()) remove_regular_file(path_.c_str());
-  release();
+  staged_.abandon();
 }
+
+// ---- OutputFileSet ----
 
 std::FILE* OutputFileSet::open(const char* path) {
   OutputFile file;
@@ -66,13 +336,25 @@ std::FILE* OutputFileSet::open(const char* path) {
 }
 
 bool OutputFileSet::keep_all() {
+  replaced_.clear();
   bool all_written = true;
   for (OutputFile& file : files_) all_written = file.close() && all_written;
   if (!all_written) {
     discard_all();
     return false;
   }
-  for (OutputFile& file : files_) file.release();
+  // The main file names the others (a scene its buffer and images): it
+  // takes its place last, so that it never stands beside older ones.
+  for (std::size_t k = 1; k <= files_.size(); ++k) {
+    StagedFile& staged = files_[k % files_.size()].staged_;
+    const bool renamed = !staged.direct();
+    std::string destination = staged.destination();
+    if (!staged.commit()) {
+      discard_all();
+      return false;
+    }
+    if (renamed) replaced_.push_back(std::move(destination));
+  }
   files_.clear();
   return true;
 }

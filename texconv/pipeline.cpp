@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/file_open.h"
+#include "common/output_file.h"
 #include "platform/d3d.h"
 #include "platform/release_guard.h"
 #include "texconv/channels.h"
@@ -88,6 +89,14 @@ void release_texture(IDirect3DTexture9*& p_texture, common::BufferedWriter& cons
 
 unsigned code_of(HRESULT hr) { return static_cast<unsigned>(hr); }
 
+// A destination that cannot be written (a read-only file, a folder where
+// no file can be created) is refused before D3DX is called, with the code
+// that the stand-in gives for a file it cannot create.
+constexpr HRESULT SAVE_REFUSED = D3DERR_INVALIDCALL;
+// The save succeeded but its file could not take the destination's place:
+// a failed write, as the stand-in reports one.
+constexpr HRESULT RENAME_FAILED = E_FAIL;
+
 class Conversion {
  public:
   Conversion(const Options& options, IDirect3DDevice9* p_device, common::BufferedWriter& console)
@@ -148,9 +157,12 @@ class Conversion {
     print_text(console_, texts::DESTINATION, destination.c_str());
     // Kept as designed: after a failed load the save still runs, with no
     // texture, and its refusal is printed as the save's failure.
-    hr = image_info_.ImageFileFormat == D3DXIFF_TGA
-             ? save_tga(destination, p_texture_)
-             : D3DXSaveTextureToFileA(destination.c_str(), image_info_.ImageFileFormat, p_texture_, nullptr);
+    if (image_info_.ImageFileFormat == D3DXIFF_TGA)
+      hr = save_tga(destination, p_texture_);
+    else if (image_info_.ImageFileFormat == D3DXIFF_DDS)
+      hr = save_first_pass(destination);
+    else
+      hr = save_replacing(destination, p_texture_);
     bool saved = hr == D3D_OK;
     if (saved) {
       if (options_.verbose) console_.put(texts::SAVE_OK);
@@ -163,22 +175,48 @@ class Conversion {
     return saved;
   }
 
+  // The first pass of a DDS destination goes to a temporary file of its
+  // own, which only the recompress pass reads; the destination is replaced
+  // once, by the recompressed file.
+  HRESULT save_first_pass(const std::string& destination) {
+    if (!first_pass_file_.create(destination.c_str())) return SAVE_REFUSED;
+    HRESULT hr =
+        D3DXSaveTextureToFileA(first_pass_file_.write_path().c_str(), image_info_.ImageFileFormat, p_texture_, nullptr);
+    if (hr != D3D_OK) first_pass_file_.abandon();
+    return hr;
+  }
+
+  // D3DX writes to a path: it is given a temporary file beside the
+  // destination, which takes the destination's place only after a save
+  // that succeeded (common/output_file.h).
+  HRESULT save_replacing(const std::string& destination, IDirect3DTexture9* p_texture) {
+    common::StagedFile file;
+    if (!file.create(destination.c_str())) return SAVE_REFUSED;
+    HRESULT hr = D3DXSaveTextureToFileA(file.write_path().c_str(), image_info_.ImageFileFormat, p_texture, nullptr);
+    if (hr != D3D_OK) return hr;  // the file goes with `file`
+    return file.commit() ? D3D_OK : RENAME_FAILED;
+  }
+
   // Brings a DDS result back into the source's pixel format and level
   // count (a DXT source gives a DXT result), reading only the file that the
   // first pass has just written.
   void recompress_pass() {
     const std::string& destination = options_.destination;
     print_text(console_, texts::RECOMPRESS, destination.c_str());
-    HRESULT hr =
-        load_texture(p_device_, destination, image_info_.MipLevels, image_info_.Format, image_info_, p_texture_);
+    HRESULT hr = load_texture(p_device_, first_pass_file_.write_path(), image_info_.MipLevels, image_info_.Format,
+                              image_info_, p_texture_);
     if (hr != D3D_OK) {
       p_texture_ = nullptr;
       print_text(console_, texts::RECOMPRESS_LOAD_FAILED, code_of(hr));
       failed_ = true;
+      first_pass_file_.abandon();
       return;
     }
     if (options_.verbose) console_.put(texts::RECOMPRESS_LOAD_OK);
-    hr = D3DXSaveTextureToFileA(destination.c_str(), image_info_.ImageFileFormat, p_texture_, nullptr);
+    // A device or a pipe as the destination was written directly by the
+    // first pass, and is written directly again.
+    hr = save_replacing(destination, p_texture_);
+    first_pass_file_.abandon();
     if (hr == D3D_OK) {
       if (options_.verbose) console_.put(texts::RECOMPRESS_SAVE_OK);
       console_.put(texts::DONE_OK);
@@ -194,6 +232,7 @@ class Conversion {
   common::BufferedWriter& console_;
   D3DXIMAGE_INFO image_info_{};
   IDirect3DTexture9* p_texture_ = nullptr;
+  common::StagedFile first_pass_file_;
   bool failed_ = false;
 };
 

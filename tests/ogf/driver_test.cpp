@@ -257,7 +257,8 @@ std::string console_through_line(const std::string& console, const std::string& 
 }
 
 // An I/O error on the source, wherever the walk meets it, ends the run with
-// the read failure instead of a damage line, keeping what came before it.
+// the read failure instead of a damage line, keeping the console lines that
+// came before it.
 TEST_F(DriverTest, SourceReadErrorEndsTheRunWithStatusOne) {
   ChunkBuilder b;
   b.header_v4();
@@ -301,13 +302,15 @@ TEST_F(DriverTest, SourceReadErrorEndsTheRunWithStatusOne) {
         << c.name;
   }
 
-  // Conversion mode replaces nothing: the destination is not made.
+  // In conversion mode the destination that was there before stays as it
+  // was, whatever the writer had written when the read failed.
   std::string dest = path("out.x");
+  ASSERT_TRUE(write_file(dest, std::string_view("earlier")));
   ToolRun r = run_failing_at(nested_texture_at + 8 + 1, dest.c_str());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.console, "X-Ray OGF v4 (type 0x01)\nh: 0x0401, \nh: 0x0401, OGF: cannot read the source file.\n");
   EXPECT_EQ(writer.calls, (std::vector<std::string>{"prologue", "texture wood"}));
-  EXPECT_FALSE(std::filesystem::exists(dest));
+  EXPECT_EQ(read_file(dest), "earlier");
 }
 
 TEST_F(DriverTest, SubChunkHeaderPastTheChildrenChunkIsReported) {

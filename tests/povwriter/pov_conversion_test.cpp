@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -122,14 +122,22 @@ TEST(VortanConversion, ManyMeshesLeaveNoFileOpen) {
   EXPECT_EQ(read_file("scene.pov"), expected);
 }
 
-TEST(VortanConversion, UnknownVersionLeavesNoFile) {
+// A run that fails after the prologue is written leaves the user's earlier
+// scene byte for byte, and nothing of its own.
+TEST(VortanConversion, UnknownVersionLeavesTheEarlierDestinationAsItWas) {
   ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
   ChunkBuilder b;
   b.begin_chunk(1).u8(5).u8(1).u16(0).end_chunk();
   mesh(b, V4, "stone", 1);
   ASSERT_TRUE(write_file("model.ogf", b.data()));
-  EXPECT_EQ(run_model_tool_captured(VORTAN_POV, {"model.ogf", "scene.pov"}).status, 1);
-  EXPECT_FALSE(std::filesystem::exists("scene.pov"));
+  ASSERT_TRUE(write_file("scene.pov", std::string_view("earlier\n")));
+  const ToolRun run = run_model_tool_captured(VORTAN_POV, {"model.ogf", "scene.pov"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(read_file("scene.pov"), "earlier\n");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"model.ogf", "scene.pov"}));
 }
 
 }  // namespace

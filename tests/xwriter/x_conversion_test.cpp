@@ -96,36 +96,32 @@ TEST(VortigConversion, MeshesOfBothVersionsBecomeConsecutiveMeshObjects) {
   }
 }
 
-TEST(VortigConversion, UnknownVersionLeavesNoFile) {
+// A run that fails after the prologue is written leaves the user's earlier
+// file byte for byte, and nothing of its own.
+TEST(VortigConversion, UnknownVersionLeavesTheEarlierDestinationAsItWas) {
   ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
   ChunkBuilder b;
   b.begin_chunk(1).u8(2).u8(1).u16(0).end_chunk();
   mesh(b, V4, "wood", 1, {0, 1, 1});
   ASSERT_TRUE(write_file("model.ogf", b.data()));
-  EXPECT_EQ(run_model_tool_captured(VORTIG_X, {"model.ogf", "model.x"}).status, 1);
-  EXPECT_EQ(directory_entries(), (std::set<std::string>{"model.ogf"}));
+  ASSERT_TRUE(write_file("model.x", std::string_view("earlier\n")));
+  const ToolRun run = run_model_tool_captured(VORTIG_X, {"model.ogf", "model.x"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(read_file("model.x"), "earlier\n");
+  EXPECT_EQ(directory_entries(), (std::set<std::string>{"model.ogf", "model.x"}));
 }
 
 // A temporary file that cannot be written (a directory of that name, which
 // fails even for root) fails the run with a message that names it; the
-// destination keeps everything else.
+// destination is not created.
 TEST(VortigConversion, TemporaryFileThatCannotBeWrittenFailsTheRun) {
-  const std::string normals_part =
-      "MeshNormals {\n 2;\n 0.000000;0.000000;1.000000;,\n 0.000000;1.000000;0.000000;;\n";
-  const std::string uv_part = "MeshTextureCoords {\n 2;\n 0.000000;1.000000;,\n 1.000000;0.000000;;\n";
-  const std::string material_part = texture_block(TEXTURE_DIR + "wood.dds");
-  struct Case {
-    const char* name;
-    const std::string& missing_part;
-  };
-  const Case cases[] = {{"material.tmp", material_part}, {"normales.tmp", normals_part}, {"uvcoords.tmp", uv_part}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const char* name : {"material.tmp", "normales.tmp", "uvcoords.tmp"}) {
+    SCOPED_TRACE(name);
     ScratchDirectory dir(ScratchDirectory::AS_WORKING_DIRECTORY);
     TextureFolder textures(TEXTURE_DIR, ".dds");
     SKIP_WITHOUT_TEXTURE_FOLDER(textures);
     ASSERT_TRUE(textures.create("wood", "DDS "));
-    std::filesystem::create_directory(c.name);
+    std::filesystem::create_directory(name);
     ChunkBuilder b;
     b.header_v4();
     mesh(b, V4, "wood", 1, {0, 1, 1});
@@ -134,9 +130,9 @@ TEST(VortigConversion, TemporaryFileThatCannotBeWrittenFailsTheRun) {
     const ToolRun run = run_model_tool_captured(VORTIG_X, {"model.ogf", "model.x"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.console, std::string("X-Ray OGF v4 (type 0x01)\nh: 0x0401, t=0x00000001, v=2, ") +
-                           "OGF: cannot write the temporary file " + c.name + ".\n");
-    // A failed run replaces nothing.
+                           "OGF: cannot write the temporary file " + name + ".\n");
     EXPECT_FALSE(std::filesystem::exists("model.x"));
+    for (const std::string& entry : directory_entries()) EXPECT_NE(entry[0], '.') << entry;
   }
 }
 
