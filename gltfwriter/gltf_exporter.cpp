@@ -1,13 +1,10 @@
 #include "gltfwriter/gltf_exporter.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/ascii_case.h"
-#include "common/file_open.h"
 #include "common/output_file.h"
 #include "gltfwriter/gltf_document.h"
 #include "gltfwriter/gltf_scene.h"
@@ -58,19 +55,12 @@ class GltfConversion : public ogf::Conversion {
   std::filesystem::path model_folder_;
   std::vector<std::string> command_line_motions_;
   common::OutputFileSet files_;
-  std::FILE* dest_file_ = nullptr;  // held by files_ once created
+  std::FILE* dest_file_ = nullptr;  // held by files_
 };
 
 bool GltfConversion::open() {
-  // A file that is there already is only tried, and left as it is until
-  // the export has everything it writes; one that is not is created now.
-  struct stat st;
-  if (stat(dest_path_.c_str(), &st) == 0) {
-    std::FILE* file = common::open_file(dest_path_.c_str(), "ab");
-    if (file == nullptr) return false;
-    std::fclose(file);
-    return true;
-  }
+  // The file is written beside the destination and put in its place only
+  // when the export has everything it writes.
   dest_file_ = files_.open(dest_path_.c_str());
   return dest_file_ != nullptr;
 }
@@ -104,7 +94,6 @@ bool GltfConversion::finish(const ogf::Model& model, bool complete, common::Buff
 }
 
 bool GltfConversion::write(const GltfDocument& document, common::BufferedWriter& console) {
-  if (dest_file_ == nullptr) dest_file_ = files_.open(dest_path_.c_str());
   if (dest_file_ == nullptr) return false;
   std::vector<std::string> image_names;
   bool written;
@@ -132,7 +121,10 @@ bool GltfConversion::write(const GltfDocument& document, common::BufferedWriter&
     files_.discard_all();
     return false;
   }
-  if (!files_.keep_all()) return false;
+  if (!files_.keep_all()) {
+    for (const std::string& path : files_.replaced()) gltf_text::replaced_before_failure(console, path);
+    return false;
+  }
   for (std::size_t i = 0; i < document.image_count(); ++i) {
     if (binary_)
       gltf_text::texture_embedded(console, document.image_texture_name(i));

@@ -76,6 +76,13 @@ inline void texture_not_embeddable(Out& out, std::string_view name) {
   put_line(out, "glTF: texture ", name, " found, but this build cannot embed images; the material has no image\n");
 }
 // "glTF: the model has bones but no IK data for them; written without its skeleton\n"
+// "glTF: %s was replaced before the failure\n": the files of a .gltf are
+// put in place one by one; where one could not be, those already replaced
+// are named.
+inline void replaced_before_failure(Out& out, std::string_view path) {
+  put_line(out, "glTF: ", path, " was replaced before the failure\n");
+}
+
 inline constexpr std::string_view NO_IK_DATA =
     "glTF: the model has bones but no IK data for them; written without its skeleton\n";
 // "glTF: mesh %u: %u triangles name vertices it does not have; left out\n"
