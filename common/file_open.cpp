@@ -1,5 +1,7 @@
 #include "common/file_open.h"
 
+#include <sys/stat.h>
+
 #if defined(_WIN32)
 
 #include "common/windows_headers.h"
@@ -100,6 +102,18 @@ bool replace_file(const char* from, const char* to) { return std::rename(from, t
 #endif
 
 namespace common {
+
+std::FILE* open_regular_file(const char* path, std::uint64_t* size) {
+  std::FILE* file = open_file(path, "rb");
+  if (file == nullptr) return nullptr;
+  struct stat st;
+  if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::fclose(file);
+    return nullptr;
+  }
+  *size = static_cast<std::uint64_t>(st.st_size);
+  return file;
+}
 
 bool can_open_for_reading(const char* path) {
   std::FILE* file = open_file(path, "rb");

@@ -4,6 +4,7 @@
 // than MAX_PATH. Every file the tools open goes through here, from the
 // model reader to the image codecs.
 
+#include <cstdint>
 #include <cstdio>
 #if defined(_WIN32)
 #include <string>
@@ -15,6 +16,12 @@ std::FILE* open_file(const char* path, const char* mode);
 
 // True when the file at `path` can be opened for reading now.
 bool can_open_for_reading(const char* path);
+
+// Opens a regular file for reading, and gives its size: a source that the
+// readers seek in, and whose size bounds every payload they read. Null for
+// anything else (a folder, a device, a pipe) or a file that cannot be
+// opened.
+std::FILE* open_regular_file(const char* path, std::uint64_t* size);
 
 // Removes the file at `path` when it is a regular file; a folder, a device,
 // a pipe or a link (a symbolic link, or a reparse point on Windows) named

@@ -1,7 +1,5 @@
 #include "gltfwriter/motion_sources.h"
 
-#include <sys/stat.h>
-
 #include <optional>
 #include <string_view>
 
@@ -16,23 +14,22 @@ void MotionSources::read_file(const std::filesystem::path& path, const std::stri
   std::error_code error;
   const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
   if (!files_read_.insert((error ? path : canonical).string()).second) return;
-  std::FILE* file = common::open_file(path.string().c_str(), "rb");
-  if (file == nullptr) {
+  if (!common::can_open_for_reading(path.string().c_str())) {
     gltf_text::motion_file_not_found(console, shown_name);
     return;
   }
-  struct stat st;
   ogf::Model motion_file;
-  bool read = fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode);
+  std::uint64_t size = 0;
+  std::FILE* file = common::open_regular_file(path.string().c_str(), &size);
+  bool read = file != nullptr;
   if (read) {
     bool read_failed = false;
     bool has_motions = false;
     read = ogf::starts_like_motion_file(file, &read_failed) &&
-           ogf::read_motion_file(file, static_cast<std::uint64_t>(st.st_size), &motion_file, &has_motions) ==
-               ogf::MotionFileRead::OK &&
+           ogf::read_motion_file(file, size, &motion_file, &has_motions) == ogf::MotionFileRead::OK &&
            has_motions && motion_file.motion_params.has_value();
+    std::fclose(file);
   }
-  std::fclose(file);
   if (!read) {
     gltf_text::motion_file_unreadable(console, shown_name);
     return;

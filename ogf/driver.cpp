@@ -1,7 +1,5 @@
 #include "ogf/driver.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdint>
 #include <optional>
@@ -18,20 +16,6 @@ namespace {
 constexpr long VERSION_OFFSET = 8;
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_FAILED = 1;
-
-// The source must be a regular file: the walker seeks in it, and its size
-// bounds every payload that is read.
-std::FILE* open_source(const char* path, std::uint64_t* size) {
-  std::FILE* file = common::open_file(path, "rb");
-  if (file == nullptr) return nullptr;
-  struct stat st;
-  if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::fclose(file);
-    return nullptr;
-  }
-  *size = static_cast<std::uint64_t>(st.st_size);
-  return file;
-}
 
 enum class WalkEnd { DONE, UNKNOWN_VERSION, READ_FAILED };
 
@@ -206,7 +190,7 @@ int run_model_tool(int argc, char** argv, const ModelTool& tool, common::Buffere
     return EXIT_FAILED;
   }
   std::uint64_t source_size = 0;
-  std::FILE* source = open_source(argv[1], &source_size);
+  std::FILE* source = common::open_regular_file(argv[1], &source_size);
   if (source == nullptr) {
     console.put(tool.texts.cannot_read);
     console.flush();
