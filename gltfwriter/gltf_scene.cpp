@@ -65,7 +65,10 @@ bool GltfScene::build_skeleton(common::BufferedWriter& console) {
     std::size_t steps = 0;
     std::optional<std::uint32_t> at = parents_[i];
     while (at && *at != i && steps++ < bone_count) at = parents_[*at];
-    if (at) parents_[i] = std::nullopt;
+    // A chain that runs into a cycle of other bones ends the loop by its
+    // count; the bone keeps its parent, and the cycle is broken at its own
+    // first bone.
+    if (at && *at == i) parents_[i] = std::nullopt;
   }
   return true;
 }

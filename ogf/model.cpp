@@ -13,7 +13,7 @@ constexpr double QUAT_PART_SCALE = 32767.0;
 
 template <std::size_t N>
 std::array<float, N> to_array(const float (&values)[N]) {
-  std::array<float, N> out;
+  std::array<float, N> out{};
   std::copy(std::begin(values), std::end(values), out.begin());
   return out;
 }
