@@ -16,6 +16,14 @@ void read_chunk_v3(DecoderState& state, std::uint32_t chunk_id, ChunkSource& pay
 void read_chunk_motion_file(DecoderState& state, std::uint32_t chunk_id, ChunkSource& payload,
                             RecordListener& listener);
 
+// ---- the chunks both versions share, read and handed on ----
+
+// The texture chunk; nothing when the source fails.
+void read_texture_chunk(ChunkSource& payload, RecordListener& listener);
+// A bone names chunk; it sets the bone count of the chunks after it.
+void read_bone_names_chunk(DecoderState& state, std::uint32_t chunk_id, ChunkSource& payload,
+                           RecordListener& listener);
+
 // ---- geometry (geometry_chunks.cpp) ----
 
 inline constexpr std::uint32_t OGF_HEADER_SIZE = 44;

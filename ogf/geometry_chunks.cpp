@@ -118,4 +118,9 @@ LodChunk read_swidata(ChunkSource& payload) {
   return chunk;
 }
 
+void read_texture_chunk(ChunkSource& payload, RecordListener& listener) {
+  const TextureName texture = read_texture(payload);
+  if (!payload.read_failed()) listener.on_texture(texture);
+}
+
 }  // namespace ogf

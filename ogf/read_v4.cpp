@@ -12,11 +12,7 @@ void read_chunk_v4(DecoderState& state, std::uint32_t chunk_id, ChunkSource& pay
       if (!payload.read_failed()) listener.on_header_v4(header);
       return;
     }
-    case OGF_TEXTURE: {
-      const TextureName texture = read_texture(payload);
-      if (!payload.read_failed()) listener.on_texture(texture);
-      return;
-    }
+    case OGF_TEXTURE: return read_texture_chunk(payload, listener);
     case OGF_VERTICES: return listener.on_vertices(read_vertices(payload, chunk_id, 4));
     case OGF_INDICES: return listener.on_indices(read_indices(payload, chunk_id));
     case OGF_SWIDATA: {
@@ -24,11 +20,7 @@ void read_chunk_v4(DecoderState& state, std::uint32_t chunk_id, ChunkSource& pay
       if (!payload.read_failed()) listener.on_lods(lods);
       return;
     }
-    case OGF_S_BONE_NAMES: {
-      const BoneNamesChunk names = read_bone_names(payload, chunk_id);
-      if (!names.read_failed && names.head_present) state.bone_count = names.names.bone_count;
-      return listener.on_bone_names(names);
-    }
+    case OGF_S_BONE_NAMES: return read_bone_names_chunk(state, chunk_id, payload, listener);
     case OGF_S_MOTIONS: return listener.on_motions(read_motions(payload, state.bone_count));
     case OGF_S_SMPARAMS: return listener.on_motion_params(read_motion_params(payload));
     case OGF_S_IKDATA:

@@ -180,4 +180,11 @@ IkData read_ik_data(ChunkSource& payload, std::uint32_t chunk_id, const IkRecord
   return ik;
 }
 
+void read_bone_names_chunk(DecoderState& state, std::uint32_t chunk_id, ChunkSource& payload,
+                           RecordListener& listener) {
+  const BoneNamesChunk names = read_bone_names(payload, chunk_id);
+  if (!names.read_failed && names.head_present) state.bone_count = names.names.bone_count;
+  listener.on_bone_names(names);
+}
+
 }  // namespace ogf

@@ -41,11 +41,7 @@ void read_chunk_v3(DecoderState& state, std::uint32_t chunk_id, ChunkSource& pay
       if (!payload.read_failed()) listener.on_header_v3(header);
       return;
     }
-    case OGF_TEXTURE: {
-      const TextureName texture = read_texture(payload);
-      if (!payload.read_failed()) listener.on_texture(texture);
-      return;
-    }
+    case OGF_TEXTURE: return read_texture_chunk(payload, listener);
     case OGF3_BBOX: {
       const BboxV3 box = read_bbox_v3(payload);
       if (!payload.read_failed()) listener.on_bbox_v3(box);
@@ -53,11 +49,7 @@ void read_chunk_v3(DecoderState& state, std::uint32_t chunk_id, ChunkSource& pay
     }
     case OGF3_VCONTAINER: return listener.on_vertices(read_vertices(payload, chunk_id, 3));
     case OGF3_INDICES: return listener.on_indices(read_indices(payload, chunk_id));
-    case OGF3_S_BONE_NAMES: {
-      const BoneNamesChunk names = read_bone_names(payload, chunk_id);
-      if (!names.read_failed && names.head_present) state.bone_count = names.names.bone_count;
-      return listener.on_bone_names(names);
-    }
+    case OGF3_S_BONE_NAMES: return read_bone_names_chunk(state, chunk_id, payload, listener);
     case OGF3_S_IKDATA_0:
       return listener.on_ik_data(
           read_ik_data(payload, chunk_id, {.lead_in_bytes = 0, .joint_bytes = 60}, state.bone_count));
