@@ -759,8 +759,75 @@ void compress_dxt_block(const std::uint8_t* rgba, int mask, D3DFORMAT block_form
   pack_colour_block(best, transparent, block + colour_offset);
 }
 
-void decompress_dxt_block(const std::uint8_t* block, D3DFORMAT block_format, std::uint8_t* rgba) {
-  squish::Decompress(rgba, block, squish_flags(block_format));
+namespace {
+
+// The colour half of a block as hardware decodes it: entries between the
+// end points rounded to the nearest level (half up in the three-colour
+// mode, where the sum is even or odd).
+void decompress_colour_rounded(const std::uint8_t* colour_block, bool is_dxt1, std::uint8_t* rgba) {
+  const std::uint32_t c0 = colour_block[0] | colour_block[1] << 8;
+  const std::uint32_t c1 = colour_block[2] | colour_block[3] << 8;
+  const bool three_colour = is_dxt1 && c0 <= c1;
+  int palette[4][4];
+  for (int e = 0; e < 2; ++e) {
+    const std::uint32_t c = e == 0 ? c0 : c1;
+    palette[e][0] = expand_channel(static_cast<int>((c >> 11) & 31), 0);
+    palette[e][1] = expand_channel(static_cast<int>((c >> 5) & 63), 1);
+    palette[e][2] = expand_channel(static_cast<int>(c & 31), 2);
+    palette[e][3] = 255;
+  }
+  for (int k = 0; k < 3; ++k) {
+    const int e0 = palette[0][k], e1 = palette[1][k];
+    palette[2][k] = three_colour ? (e0 + e1 + 1) / 2 : (2 * e0 + e1 + 1) / 3;
+    palette[3][k] = three_colour ? 0 : (e0 + 2 * e1 + 1) / 3;
+  }
+  palette[2][3] = 255;
+  palette[3][3] = three_colour ? 0 : 255;
+  const std::uint32_t indices = static_cast<std::uint32_t>(colour_block[4]) | colour_block[5] << 8 |
+                                colour_block[6] << 16 | static_cast<std::uint32_t>(colour_block[7]) << 24;
+  for (int i = 0; i < 16; ++i) {
+    const int* entry = palette[(indices >> (2 * i)) & 3];
+    for (int k = 0; k < 4; ++k) rgba[4 * i + k] = static_cast<std::uint8_t>(entry[k]);
+  }
+}
+
+// DXT4/DXT5 alpha as hardware decodes it: the interpolated levels rounded
+// to the nearest.
+void decompress_alpha_rounded(const std::uint8_t* alpha_block, std::uint8_t* rgba) {
+  const int a0 = alpha_block[0], a1 = alpha_block[1];
+  int levels[8] = {a0, a1};
+  if (a0 > a1) {
+    for (int i = 1; i < 7; ++i) levels[1 + i] = ((7 - i) * a0 + i * a1 + 3) / 7;
+  } else {
+    for (int i = 1; i < 5; ++i) levels[1 + i] = ((5 - i) * a0 + i * a1 + 2) / 5;
+    levels[6] = 0;
+    levels[7] = 255;
+  }
+  std::uint64_t bits = 0;
+  for (int k = 0; k < 6; ++k) bits |= std::uint64_t{alpha_block[2 + k]} << (8 * k);
+  for (int i = 0; i < 16; ++i) rgba[4 * i + 3] = static_cast<std::uint8_t>(levels[(bits >> (3 * i)) & 7]);
+}
+
+}  // namespace
+
+void decompress_dxt_block(const std::uint8_t* block, D3DFORMAT block_format, std::uint8_t* rgba,
+                          DxtInterpolation interpolation) {
+  if (interpolation == DxtInterpolation::TRUNCATED) {
+    squish::Decompress(rgba, block, squish_flags(block_format));
+    return;
+  }
+  const bool is_dxt1 = block_format == D3DFMT_DXT1;
+  decompress_colour_rounded(block + (is_dxt1 ? 0 : 8), is_dxt1, rgba);
+  if (is_dxt1) return;
+  if (squish_flags(block_format) == squish::kDxt5) {
+    decompress_alpha_rounded(block, rgba);
+  } else {
+    // DXT2/DXT3 alpha is four bits a pixel, stored whole: nothing to round.
+    for (int i = 0; i < 16; ++i) {
+      const int nibble = (block[i / 2] >> (4 * (i % 2))) & 15;
+      rgba[4 * i + 3] = static_cast<std::uint8_t>(nibble * 17);
+    }
+  }
 }
 
 void compress_dxt_level(const std::uint8_t* pixels, D3DFORMAT pixels_format, std::uint32_t width,
@@ -797,7 +864,7 @@ void compress_dxt_level(const std::uint8_t* pixels, D3DFORMAT pixels_format, std
 
 void decompress_dxt_level(D3DFORMAT block_format, const std::uint8_t* blocks, std::uint32_t width,
                           std::uint32_t height, D3DFORMAT pixels_format, std::uint8_t* pixels,
-                          unsigned thread_count) {
+                          unsigned thread_count, DxtInterpolation interpolation) {
   const std::uint32_t block_bytes = bytes_per_block(block_format);
   const std::uint32_t row_blocks = blocks_across(width);
   const bool swap_red_blue = pixels_format == D3DFMT_A8R8G8B8;
@@ -806,7 +873,7 @@ void decompress_dxt_level(D3DFORMAT block_format, const std::uint8_t* blocks, st
     const std::uint8_t* block = blocks + std::size_t{row} * row_blocks * block_bytes;
     const std::uint32_t by = 4 * row;
     for (std::uint32_t bx = 0; bx < width; bx += 4, block += block_bytes) {
-      decompress_dxt_block(block, block_format, rgba);
+      decompress_dxt_block(block, block_format, rgba, interpolation);
       for (std::uint32_t py = 0; py < 4 && by + py < height; ++py) {
         for (std::uint32_t px = 0; px < 4 && bx + px < width; ++px) {
           const std::uint8_t* in = rgba + 4 * (4 * py + px);
