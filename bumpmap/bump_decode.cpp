@@ -162,21 +162,36 @@ std::string correction_path_of(const std::string& bump_path) {
   return bump_path + "#.dds";
 }
 
-DecodeResult decode_bump_files(const std::string& bump_path, YAxis y_axis, DecodedBump& decoded) {
+namespace {
+
+DecodeResult read_and_decode(const std::string& bump_path, const std::string& correction_path,
+                             bool correction_may_be_absent, YAxis y_axis, DecodedBump& decoded) {
   decoded = DecodedBump{};
   imagecodec::ImageInfo info;
   Image bump;
   if (imagecodec::ReadError error = imagecodec::read_image_file(bump_path.c_str(), info, &bump);
       error != imagecodec::ReadError::NONE)
     return {DecodeError::BUMP_UNREADABLE, error};
-  const std::string correction_path = correction_path_of(bump_path);
+  if (correction_path.empty()) return decode_bump_pair(bump, nullptr, y_axis, decoded);
   Image correction;
   imagecodec::ReadError error = imagecodec::read_image_file(correction_path.c_str(), info, &correction);
   std::error_code ignored;
-  if (error == imagecodec::ReadError::CANNOT_OPEN_FILE && !std::filesystem::exists(correction_path, ignored))
+  if (error == imagecodec::ReadError::CANNOT_OPEN_FILE && correction_may_be_absent &&
+      !std::filesystem::exists(correction_path, ignored))
     return decode_bump_pair(bump, nullptr, y_axis, decoded);
   if (error != imagecodec::ReadError::NONE) return {DecodeError::CORRECTION_UNREADABLE, error};
   return decode_bump_pair(bump, &correction, y_axis, decoded);
+}
+
+}  // namespace
+
+DecodeResult decode_bump_files(const std::string& bump_path, YAxis y_axis, DecodedBump& decoded) {
+  return read_and_decode(bump_path, correction_path_of(bump_path), true, y_axis, decoded);
+}
+
+DecodeResult decode_bump_files(const std::string& bump_path, const std::string& correction_path, YAxis y_axis,
+                               DecodedBump& decoded) {
+  return read_and_decode(bump_path, correction_path, false, y_axis, decoded);
 }
 
 }  // namespace bumpmap

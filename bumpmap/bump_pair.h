@@ -76,6 +76,10 @@ std::string correction_path_of(const std::string& bump_path);
 // (correction_path_of), and decodes them. A missing _bump# is not an
 // error: `corrected` says so.
 DecodeResult decode_bump_files(const std::string& bump_path, YAxis y_axis, DecodedBump& decoded);
+// The same with the _bump# named (as a lookup finds it, whatever its
+// case); an empty `correction_path` decodes the _bump alone.
+DecodeResult decode_bump_files(const std::string& bump_path, const std::string& correction_path, YAxis y_axis,
+                               DecodedBump& decoded);
 
 // ---------------------------------------------------------------------------
 // Encoding.
