@@ -108,6 +108,8 @@ DecodeResult decode_bump_pair(const Image& bump, const Image* correction, YAxis 
     std::vector<float> fix;
     if (correction != nullptr) fix = correction_at_bump_texels(correction_rgba, width, height, &decoded.correction_resampled);
     decoded.corrected = correction != nullptr;
+    decoded.correction_width = correction_rgba.width;
+    decoded.correction_height = correction_rgba.height;
     for (ImageLevel* level : {&decoded.normal, &decoded.gloss, &decoded.height}) {
       level->width = width;
       level->height = height;

@@ -45,6 +45,7 @@ struct DecodedBump {
   // True when the _bump# had another size and was sampled bilinearly at
   // the _bump's texel centres.
   bool correction_resampled = false;
+  std::uint32_t correction_width = 0, correction_height = 0;  // the _bump#'s top level, when there is one
   // Texels whose two terms added up to a zero vector: written as (0, 0, 1).
   std::uint64_t zero_normals = 0;
 };
