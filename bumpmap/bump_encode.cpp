@@ -7,15 +7,13 @@
 // (encode_pair_block says how they are chosen together).
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "bumpmap/bump_pair.h"
+#include "bumpmap/rows.h"
 #include "common/output_file.h"
 #include "imagecodec/dxt.h"
 #include "imagecodec/formats.h"
@@ -116,6 +114,8 @@ std::vector<std::uint8_t> next_grey(const std::vector<std::uint8_t>& above, std:
 // Decoding is hardware's (DxtInterpolation::ROUNDED) throughout.
 
 constexpr D3DFORMAT DXT5 = D3DFMT_DXT5;
+constexpr imagecodec::DxtEffort BUMP_EFFORT = imagecodec::DxtEffort::QUICK;
+constexpr imagecodec::DxtEffort CORRECTION_EFFORT = imagecodec::DxtEffort::QUICK;
 
 // The decoded values of a 5-bit (red, blue) and a 6-bit (green) end point
 // next to 127.5: 15 and 16, 31 and 32.
@@ -185,7 +185,7 @@ void encode_pair_block(const BlockWanted& wanted, std::uint8_t* bump_block, std:
     rgba[4 * i + 2] = to_byte(wanted.target[i][1] - (static_cast<float>(neutral[1]) - 127.5f));
     rgba[4 * i + 3] = to_byte(wanted.target[i][0] - (static_cast<float>(neutral[0]) - 127.5f));
   }
-  imagecodec::compress_dxt_block(rgba, wanted.mask, DXT5, bump_block);
+  imagecodec::compress_dxt_block(rgba, wanted.mask, DXT5, bump_block, BUMP_EFFORT);
   std::uint8_t bump[64];
   imagecodec::decompress_dxt_block(bump_block, DXT5, bump, imagecodec::DxtInterpolation::ROUNDED);
   // The _bump's part of each texel's sum, x, y, z.
@@ -214,7 +214,7 @@ void encode_pair_block(const BlockWanted& wanted, std::uint8_t* bump_block, std:
     }
     rgba[4 * i + 3] = wanted.height[i];
   }
-  imagecodec::compress_dxt_block(rgba, wanted.mask, DXT5, correction_block);
+  imagecodec::compress_dxt_block(rgba, wanted.mask, DXT5, correction_block, CORRECTION_EFFORT);
   int palette[4][3];
   colour_palette(correction_block + 8, palette);
   std::uint32_t indices = 0;
@@ -246,26 +246,6 @@ void encode_pair_block(const BlockWanted& wanted, std::uint8_t* bump_block, std:
   } else {
     for (int k = 0; k < 4; ++k) colour[4 + k] = static_cast<std::uint8_t>(indices >> (8 * k));
   }
-}
-
-// Runs work(row) for every row below row_count on up to thread_count
-// threads, the calling one among them.
-template <typename Work>
-void for_each_row(std::uint32_t row_count, unsigned thread_count, const Work& work) {
-  std::atomic<std::uint32_t> next{0};
-  auto worker = [&] {
-    for (std::uint32_t row; (row = next.fetch_add(1, std::memory_order_relaxed)) < row_count;) work(row);
-  };
-  std::vector<std::thread> helpers;
-  for (unsigned t = 1; t < std::min<unsigned>(thread_count, row_count); ++t) {
-    try {
-      helpers.emplace_back(worker);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  worker();
-  for (std::thread& helper : helpers) helper.join();
 }
 
 void encode_level(const WantedLevel& wanted, ImageLevel& bump, ImageLevel& correction) {

@@ -35,20 +35,40 @@ bool read_image(const std::string& path, imagecodec::Image& image, Console& cons
   return false;
 }
 
-// Writes files of bytes as one set: all of them, or none.
-bool write_set(const std::vector<std::string>& paths, const std::vector<const std::vector<std::uint8_t>*>& contents,
-               Console& console) {
+// Writes the three images as one set of PNG files: all of them, or none.
+// The normal map is the largest: it is compressed on this thread while a
+// second one compresses the two grey images.
+bool write_pngs(const std::vector<std::string>& paths, const bumpmap::DecodedBump& decoded, Console& console) {
   common::OutputFileSet files;
-  for (std::size_t f = 0; f < paths.size(); ++f) {
-    std::FILE* stream = files.open(paths[f].c_str());
-    if (stream == nullptr) {
+  std::FILE* streams[3];
+  for (std::size_t f = 0; f < 3; ++f) {
+    streams[f] = files.open(paths[f].c_str());
+    if (streams[f] == nullptr) {
       files.discard_all();
       text::cannot_create(console.err, paths[f]);
       return false;
     }
-    if (std::fwrite(contents[f]->data(), 1, contents[f]->size(), stream) != contents[f]->size()) {
+  }
+  imagecodec::WriteError results[3] = {};
+  auto write_greys = [&] {
+    results[1] = imagecodec::write_png(decoded.gloss, D3DFMT_L8, streams[1]);
+    results[2] = imagecodec::write_png(decoded.height, D3DFMT_L8, streams[2]);
+  };
+  std::thread greys;
+  try {
+    greys = std::thread(write_greys);
+  } catch (const std::system_error&) {
+    write_greys();
+  }
+  results[0] = imagecodec::write_png(decoded.normal, D3DFMT_A8R8G8B8, streams[0]);
+  if (greys.joinable()) greys.join();
+  for (std::size_t f = 0; f < 3; ++f) {
+    if (results[f] != imagecodec::WriteError::NONE) {
       files.discard_all();
-      text::write_failed(console.err, paths[f]);
+      if (results[f] == imagecodec::WriteError::OUT_OF_MEMORY)
+        console.err.put(text::OUT_OF_MEMORY);
+      else
+        text::write_failed(console.err, paths[f]);
       return false;
     }
   }
@@ -105,31 +125,8 @@ int run_bump_decode(const Arguments& arguments, Console& console) {
                                decoded.normal.height);
   if (decoded.zero_normals > 0) text::zero_normals(console.err, decoded.zero_normals);
 
-  // The normal map is the largest file: it is encoded on this thread while
-  // a second one encodes the two grey images.
-  std::vector<std::uint8_t> normal_png, gloss_png, height_png;
-  imagecodec::WriteError grey_error = imagecodec::WriteError::NONE;
-  imagecodec::WriteError normal_error;
-  {
-    std::thread greys;
-    auto encode_greys = [&] {
-      grey_error = imagecodec::encode_grey_png(decoded.gloss, gloss_png);
-      if (grey_error == imagecodec::WriteError::NONE) grey_error = imagecodec::encode_grey_png(decoded.height, height_png);
-    };
-    try {
-      greys = std::thread(encode_greys);
-    } catch (const std::system_error&) {
-      encode_greys();
-    }
-    normal_error = imagecodec::encode_png(decoded.normal, normal_png);
-    if (greys.joinable()) greys.join();
-  }
-  if (normal_error != imagecodec::WriteError::NONE || grey_error != imagecodec::WriteError::NONE) {
-    console.err.put(text::OUT_OF_MEMORY);
-    return EXIT_NOT_WRITTEN;
-  }
   const std::vector<std::string> paths = {prefix + "_normal.png", prefix + "_gloss.png", prefix + "_height.png"};
-  if (!write_set(paths, {&normal_png, &gloss_png, &height_png}, console)) return EXIT_NOT_WRITTEN;
+  if (!write_pngs(paths, decoded, console)) return EXIT_NOT_WRITTEN;
   text::wrote_three(console.out, paths[0], paths[1], paths[2], decoded.normal.width, decoded.normal.height);
   return EXIT_DONE;
 }

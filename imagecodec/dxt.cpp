@@ -253,7 +253,9 @@ void cut_in_two(const FitPixels& pixels, const float t[16], ColourLine& line) {
 
 // The axis comes from power iteration on the covariance, started from its
 // row of largest variance.
-ColourLine principal_line(const FitPixels& pixels) {
+// The two groups (low_mean, high_mean) are found only when `with_groups`:
+// the quick fit has no start from them.
+ColourLine principal_line(const FitPixels& pixels, bool with_groups = true) {
   ColourLine line;
   for (int p = 0; p < pixels.count; ++p)
     for (int c = 0; c < 3; ++c) line.mean[c] += pixels.colour[c][p];
@@ -292,7 +294,7 @@ ColourLine principal_line(const FitPixels& pixels) {
     line.t_low = std::min(line.t_low, t[p]);
     line.t_high = std::max(line.t_high, t[p]);
   }
-  cut_in_two(pixels, t, line);
+  if (with_groups) cut_in_two(pixels, t, line);
   return line;
 }
 
@@ -468,12 +470,18 @@ constexpr Span FOUR_COLOUR_SPANS[] = {{0.0f, 1.0f}, {1.0f / 3.0f, 2.0f / 3.0f}, 
 constexpr Span THREE_COLOUR_SPANS[] = {{0.0f, 1.0f}, {0.0f, 0.5f}, {0.5f, 1.0f}};
 constexpr int MAX_STARTS = 6;
 
-ColourCandidate fit_colours(const FitPixels& pixels, const ColourLine& line, bool three_colour) {
+// A quick fit keeps the first span (the colours' whole extent) and the flat
+// start, and refines the better of them this many rounds.
+constexpr int QUICK_REFINE_ROUNDS = 2;
+
+ColourCandidate fit_colours(const FitPixels& pixels, const ColourLine& line, bool three_colour,
+                            DxtEffort effort = DxtEffort::THOROUGH) {
   static const MiddleEntryTable middle_entries;
   ColourCandidate starts[MAX_STARTS];
   int start_count = 0;
+  const bool quick = effort == DxtEffort::QUICK;
   const Span* spans = three_colour ? THREE_COLOUR_SPANS : FOUR_COLOUR_SPANS;
-  const int span_count = three_colour ? 3 : 4;
+  const int span_count = quick ? 1 : three_colour ? 3 : 4;
   for (int s = 0; s < span_count; ++s) {
     ColourCandidate& start = starts[start_count++];
     start.three_colour = three_colour;
@@ -484,11 +492,13 @@ ColourCandidate fit_colours(const FitPixels& pixels, const ColourLine& line, boo
       start.endpoint[1][c] = snap_to_grid(e1, c);
     }
   }
-  ColourCandidate& groups = starts[start_count++];
-  groups.three_colour = three_colour;
-  for (int c = 0; c < 3; ++c) {
-    groups.endpoint[0][c] = snap_to_grid(line.high_mean[c], c);
-    groups.endpoint[1][c] = snap_to_grid(line.low_mean[c], c);
+  if (!quick) {
+    ColourCandidate& groups = starts[start_count++];
+    groups.three_colour = three_colour;
+    for (int c = 0; c < 3; ++c) {
+      groups.endpoint[0][c] = snap_to_grid(line.high_mean[c], c);
+      groups.endpoint[1][c] = snap_to_grid(line.low_mean[c], c);
+    }
   }
   ColourCandidate& flat = starts[start_count++];
   flat.three_colour = three_colour;
@@ -503,7 +513,8 @@ ColourCandidate fit_colours(const FitPixels& pixels, const ColourLine& line, boo
     refine_once(pixels, starts[s]);
     if (starts[s].error < starts[best].error) best = s;
   }
-  for (int round = 1; round < MAX_REFINE_ROUNDS && starts[best].error > 0; ++round)
+  const int rounds = quick ? QUICK_REFINE_ROUNDS : MAX_REFINE_ROUNDS;
+  for (int round = 1; round < rounds && starts[best].error > 0; ++round)
     if (!refine_once(pixels, starts[best])) break;
   return starts[best];
 }
@@ -719,7 +730,8 @@ unsigned dxt_thread_count(std::uint32_t width, std::uint32_t height) {
   return static_cast<unsigned>(std::max<std::uint64_t>(1, std::min<std::uint64_t>({by_work, cores, MAX_DXT_THREADS})));
 }
 
-void compress_dxt_block(const std::uint8_t* rgba, int mask, D3DFORMAT block_format, std::uint8_t* block) {
+void compress_dxt_block(const std::uint8_t* rgba, int mask, D3DFORMAT block_format, std::uint8_t* block,
+                        DxtEffort effort) {
   const bool is_dxt1 = block_format == D3DFMT_DXT1;
   bool transparent[16] = {}, fitted[16] = {};
   for (int i = 0; i < 16; ++i) {
@@ -746,14 +758,14 @@ void compress_dxt_block(const std::uint8_t* rgba, int mask, D3DFORMAT block_form
     return;
   }
   if (!is_dxt1) compress_alpha(rgba, mask, block_format, block);
-  const ColourLine line = principal_line(pixels);
+  const ColourLine line = principal_line(pixels, effort == DxtEffort::THOROUGH);
   // DXT1 blocks with transparent pixels have only the three-colour mode;
   // opaque DXT1 blocks take the better mode; DXT3 and DXT5 colour always
   // decodes as four colours.
   ColourCandidate best;
-  if (!any_transparent) best = fit_colours(pixels, line, false);
+  if (!any_transparent) best = fit_colours(pixels, line, false, effort);
   if (is_dxt1 && best.error > 0) {
-    ColourCandidate three = fit_colours(pixels, line, true);
+    ColourCandidate three = fit_colours(pixels, line, true, effort);
     if (three.error < best.error) best = three;
   }
   pack_colour_block(best, transparent, block + colour_offset);

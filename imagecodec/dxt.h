@@ -47,12 +47,24 @@ void decompress_dxt_level(D3DFORMAT block_format, const std::uint8_t* blocks, st
                           std::uint32_t height, D3DFORMAT pixels_format, std::uint8_t* pixels,
                           unsigned thread_count = 0, DxtInterpolation interpolation = DxtInterpolation::TRUNCATED);
 
+// How hard the colour fit of a block of fresh colours tries. THOROUGH, what
+// every level operation uses, refines six starts and the best of them for
+// up to eight rounds. QUICK refines two starts (the colours' whole extent
+// along their principal axis, and a flat start) for two rounds, in about a
+// third of the time: for callers that choose the indices again themselves,
+// by a measure of their own (the bump map encoder's correction texture).
+enum class DxtEffort {
+  THOROUGH,
+  QUICK,
+};
+
 // One block: `rgba` holds its 16 pixels row by row, 4 bytes each in red,
 // green, blue, alpha order; bit i of `mask` (pixel i = 4 * row + column)
 // says whether pixel i takes part. `block` receives
 // bytes_per_block(block_format) bytes. In DXT1, pixels of alpha below 128
 // become transparent black and the others opaque.
-void compress_dxt_block(const std::uint8_t* rgba, int mask, D3DFORMAT block_format, std::uint8_t* block);
+void compress_dxt_block(const std::uint8_t* rgba, int mask, D3DFORMAT block_format, std::uint8_t* block,
+                        DxtEffort effort = DxtEffort::THOROUGH);
 void decompress_dxt_block(const std::uint8_t* block, D3DFORMAT block_format, std::uint8_t* rgba,
                           DxtInterpolation interpolation = DxtInterpolation::TRUNCATED);
 

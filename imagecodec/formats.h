@@ -78,8 +78,11 @@ WriteError write_png(const ImageLevel& level, const char* path);
 // The same PNG file into memory: `bytes` holds the whole file, or nothing
 // after a refusal.
 WriteError encode_png(const ImageLevel& level, std::vector<std::uint8_t>& bytes);
-// A grey PNG (8-bit, colour type 0) of an L8 level, into memory.
-WriteError encode_grey_png(const ImageLevel& level, std::vector<std::uint8_t>& bytes);
+// An A8R8G8B8 level as write_png writes it, or an L8 level as a grey PNG,
+// into a stream that the caller holds (one file of a
+// common::OutputFileSet): INVALID_IMAGE, with nothing written, for another
+// format or a level that does not match its sides.
+WriteError write_png(const ImageLevel& level, D3DFORMAT format, std::FILE* stream);
 
 // True when the file opens with the start-of-image marker and the first byte of the next marker.
 bool has_jpeg_signature(FileBytes file);

@@ -357,31 +357,30 @@ WriteError write_png(const ImageLevel& level, const char* path) {
   return keep_written_file(file);
 }
 
-namespace {
-
-WriteError encode_png_as(const ImageLevel& level, D3DFORMAT format, std::vector<std::uint8_t>& bytes) {
+WriteError encode_png(const ImageLevel& level, std::vector<std::uint8_t>& bytes) {
   bytes.clear();
-  if (!is_whole_level(level, format)) return WriteError::INVALID_IMAGE;
+  if (!is_whole_level(level, D3DFMT_A8R8G8B8)) return WriteError::INVALID_IMAGE;
   PngWriteSession session;
   if (!session.ready()) return WriteError::OUT_OF_MEMORY;
   std::vector<png_bytep> rows;
-  if (!row_pointers(level, rows, format)) return WriteError::OUT_OF_MEMORY;
-  const PngLayout layout = format == D3DFMT_L8 ? PngLayout::GREY : colour_layout(level);
-  if (!write_guarded(session, level, layout, rows.data(), nullptr, &bytes)) {
+  if (!row_pointers(level, rows)) return WriteError::OUT_OF_MEMORY;
+  if (!write_guarded(session, level, colour_layout(level), rows.data(), nullptr, &bytes)) {
     bytes.clear();
     return WriteError::WRITE_FAILED;
   }
   return WriteError::NONE;
 }
 
-}  // namespace
-
-WriteError encode_png(const ImageLevel& level, std::vector<std::uint8_t>& bytes) {
-  return encode_png_as(level, D3DFMT_A8R8G8B8, bytes);
-}
-
-WriteError encode_grey_png(const ImageLevel& level, std::vector<std::uint8_t>& bytes) {
-  return encode_png_as(level, D3DFMT_L8, bytes);
+WriteError write_png(const ImageLevel& level, D3DFORMAT format, std::FILE* stream) {
+  if ((format != D3DFMT_A8R8G8B8 && format != D3DFMT_L8) || !is_whole_level(level, format))
+    return WriteError::INVALID_IMAGE;
+  PngWriteSession session;
+  if (!session.ready()) return WriteError::OUT_OF_MEMORY;
+  std::vector<png_bytep> rows;
+  if (!row_pointers(level, rows, format)) return WriteError::OUT_OF_MEMORY;
+  const PngLayout layout = format == D3DFMT_L8 ? PngLayout::GREY : colour_layout(level);
+  if (!write_guarded(session, level, layout, rows.data(), stream, nullptr)) return WriteError::WRITE_FAILED;
+  return std::fflush(stream) == 0 ? WriteError::NONE : WriteError::WRITE_FAILED;
 }
 
 }  // namespace imagecodec
