@@ -7,6 +7,10 @@
 // FOLDER/bench_bump#.dds (every level) through the library, printing the
 // mean angular errors of the top level.
 //   bump_make_inputs FOLDER [--pair]
+// With --picture it writes instead a small smooth pair, 256x256 rivets on
+// a rippled plate, as FOLDER/plate_bump.dds and FOLDER/plate_bump#.dds:
+// decoded by fictor, the picture of README.md (docs/plate_normal.png).
+//   bump_make_inputs FOLDER --picture
 
 #include <cmath>
 #include <cstdint>
@@ -49,9 +53,49 @@ bool write(const ImageLevel& level, const std::string& path) {
 
 }  // namespace
 
+// The picture's pair: a plate with soft ripples and a grid of rivets.
+int write_picture(const std::string& folder) {
+  constexpr std::uint32_t side = 256;
+  ImageLevel normal{side, side, std::vector<std::uint8_t>(std::size_t{side} * side * 4)};
+  ImageLevel gloss{side, side, std::vector<std::uint8_t>(std::size_t{side} * side * 4)};
+  for (std::uint32_t y = 0; y < side; ++y) {
+    for (std::uint32_t x = 0; x < side; ++x) {
+      double dx = 0.15 * std::cos(x * 0.09 + y * 0.02), dy = 0.1 * std::sin(y * 0.07);
+      // Rivets: domes of radius 12 every 64 texels.
+      const double rx = static_cast<double>(x % 64) - 31.5, ry = static_cast<double>(y % 64) - 31.5;
+      const double r2 = rx * rx + ry * ry;
+      bool rivet = r2 < 144.0;
+      if (rivet) {
+        const double h = std::sqrt(169.0 - r2);
+        dx += rx / h;
+        dy += ry / h;
+      }
+      const double length = std::sqrt(dx * dx + dy * dy + 1);
+      std::uint8_t* n = &normal.pixels[(std::size_t{y} * side + x) * 4];
+      n[0] = to_byte(1 / length);
+      n[1] = to_byte(-dy / length);  // "+Y up": the picture's top is +y
+      n[2] = to_byte(dx / length);
+      n[3] = 255;
+      std::uint8_t* g = &gloss.pixels[(std::size_t{y} * side + x) * 4];
+      g[0] = g[1] = g[2] = rivet ? 230 : 90;
+      g[3] = 255;
+    }
+  }
+  imagecodec::Image normal_image{D3DFMT_A8R8G8B8, {normal}}, gloss_image{D3DFMT_A8R8G8B8, {gloss}};
+  bumpmap::EncodedBump encoded;
+  if (bumpmap::encode_bump_pair(normal_image, &gloss_image, nullptr, bumpmap::YAxis::UP, encoded) !=
+          bumpmap::EncodeError::NONE ||
+      bumpmap::write_bump_pair(encoded, folder + "/plate_bump").error != bumpmap::WriteError::NONE) {
+    std::fprintf(stderr, "cannot encode or write the pair\n");
+    return 1;
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[2], "--picture") == 0) return write_picture(argv[1]);
   if (argc < 2 || (argc == 3 && std::strcmp(argv[2], "--pair") != 0) || argc > 3) {
-    std::fprintf(stderr, "usage: bump_make_inputs FOLDER [--pair]\n");
+    std::fprintf(stderr, "usage: bump_make_inputs FOLDER [--pair | --picture]\n");
     return 2;
   }
   const std::string folder = argv[1];
