@@ -75,7 +75,7 @@ inline void usage_error(Out& err, std::string_view where, std::string_view what,
   err.put(where);
   err.put(": ");
   err.put(what);
-  err.put(detail);
+  if (!detail.empty()) err.put(detail);
   err.put("\nRun '");
   err.put(where);
   err.put(" --help' for its usage.\n");
