@@ -99,5 +99,8 @@ inline constexpr std::string_view TRIANGLES_OUT_OF_RANGE = " triangles name vert
 inline constexpr std::string_view BONES_OUT_OF_RANGE =
     " vertices name bones the model does not have; they follow the bones they name that it has, or bone 0\n";
 inline constexpr std::string_view NOT_FINITE = " numbers are not finite; written as 0\n";
+// "glTF: mesh %u: %u tangents are zero, not finite or along the normal; made from the texture coordinates\n"
+inline constexpr std::string_view TANGENTS_REPLACED =
+    " tangents are zero, not finite or along the normal; made from the texture coordinates\n";
 
 }  // namespace gltfwriter::gltf_text
