@@ -39,6 +39,8 @@ void BufferedWriter::put_cstr(const char* text) {
 }
 
 void BufferedWriter::put_bytes(const void* data, std::size_t size) {
+  // An empty view may have no storage at all.
+  if (size == 0) return;
   if (size >= buffer_.size()) {
     drain();
     if (size > 0) last_drained_ = static_cast<const char*>(data)[size - 1];

@@ -103,15 +103,20 @@ bool replace_file(const char* from, const char* to) { return std::rename(from, t
 
 namespace common {
 
+bool regular_file_size(std::FILE* file, std::uint64_t* size) {
+  struct stat st;
+  if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  *size = static_cast<std::uint64_t>(st.st_size);
+  return true;
+}
+
 std::FILE* open_regular_file(const char* path, std::uint64_t* size) {
   std::FILE* file = open_file(path, "rb");
   if (file == nullptr) return nullptr;
-  struct stat st;
-  if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (!regular_file_size(file, size)) {
     std::fclose(file);
     return nullptr;
   }
-  *size = static_cast<std::uint64_t>(st.st_size);
   return file;
 }
 

@@ -17,10 +17,13 @@ std::FILE* open_file(const char* path, const char* mode);
 // True when the file at `path` can be opened for reading now.
 bool can_open_for_reading(const char* path);
 
-// Opens a regular file for reading, and gives its size: a source that the
-// readers seek in, and whose size bounds every payload they read. Null for
-// anything else (a folder, a device, a pipe) or a file that cannot be
-// opened.
+// The size of an open file when it is a regular file: a source that the
+// readers seek in, and whose size bounds every byte they read. False for
+// anything else (a folder, a device, a pipe).
+bool regular_file_size(std::FILE* file, std::uint64_t* size);
+
+// Opens a regular file for reading, and gives its size; null for anything
+// else, or a file that cannot be opened.
 std::FILE* open_regular_file(const char* path, std::uint64_t* size);
 
 // Removes the file at `path` when it is a regular file; a folder, a device,

@@ -14,22 +14,22 @@ void MotionSources::read_file(const std::filesystem::path& path, const std::stri
   std::error_code error;
   const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
   if (!files_read_.insert((error ? path : canonical).string()).second) return;
-  if (!common::can_open_for_reading(path.string().c_str())) {
+  std::FILE* file = common::open_file(path.string().c_str(), "rb");
+  if (file == nullptr) {
     gltf_text::motion_file_not_found(console, shown_name);
     return;
   }
   ogf::Model motion_file;
   std::uint64_t size = 0;
-  std::FILE* file = common::open_regular_file(path.string().c_str(), &size);
-  bool read = file != nullptr;
+  bool read = common::regular_file_size(file, &size);
   if (read) {
     bool read_failed = false;
     bool has_motions = false;
     read = ogf::starts_like_motion_file(file, &read_failed) &&
            ogf::read_motion_file(file, size, &motion_file, &has_motions) == ogf::MotionFileRead::OK &&
            has_motions && motion_file.motion_params.has_value();
-    std::fclose(file);
   }
+  std::fclose(file);
   if (!read) {
     gltf_text::motion_file_unreadable(console, shown_name);
     return;

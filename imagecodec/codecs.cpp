@@ -1,5 +1,6 @@
 #include "imagecodec/codecs.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -70,12 +71,13 @@ ReadError read_image(FileBytes file, ImageInfo& info, Image* image) {
 }
 
 ReadError read_image_file(const char* path, ImageInfo& info, Image* image) {
-  // Closed on every path, an allocation failure included.
+  // Closed on every path, an allocation failure included. Only a regular
+  // file has a size to trust: a folder opened for reading reports an end
+  // far past anything it holds.
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(common::open_file(path, "rb"), std::fclose);
   if (file == nullptr) return ReadError::CANNOT_OPEN_FILE;
-  long size = -1;
-  if (std::fseek(file.get(), 0, SEEK_END) == 0) size = std::ftell(file.get());
-  if (size < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) return ReadError::FILE_READ_FAILED;
+  std::uint64_t size = 0;
+  if (!common::regular_file_size(file.get(), &size) || size > SIZE_MAX) return ReadError::FILE_READ_FAILED;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
   if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return ReadError::FILE_READ_FAILED;
   file.reset();
