@@ -7,7 +7,9 @@
 // header: such files are refused as unsupported. Rows are taken as
 // tightly packed whatever the pitch field says, as D3DX writes them.
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "common/byte_cursor.h"
@@ -188,14 +190,18 @@ bool is_whole_chain(const Image& image) {
 
 }  // namespace
 
-WriteError write_dds(const Image& image, const char* path) {
+namespace {
+
+// The 128 bytes in front of the levels; INVALID_IMAGE for an image that a
+// DDS file cannot hold.
+WriteError make_dds_header(const Image& image, std::uint8_t (&header)[DDS_DATA_OFFSET]) {
   if (image.levels.empty() || !is_supported_format(image.format) || !is_whole_chain(image))
     return WriteError::INVALID_IMAGE;
   const ImageLevel& top = image.levels[0];
   auto level_count = static_cast<std::uint32_t>(image.levels.size());
   bool compressed = is_block_compressed(image.format);
 
-  std::uint8_t header[DDS_DATA_OFFSET] = {};
+  std::fill(std::begin(header), std::end(header), std::uint8_t{0});
   common::store_u32(header, DDS_MAGIC);
   common::store_u32(header + 4, DDS_HEADER_SIZE);
   std::uint32_t flags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT | DDSD_MIPMAPCOUNT |
@@ -226,15 +232,33 @@ WriteError write_dds(const Image& image, const char* path) {
   }
   std::uint32_t caps = DDSCAPS_TEXTURE | (level_count > 1 ? DDSCAPS_COMPLEX | DDSCAPS_MIPMAP : 0);
   common::store_u32(header + 108, caps);
+  return WriteError::NONE;
+}
 
-  common::OutputFile file;
-  if (!file.open(path)) return WriteError::CANNOT_CREATE_FILE;
-  if (std::fwrite(header, 1, sizeof header, file.stream()) != sizeof header) return WriteError::WRITE_FAILED;
+WriteError write_dds_bytes(const Image& image, const std::uint8_t (&header)[DDS_DATA_OFFSET], std::FILE* stream) {
+  if (std::fwrite(header, 1, sizeof header, stream) != sizeof header) return WriteError::WRITE_FAILED;
   for (const ImageLevel& level : image.levels) {
-    if (std::fwrite(level.pixels.data(), 1, level.pixels.size(), file.stream()) != level.pixels.size())
+    if (std::fwrite(level.pixels.data(), 1, level.pixels.size(), stream) != level.pixels.size())
       return WriteError::WRITE_FAILED;
   }
+  return WriteError::NONE;
+}
+
+}  // namespace
+
+WriteError write_dds(const Image& image, const char* path) {
+  std::uint8_t header[DDS_DATA_OFFSET];
+  if (WriteError refused = make_dds_header(image, header); refused != WriteError::NONE) return refused;
+  common::OutputFile file;
+  if (!file.open(path)) return WriteError::CANNOT_CREATE_FILE;
+  if (WriteError failed = write_dds_bytes(image, header, file.stream()); failed != WriteError::NONE) return failed;
   return keep_written_file(file);
+}
+
+WriteError write_dds(const Image& image, std::FILE* stream) {
+  std::uint8_t header[DDS_DATA_OFFSET];
+  if (WriteError refused = make_dds_header(image, header); refused != WriteError::NONE) return refused;
+  return write_dds_bytes(image, header, stream);
 }
 
 }  // namespace imagecodec

@@ -253,7 +253,9 @@ void cut_in_two(const FitPixels& pixels, const float t[16], ColourLine& line) {
 
 // The axis comes from power iteration on the covariance, started from its
 // row of largest variance.
-ColourLine principal_line(const FitPixels& pixels) {
+// The two groups (low_mean, high_mean) are found only when `with_groups`:
+// the quick fit has no start from them.
+ColourLine principal_line(const FitPixels& pixels, bool with_groups = true) {
   ColourLine line;
   for (int p = 0; p < pixels.count; ++p)
     for (int c = 0; c < 3; ++c) line.mean[c] += pixels.colour[c][p];
@@ -292,7 +294,7 @@ ColourLine principal_line(const FitPixels& pixels) {
     line.t_low = std::min(line.t_low, t[p]);
     line.t_high = std::max(line.t_high, t[p]);
   }
-  cut_in_two(pixels, t, line);
+  if (with_groups) cut_in_two(pixels, t, line);
   return line;
 }
 
@@ -468,12 +470,18 @@ constexpr Span FOUR_COLOUR_SPANS[] = {{0.0f, 1.0f}, {1.0f / 3.0f, 2.0f / 3.0f}, 
 constexpr Span THREE_COLOUR_SPANS[] = {{0.0f, 1.0f}, {0.0f, 0.5f}, {0.5f, 1.0f}};
 constexpr int MAX_STARTS = 6;
 
-ColourCandidate fit_colours(const FitPixels& pixels, const ColourLine& line, bool three_colour) {
+// A quick fit keeps the first span (the colours' whole extent) and the flat
+// start, and refines the better of them this many rounds.
+constexpr int QUICK_REFINE_ROUNDS = 2;
+
+ColourCandidate fit_colours(const FitPixels& pixels, const ColourLine& line, bool three_colour,
+                            DxtEffort effort = DxtEffort::THOROUGH) {
   static const MiddleEntryTable middle_entries;
   ColourCandidate starts[MAX_STARTS];
   int start_count = 0;
+  const bool quick = effort == DxtEffort::QUICK;
   const Span* spans = three_colour ? THREE_COLOUR_SPANS : FOUR_COLOUR_SPANS;
-  const int span_count = three_colour ? 3 : 4;
+  const int span_count = quick ? 1 : three_colour ? 3 : 4;
   for (int s = 0; s < span_count; ++s) {
     ColourCandidate& start = starts[start_count++];
     start.three_colour = three_colour;
@@ -484,11 +492,13 @@ ColourCandidate fit_colours(const FitPixels& pixels, const ColourLine& line, boo
       start.endpoint[1][c] = snap_to_grid(e1, c);
     }
   }
-  ColourCandidate& groups = starts[start_count++];
-  groups.three_colour = three_colour;
-  for (int c = 0; c < 3; ++c) {
-    groups.endpoint[0][c] = snap_to_grid(line.high_mean[c], c);
-    groups.endpoint[1][c] = snap_to_grid(line.low_mean[c], c);
+  if (!quick) {
+    ColourCandidate& groups = starts[start_count++];
+    groups.three_colour = three_colour;
+    for (int c = 0; c < 3; ++c) {
+      groups.endpoint[0][c] = snap_to_grid(line.high_mean[c], c);
+      groups.endpoint[1][c] = snap_to_grid(line.low_mean[c], c);
+    }
   }
   ColourCandidate& flat = starts[start_count++];
   flat.three_colour = three_colour;
@@ -503,7 +513,8 @@ ColourCandidate fit_colours(const FitPixels& pixels, const ColourLine& line, boo
     refine_once(pixels, starts[s]);
     if (starts[s].error < starts[best].error) best = s;
   }
-  for (int round = 1; round < MAX_REFINE_ROUNDS && starts[best].error > 0; ++round)
+  const int rounds = quick ? QUICK_REFINE_ROUNDS : MAX_REFINE_ROUNDS;
+  for (int round = 1; round < rounds && starts[best].error > 0; ++round)
     if (!refine_once(pixels, starts[best])) break;
   return starts[best];
 }
@@ -719,7 +730,8 @@ unsigned dxt_thread_count(std::uint32_t width, std::uint32_t height) {
   return static_cast<unsigned>(std::max<std::uint64_t>(1, std::min<std::uint64_t>({by_work, cores, MAX_DXT_THREADS})));
 }
 
-void compress_dxt_block(const std::uint8_t* rgba, int mask, D3DFORMAT block_format, std::uint8_t* block) {
+void compress_dxt_block(const std::uint8_t* rgba, int mask, D3DFORMAT block_format, std::uint8_t* block,
+                        DxtEffort effort) {
   const bool is_dxt1 = block_format == D3DFMT_DXT1;
   bool transparent[16] = {}, fitted[16] = {};
   for (int i = 0; i < 16; ++i) {
@@ -746,21 +758,88 @@ void compress_dxt_block(const std::uint8_t* rgba, int mask, D3DFORMAT block_form
     return;
   }
   if (!is_dxt1) compress_alpha(rgba, mask, block_format, block);
-  const ColourLine line = principal_line(pixels);
+  const ColourLine line = principal_line(pixels, effort == DxtEffort::THOROUGH);
   // DXT1 blocks with transparent pixels have only the three-colour mode;
   // opaque DXT1 blocks take the better mode; DXT3 and DXT5 colour always
   // decodes as four colours.
   ColourCandidate best;
-  if (!any_transparent) best = fit_colours(pixels, line, false);
+  if (!any_transparent) best = fit_colours(pixels, line, false, effort);
   if (is_dxt1 && best.error > 0) {
-    ColourCandidate three = fit_colours(pixels, line, true);
+    ColourCandidate three = fit_colours(pixels, line, true, effort);
     if (three.error < best.error) best = three;
   }
   pack_colour_block(best, transparent, block + colour_offset);
 }
 
-void decompress_dxt_block(const std::uint8_t* block, D3DFORMAT block_format, std::uint8_t* rgba) {
-  squish::Decompress(rgba, block, squish_flags(block_format));
+namespace {
+
+// The colour half of a block as hardware decodes it: entries between the
+// end points rounded to the nearest level (half up in the three-colour
+// mode, where the sum is even or odd).
+void decompress_colour_rounded(const std::uint8_t* colour_block, bool is_dxt1, std::uint8_t* rgba) {
+  const std::uint32_t c0 = colour_block[0] | colour_block[1] << 8;
+  const std::uint32_t c1 = colour_block[2] | colour_block[3] << 8;
+  const bool three_colour = is_dxt1 && c0 <= c1;
+  int palette[4][4];
+  for (int e = 0; e < 2; ++e) {
+    const std::uint32_t c = e == 0 ? c0 : c1;
+    palette[e][0] = expand_channel(static_cast<int>((c >> 11) & 31), 0);
+    palette[e][1] = expand_channel(static_cast<int>((c >> 5) & 63), 1);
+    palette[e][2] = expand_channel(static_cast<int>(c & 31), 2);
+    palette[e][3] = 255;
+  }
+  for (int k = 0; k < 3; ++k) {
+    const int e0 = palette[0][k], e1 = palette[1][k];
+    palette[2][k] = three_colour ? (e0 + e1 + 1) / 2 : (2 * e0 + e1 + 1) / 3;
+    palette[3][k] = three_colour ? 0 : (e0 + 2 * e1 + 1) / 3;
+  }
+  palette[2][3] = 255;
+  palette[3][3] = three_colour ? 0 : 255;
+  const std::uint32_t indices = static_cast<std::uint32_t>(colour_block[4]) | colour_block[5] << 8 |
+                                colour_block[6] << 16 | static_cast<std::uint32_t>(colour_block[7]) << 24;
+  for (int i = 0; i < 16; ++i) {
+    const int* entry = palette[(indices >> (2 * i)) & 3];
+    for (int k = 0; k < 4; ++k) rgba[4 * i + k] = static_cast<std::uint8_t>(entry[k]);
+  }
+}
+
+// DXT4/DXT5 alpha as hardware decodes it: the interpolated levels rounded
+// to the nearest.
+void decompress_alpha_rounded(const std::uint8_t* alpha_block, std::uint8_t* rgba) {
+  const int a0 = alpha_block[0], a1 = alpha_block[1];
+  int levels[8] = {a0, a1};
+  if (a0 > a1) {
+    for (int i = 1; i < 7; ++i) levels[1 + i] = ((7 - i) * a0 + i * a1 + 3) / 7;
+  } else {
+    for (int i = 1; i < 5; ++i) levels[1 + i] = ((5 - i) * a0 + i * a1 + 2) / 5;
+    levels[6] = 0;
+    levels[7] = 255;
+  }
+  std::uint64_t bits = 0;
+  for (int k = 0; k < 6; ++k) bits |= std::uint64_t{alpha_block[2 + k]} << (8 * k);
+  for (int i = 0; i < 16; ++i) rgba[4 * i + 3] = static_cast<std::uint8_t>(levels[(bits >> (3 * i)) & 7]);
+}
+
+}  // namespace
+
+void decompress_dxt_block(const std::uint8_t* block, D3DFORMAT block_format, std::uint8_t* rgba,
+                          DxtInterpolation interpolation) {
+  if (interpolation == DxtInterpolation::TRUNCATED) {
+    squish::Decompress(rgba, block, squish_flags(block_format));
+    return;
+  }
+  const bool is_dxt1 = block_format == D3DFMT_DXT1;
+  decompress_colour_rounded(block + (is_dxt1 ? 0 : 8), is_dxt1, rgba);
+  if (is_dxt1) return;
+  if (squish_flags(block_format) == squish::kDxt5) {
+    decompress_alpha_rounded(block, rgba);
+  } else {
+    // DXT2/DXT3 alpha is four bits a pixel, stored whole: nothing to round.
+    for (int i = 0; i < 16; ++i) {
+      const int nibble = (block[i / 2] >> (4 * (i % 2))) & 15;
+      rgba[4 * i + 3] = static_cast<std::uint8_t>(nibble * 17);
+    }
+  }
 }
 
 void compress_dxt_level(const std::uint8_t* pixels, D3DFORMAT pixels_format, std::uint32_t width,
@@ -797,7 +876,7 @@ void compress_dxt_level(const std::uint8_t* pixels, D3DFORMAT pixels_format, std
 
 void decompress_dxt_level(D3DFORMAT block_format, const std::uint8_t* blocks, std::uint32_t width,
                           std::uint32_t height, D3DFORMAT pixels_format, std::uint8_t* pixels,
-                          unsigned thread_count) {
+                          unsigned thread_count, DxtInterpolation interpolation) {
   const std::uint32_t block_bytes = bytes_per_block(block_format);
   const std::uint32_t row_blocks = blocks_across(width);
   const bool swap_red_blue = pixels_format == D3DFMT_A8R8G8B8;
@@ -806,7 +885,7 @@ void decompress_dxt_level(D3DFORMAT block_format, const std::uint8_t* blocks, st
     const std::uint8_t* block = blocks + std::size_t{row} * row_blocks * block_bytes;
     const std::uint32_t by = 4 * row;
     for (std::uint32_t bx = 0; bx < width; bx += 4, block += block_bytes) {
-      decompress_dxt_block(block, block_format, rgba);
+      decompress_dxt_block(block, block_format, rgba, interpolation);
       for (std::uint32_t py = 0; py < 4 && by + py < height; ++py) {
         for (std::uint32_t px = 0; px < 4 && bx + px < width; ++px) {
           const std::uint8_t* in = rgba + 4 * (4 * py + px);

@@ -20,6 +20,7 @@
 // `path`, then holds the file in a common::OutputFile, so that it leaves no
 // file behind when it refuses or fails (common/output_file.h).
 
+#include <cstdio>
 #include <span>
 #include <vector>
 
@@ -77,6 +78,11 @@ WriteError write_png(const ImageLevel& level, const char* path);
 // The same PNG file into memory: `bytes` holds the whole file, or nothing
 // after a refusal.
 WriteError encode_png(const ImageLevel& level, std::vector<std::uint8_t>& bytes);
+// An A8R8G8B8 level as write_png writes it, or an L8 level as a grey PNG,
+// into a stream that the caller holds (one file of a
+// common::OutputFileSet): INVALID_IMAGE, with nothing written, for another
+// format or a level that does not match its sides.
+WriteError write_png(const ImageLevel& level, D3DFORMAT format, std::FILE* stream);
 
 // True when the file opens with the start-of-image marker and the first byte of the next marker.
 bool has_jpeg_signature(FileBytes file);
@@ -90,6 +96,10 @@ bool has_dds_signature(FileBytes file);
 ReadError read_dds_info(FileBytes file, ImageInfo& info);
 ReadError read_dds(FileBytes file, Image& image);
 WriteError write_dds(const Image& image, const char* path);
+// The same file into a stream that the caller holds (one file of a
+// common::OutputFileSet): INVALID_IMAGE, with nothing written, for an image
+// that a DDS file cannot hold; WRITE_FAILED when a byte did not go out.
+WriteError write_dds(const Image& image, std::FILE* stream);
 
 // True when the file opens with "P", a digit 1 to 7 and whitespace or a comment: the whole Netpbm family, whose
 // variants the reader tells apart.

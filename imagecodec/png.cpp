@@ -295,8 +295,11 @@ void append_to_memory(png_structp png, png_bytep data, png_size_t length) {
 }
 void flush_memory(png_structp) {}
 
+// What the rows given to libpng hold and what the file stores.
+enum class PngLayout { RGB_FROM_BGRA, RGBA_FROM_BGRA, GREY };
+
 // Writes to the file, or to memory when file is null.
-bool write_guarded(PngWriteSession& session, const ImageLevel& level, bool opaque, png_bytepp rows,
+bool write_guarded(PngWriteSession& session, const ImageLevel& level, PngLayout layout, png_bytepp rows,
                    std::FILE* file, std::vector<std::uint8_t>* memory) {
   png_structp png = session.png();
   if (setjmp(png_jmpbuf(png)) != 0) return false;
@@ -304,29 +307,35 @@ bool write_guarded(PngWriteSession& session, const ImageLevel& level, bool opaqu
     png_init_io(png, file);
   else
     png_set_write_fn(png, memory, append_to_memory, flush_memory);
-  png_set_IHDR(png, session.info(), level.width, level.height, 8,
-               opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+  const int colour_type = layout == PngLayout::GREY             ? PNG_COLOR_TYPE_GRAY
+                          : layout == PngLayout::RGB_FROM_BGRA ? PNG_COLOR_TYPE_RGB
+                                                                : PNG_COLOR_TYPE_RGB_ALPHA;
+  png_set_IHDR(png, session.info(), level.width, level.height, 8, colour_type, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(png, PNG_ZLIB_LEVEL);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
   png_write_info(png, session.info());
-  png_set_bgr(png);
+  if (layout != PngLayout::GREY) png_set_bgr(png);
   // The source rows are B,G,R,A; for an opaque image the fourth byte is
   // dropped on the way out.
-  if (opaque) png_set_filler(png, 0, PNG_FILLER_AFTER);
+  if (layout == PngLayout::RGB_FROM_BGRA) png_set_filler(png, 0, PNG_FILLER_AFTER);
   png_write_image(png, rows);
   png_write_end(png, nullptr);
   return true;
 }
 
-// The rows of an A8R8G8B8 level, as libpng takes them.
-bool row_pointers(const ImageLevel& level, std::vector<png_bytep>& rows) {
+PngLayout colour_layout(const ImageLevel& level) {
+  return alpha_all_opaque(level) ? PngLayout::RGB_FROM_BGRA : PngLayout::RGBA_FROM_BGRA;
+}
+
+// The rows of an A8R8G8B8 (or L8) level, as libpng takes them.
+bool row_pointers(const ImageLevel& level, std::vector<png_bytep>& rows, D3DFORMAT format = D3DFMT_A8R8G8B8) {
   try {
     rows.resize(level.height);
   } catch (const std::bad_alloc&) {
     return false;
   }
-  std::size_t pitch = row_pitch(D3DFMT_A8R8G8B8, level.width);
+  std::size_t pitch = row_pitch(format, level.width);
   for (std::uint32_t y = 0; y < level.height; ++y)
     rows[y] = const_cast<png_bytep>(level.pixels.data() + std::size_t{y} * pitch);
   return true;
@@ -338,13 +347,13 @@ WriteError write_png(const ImageLevel& level, const char* path) {
   if (!is_whole_level(level, D3DFMT_A8R8G8B8)) return WriteError::INVALID_IMAGE;
   PngWriteSession session;
   if (!session.ready()) return WriteError::OUT_OF_MEMORY;
-  bool opaque = alpha_all_opaque(level);
+  const PngLayout layout = colour_layout(level);
   std::vector<png_bytep> rows;
   if (!row_pointers(level, rows)) return WriteError::OUT_OF_MEMORY;
 
   common::OutputFile file;
   if (!file.open(path)) return WriteError::CANNOT_CREATE_FILE;
-  if (!write_guarded(session, level, opaque, rows.data(), file.stream(), nullptr)) return WriteError::WRITE_FAILED;
+  if (!write_guarded(session, level, layout, rows.data(), file.stream(), nullptr)) return WriteError::WRITE_FAILED;
   return keep_written_file(file);
 }
 
@@ -355,11 +364,23 @@ WriteError encode_png(const ImageLevel& level, std::vector<std::uint8_t>& bytes)
   if (!session.ready()) return WriteError::OUT_OF_MEMORY;
   std::vector<png_bytep> rows;
   if (!row_pointers(level, rows)) return WriteError::OUT_OF_MEMORY;
-  if (!write_guarded(session, level, alpha_all_opaque(level), rows.data(), nullptr, &bytes)) {
+  if (!write_guarded(session, level, colour_layout(level), rows.data(), nullptr, &bytes)) {
     bytes.clear();
     return WriteError::WRITE_FAILED;
   }
   return WriteError::NONE;
+}
+
+WriteError write_png(const ImageLevel& level, D3DFORMAT format, std::FILE* stream) {
+  if ((format != D3DFMT_A8R8G8B8 && format != D3DFMT_L8) || !is_whole_level(level, format))
+    return WriteError::INVALID_IMAGE;
+  PngWriteSession session;
+  if (!session.ready()) return WriteError::OUT_OF_MEMORY;
+  std::vector<png_bytep> rows;
+  if (!row_pointers(level, rows, format)) return WriteError::OUT_OF_MEMORY;
+  const PngLayout layout = format == D3DFMT_L8 ? PngLayout::GREY : colour_layout(level);
+  if (!write_guarded(session, level, layout, rows.data(), stream, nullptr)) return WriteError::WRITE_FAILED;
+  return std::fflush(stream) == 0 ? WriteError::NONE : WriteError::WRITE_FAILED;
 }
 
 }  // namespace imagecodec

@@ -2,15 +2,16 @@
 # Builds the tools for 64-bit (x64) and 32-bit (x86) Windows with the
 # MinGW-w64 cross compilers, runs the Windows tests under Wine and writes
 # dist/xray-asset-tools-windows-x64.zip and dist/xray-asset-tools-windows-x86.zip:
-# vortig.exe, vortan.exe, tinctor.exe (on the system's Direct3D 9 and D3DX9)
-# and tinctor-standalone.exe (on the software stand-in, no DirectX runtime).
+# vortig.exe, vortan.exe, tinctor.exe (on the system's Direct3D 9 and D3DX9),
+# tinctor-standalone.exe (on the software stand-in, no DirectX runtime) and
+# fictor.exe (the bump maps).
 # The image codecs' libraries (libpng, libjpeg-turbo, libsquish) are built
 # for Windows first from Debian's sources, once per version
 # (scripts/windows-libraries.sh, build-windows-libs/).
 #
 # The tests: every GoogleTest suite but the consumer check (the model
-# tools', the platform layer's, the image codecs', the stand-in's, and
-# tinctor's on both Direct3D implementations), a check of the Windows
+# tools', the platform layer's, the image codecs', the stand-in's, the bump
+# maps' and fictor's, and tinctor's on both Direct3D implementations), a check of the Windows
 # programs against the Linux build on the sample and real models
 # (tests/windows/check_against_linux.sh), and the differential test of
 # tinctor.exe (Wine's D3DX9, on a virtual X display) and
@@ -140,7 +141,7 @@ for arch in x64 x86; do
   package="$build/package"
   rm -rf "$package"
   mkdir -p "$package"
-  tools=(vortig vortan tinctor tinctor-standalone)
+  tools=(vortig vortan tinctor tinctor-standalone fictor)
   for tool in "${tools[@]}"; do
     "$triplet-strip" -o "$package/$tool.exe" "$build/apps/$tool.exe"
     if ! check_imports "$triplet-objdump" "$package/$tool.exe"; then status=1; fi

@@ -279,3 +279,51 @@ TEST(DxtTest, SmallLevelsStayOnOneThread) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DxtTest, RoundedInterpolationTakesTheNearestLevel) {
+  // DXT5: alpha end points 255 and 0 (eight levels), colour end points
+  // 0x07FF (red 0, green 63, blue 31: 0, 255, 255) and 0x0841 (red 1, green
+  // 2, blue 1: 8, 8, 8); texel i takes alpha index i % 8 and colour index
+  // i % 4. By hand: alpha entry k (1 to 6) is ((7 - k) 255 + k 0) / 7 =
+  // 218.57, 182.14, 145.71, 109.29, 72.86, 36.43; colour entry 2 is
+  // (2 * 255 + 8) / 3 = 172.67 and entry 3 (255 + 16) / 3 = 90.33 for green
+  // and blue, (2 * 0 + 8) / 3 = 2.67 and 5.33 for red.
+  const std::uint8_t block[16] = {255, 0, 0x88, 0xC6, 0xFA, 0x88, 0xC6, 0xFA,
+                                  0xFF, 0x07, 0x41, 0x08, 0xE4, 0xE4, 0xE4, 0xE4};
+  // The alpha indices above: 0, 1, ..., 7, twice (three bits each, packed
+  // from the low bit).
+  const int alpha_entries[8] = {255, 0, 218, 182, 145, 109, 72, 36};
+  const int alpha_rounded[8] = {255, 0, 219, 182, 146, 109, 73, 36};
+  const int colour_entries[4][3] = {{0, 255, 255}, {8, 8, 8}, {2, 172, 172}, {5, 90, 90}};
+  const int colour_rounded[4][3] = {{0, 255, 255}, {8, 8, 8}, {3, 173, 173}, {5, 90, 90}};
+  Pixels truncated, rounded;
+  decompress_dxt_block(block, D3DFMT_DXT5, truncated.data(), DxtInterpolation::TRUNCATED);
+  decompress_dxt_block(block, D3DFMT_DXT5, rounded.data(), DxtInterpolation::ROUNDED);
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_EQ(truncated[4 * i + 3], alpha_entries[i % 8]) << i;
+    EXPECT_EQ(rounded[4 * i + 3], alpha_rounded[i % 8]) << i;
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_EQ(truncated[4 * i + c], colour_entries[i % 4][c]) << i << " " << c;
+      EXPECT_EQ(rounded[4 * i + c], colour_rounded[i % 4][c]) << i << " " << c;
+    }
+  }
+}
+
+TEST(DxtTest, QuickFitStaysNearTheThoroughOne) {
+  // On smooth gradients with noise: at most 0.5 dB below the thorough fit.
+  const ImageLevel natural = make_natural_level(64, 64, true);
+  double quick_total = 0, thorough_total = 0;
+  for (const Pixels& pixels : blocks_of(natural)) {
+    std::uint8_t quick[16], thorough[16];
+    compress_dxt_block(pixels.data(), 0xFFFF, D3DFMT_DXT5, quick, DxtEffort::QUICK);
+    compress_dxt_block(pixels.data(), 0xFFFF, D3DFMT_DXT5, thorough, DxtEffort::THOROUGH);
+    quick_total += squared_error(pixels, quick, D3DFMT_DXT5);
+    thorough_total += squared_error(pixels, thorough, D3DFMT_DXT5);
+  }
+  EXPECT_GE(quick_total, thorough_total);
+  EXPECT_LE(quick_total, thorough_total * std::pow(10.0, 0.05));
+}
+
+}  // namespace

@@ -182,6 +182,33 @@ TEST(PngWrite, OpaqueImageIsWrittenAsRgb) {
   EXPECT_EQ(image.levels[0].pixels, without_alpha(level));
 }
 
+// A writer into a held stream, run on a scratch file.
+Bytes write_through_stream(const ImageLevel& level, D3DFORMAT format, WriteError* result) {
+  ScratchDirectory dir;
+  const std::string path = dir.file("out");
+  std::FILE* stream = std::fopen(path.c_str(), "wb");
+  *result = write_png(level, format, stream);
+  std::fclose(stream);
+  return read_file_bytes(path);
+}
+
+TEST(PngWrite, IntoAHeldStreamGreyAndColour) {
+  ImageLevel grey{23, 9, {}};
+  for (std::uint32_t i = 0; i < 23 * 9; ++i) grey.pixels.push_back(static_cast<std::uint8_t>(i * 7));
+  WriteError result;
+  Image image = read_as(write_through_stream(grey, D3DFMT_L8, &result), {23, 9, 1, D3DFMT_L8, FileFormat::PNG});
+  EXPECT_EQ(result, WriteError::NONE);
+  EXPECT_EQ(image.levels[0].pixels, grey.pixels);
+  const ImageLevel colour = make_natural_level(19, 11, true);
+  image = read_as(write_through_stream(colour, D3DFMT_A8R8G8B8, &result), {19, 11, 1, D3DFMT_A8R8G8B8, FileFormat::PNG});
+  EXPECT_EQ(image.levels[0].pixels, colour.pixels);
+  // Another format, or pixels that do not match the sides: nothing written.
+  EXPECT_TRUE(write_through_stream(colour, D3DFMT_R8G8B8, &result).empty());
+  EXPECT_EQ(result, WriteError::INVALID_IMAGE);
+  EXPECT_TRUE(write_through_stream(colour, D3DFMT_L8, &result).empty());
+  EXPECT_EQ(result, WriteError::INVALID_IMAGE);
+}
+
 TEST(PngRead, DamagedFilesAreRefused) {
   const Bytes iend = png_chunk("IEND", {});
   // One 2x1 grey row with filter byte 0.

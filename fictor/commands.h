@@ -1,0 +1,63 @@
+#pragma once
+// fictor's command line: "fictor COMMAND SUBCOMMAND [options] [arguments]",
+// --help and --version. Each subcommand is one row of a table
+// (commands.cpp): its names, its usage text, the options it takes and the
+// names of its arguments, and the function that runs it. Adding a
+// subcommand is adding a row.
+//
+// Exit status: 0 when every output asked for was written, 1 when one was
+// not, 2 for a usage error (said on standard error with the hint to
+// --help).
+
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/buffered_writer.h"
+
+namespace fictor {
+
+inline constexpr int EXIT_DONE = 0;
+inline constexpr int EXIT_NOT_WRITTEN = 1;
+inline constexpr int EXIT_USAGE = 2;
+
+struct Console {
+  common::BufferedWriter& out;  // results
+  common::BufferedWriter& err;  // errors, warnings and notes
+};
+
+// What the command line gave a subcommand, checked against its row.
+struct Arguments {
+  std::vector<std::string> positional;         // in the order of the row's names
+  std::map<std::string, std::string> values;   // "--gloss" -> "g.png"
+  std::vector<std::string> flags;              // "--y-down"
+
+  bool has_flag(std::string_view flag) const;
+  // The option's value, or null.
+  const std::string* value(std::string_view option) const;
+};
+
+struct OptionSpec {
+  std::string_view name;  // "--gloss"
+  bool takes_value;
+};
+
+struct Subcommand {
+  std::string_view command;     // "bump"
+  std::string_view subcommand;  // "decode"
+  std::string_view summary;     // one line of fictor's usage
+  std::string_view usage;       // its --help
+  std::span<const OptionSpec> options;
+  std::span<const std::string_view> positional;  // names, all required
+  int (*run)(const Arguments& arguments, Console& console);
+};
+
+// The table.
+std::span<const Subcommand> subcommands();
+
+// main() of fictor.
+int run_fictor(int argc, char** argv, Console& console);
+
+}  // namespace fictor
