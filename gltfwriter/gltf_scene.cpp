@@ -296,6 +296,7 @@ void GltfScene::add_mesh(std::uint32_t mesh_number, const ogf::Mesh& mesh, Textu
       gltf_text::mesh_damage(console, mesh_number, vertices_fixed, gltf_text::BONES_OUT_OF_RANGE);
   }
 
+  out.image = textures.image_for(mesh.texture, console);
   // A texture with a bump pair gives the material its normal map, and the
   // mesh the tangents that the map is read along.
   if (const std::optional<BumpImages> bump = textures.bump_images_for(mesh.texture, console)) {
@@ -310,7 +311,6 @@ void GltfScene::add_mesh(std::uint32_t mesh_number, const ogf::Mesh& mesh, Textu
   out.material_name = mesh.shader.empty() ? mesh.texture : mesh.texture + " (" + mesh.shader + ")";
   out.texture_name = mesh.texture;
   out.shader_name = mesh.shader;
-  out.image = textures.image_for(mesh.texture, console);
   document_.add_mesh(std::move(out));
 }
 
