@@ -21,6 +21,8 @@ constexpr int ELEMENT_ARRAY_BUFFER = 34963;
 constexpr int LINEAR = 9729;
 constexpr int LINEAR_MIPMAP_LINEAR = 9987;
 constexpr int REPEAT = 10497;
+// The gloss goes to the alpha of this extension's specular texture.
+constexpr const char* SPECULAR_EXTENSION = "KHR_materials_specular";
 
 // The .glb container: a 12-byte header, then chunks of a length, a type
 // and data padded to 4 bytes.
@@ -188,6 +190,7 @@ std::string GltfDocument::layout(bool images_in_buffer, const std::string& bin_u
 
   Json meshes = Json::array();
   Json materials = Json::array();
+  bool uses_specular = false;
   for (std::size_t m = 0; m < meshes_.size(); ++m) {
     const DocumentMesh& mesh = meshes_[m];
     const std::string name = "mesh " + std::to_string(m);
@@ -205,6 +208,8 @@ std::string GltfDocument::layout(bool images_in_buffer, const std::string& bin_u
                                           float_array(low, 3), float_array(high, 3));
     attributes["NORMAL"] = buffer.array(mesh.normals, FLOAT, mesh.vertex_count, "VEC3", ARRAY_BUFFER);
     attributes["TEXCOORD_0"] = buffer.array(mesh.uvs, FLOAT, mesh.vertex_count, "VEC2", ARRAY_BUFFER);
+    if (!mesh.tangents.empty())
+      attributes["TANGENT"] = buffer.array(mesh.tangents, FLOAT, mesh.vertex_count, "VEC4", ARRAY_BUFFER);
     const bool skinned = !mesh.joints.empty() && !skins.empty();
     if (skinned) {
       attributes["JOINTS_0"] = buffer.array(mesh.joints, UNSIGNED_SHORT, mesh.vertex_count, "VEC4", ARRAY_BUFFER);
@@ -217,9 +222,15 @@ std::string GltfDocument::layout(bool images_in_buffer, const std::string& bin_u
     if (mesh.image) pbr["baseColorTexture"] = {{"index", *mesh.image}};
     pbr["metallicFactor"] = 0;
     pbr["roughnessFactor"] = 1;
-    materials.push_back({{"name", mesh.material_name},
-                         {"pbrMetallicRoughness", std::move(pbr)},
-                         {"extras", {{"texture", mesh.texture_name}, {"shader", mesh.shader_name}}}});
+    Json material = {{"name", mesh.material_name},
+                     {"pbrMetallicRoughness", std::move(pbr)},
+                     {"extras", {{"texture", mesh.texture_name}, {"shader", mesh.shader_name}}}};
+    if (mesh.normal_image) material["normalTexture"] = {{"index", *mesh.normal_image}};
+    if (mesh.specular_image) {
+      material["extensions"] = {{SPECULAR_EXTENSION, {{"specularTexture", {{"index", *mesh.specular_image}}}}}};
+      uses_specular = true;
+    }
+    materials.push_back(std::move(material));
 
     meshes.push_back({{"name", name},
                       {"primitives",
@@ -272,6 +283,7 @@ std::string GltfDocument::layout(bool images_in_buffer, const std::string& bin_u
   root["nodes"] = std::move(nodes);
   if (!meshes.empty()) root["meshes"] = std::move(meshes);
   if (!materials.empty()) root["materials"] = std::move(materials);
+  if (uses_specular) root["extensionsUsed"] = Json::array({SPECULAR_EXTENSION});
   if (!images.empty()) {
     Json textures = Json::array();
     for (std::size_t i = 0; i < images.size(); ++i) textures.push_back({{"sampler", 0}, {"source", i}});

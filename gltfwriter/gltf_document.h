@@ -65,10 +65,15 @@ struct DocumentMesh {
   VertexArray<std::uint16_t> joints;    // 4 per vertex, or none for a mesh without a skin
   VertexArray<float> weights;           // 4 per vertex, or none
   VertexArray<std::uint16_t> indices;   // 3 per triangle
+  VertexArray<float> tangents;          // 4 per vertex where the material has a normal map, or none
   std::string material_name;
   std::string texture_name;
   std::string shader_name;
   std::optional<std::uint32_t> image;   // index into the images
+  // The normal map ("+Y up"), and the gloss in the alpha of the specular
+  // image (KHR_materials_specular); both or neither.
+  std::optional<std::uint32_t> normal_image;
+  std::optional<std::uint32_t> specular_image;
 };
 
 struct DocumentChannel {

@@ -6,6 +6,7 @@
 #include "gltfwriter/asset_lookup.h"
 #include "gltfwriter/gltf_texts.h"
 #include "gltfwriter/pose.h"
+#include "gltfwriter/tangent_frame.h"
 
 namespace gltfwriter {
 
@@ -295,11 +296,21 @@ void GltfScene::add_mesh(std::uint32_t mesh_number, const ogf::Mesh& mesh, Textu
       gltf_text::mesh_damage(console, mesh_number, vertices_fixed, gltf_text::BONES_OUT_OF_RANGE);
   }
 
+  out.image = textures.image_for(mesh.texture, console);
+  // A texture with a bump pair gives the material its normal map, and the
+  // mesh the tangents that the map is read along.
+  if (const std::optional<BumpImages> bump = textures.bump_images_for(mesh.texture, console)) {
+    MeshTangents frame = tangents_for(mesh, count, out.positions.data(), out.normals.data(), out.uvs.data(), triangles);
+    if (frame.replaced > 0) gltf_text::mesh_damage(console, mesh_number, frame.replaced, gltf_text::TANGENTS_REPLACED);
+    out.tangents = std::move(frame.tangents);
+    out.normal_image = bump->normal;
+    out.specular_image = bump->specular;
+  }
+
   out.indices = std::move(triangles);
   out.material_name = mesh.shader.empty() ? mesh.texture : mesh.texture + " (" + mesh.shader + ")";
   out.texture_name = mesh.texture;
   out.shader_name = mesh.shader;
-  out.image = textures.image_for(mesh.texture, console);
   document_.add_mesh(std::move(out));
 }
 

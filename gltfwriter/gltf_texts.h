@@ -75,6 +75,34 @@ inline void texture_unreadable(Out& out, std::string_view name) {
 inline void texture_not_embeddable(Out& out, std::string_view name) {
   put_line(out, "glTF: texture ", name, " found, but this build cannot embed images; the material has no image\n");
 }
+// The bump pair of a texture, found through the texture descriptions.
+// "glTF: bump %s of texture %s not found; the material keeps its base colour only\n"
+inline void bump_not_found(Out& out, std::string_view bump, std::string_view texture) {
+  out.put("glTF: bump ");
+  out.put(bump);
+  put_line(out, " of texture ", texture, " not found; the material keeps its base colour only\n");
+}
+// "glTF: %s: %s; the texture it describes has no normal map\n"
+inline void description_damaged(Out& out, std::string_view path, std::string_view reason) {
+  out.put("glTF: ");
+  out.put(path);
+  put_line(out, ": ", reason, "; the texture it describes has no normal map\n");
+}
+// "glTF: bump %s cannot be read; the material keeps its base colour only\n"
+inline void bump_unreadable(Out& out, std::string_view bump) {
+  put_line(out, "glTF: bump ", bump, " cannot be read; the material keeps its base colour only\n");
+}
+// "glTF: bump %s has no %s#; its normal map is decoded without the correction\n"
+inline void bump_without_correction(Out& out, std::string_view bump) {
+  out.put("glTF: bump ");
+  out.put(bump);
+  out.put(" has no ");
+  put_line(out, "", bump, "#; its normal map is decoded without the correction\n");
+}
+// The names of a pair's images, after the bump's name.
+inline constexpr std::string_view NORMAL_MAP_SUFFIX = " (normal map)";
+inline constexpr std::string_view GLOSS_SUFFIX = " (gloss)";
+
 // "glTF: the model has bones but no IK data for them; written without its skeleton\n"
 // "glTF: %s was replaced before the failure\n": the files of a .gltf are
 // put in place one by one; where one could not be, those already replaced
@@ -99,5 +127,8 @@ inline constexpr std::string_view TRIANGLES_OUT_OF_RANGE = " triangles name vert
 inline constexpr std::string_view BONES_OUT_OF_RANGE =
     " vertices name bones the model does not have; they follow the bones they name that it has, or bone 0\n";
 inline constexpr std::string_view NOT_FINITE = " numbers are not finite; written as 0\n";
+// "glTF: mesh %u: %u tangents are zero, not finite or along the normal; made from the texture coordinates\n"
+inline constexpr std::string_view TANGENTS_REPLACED =
+    " tangents are zero, not finite or along the normal; made from the texture coordinates\n";
 
 }  // namespace gltfwriter::gltf_text
