@@ -20,6 +20,7 @@
 
 #include "bumpmap/bump_pair.h"
 #include "imagecodec/codecs.h"
+#include "bench_noise.h"
 #include "imagecodec/formats.h"
 
 namespace {
@@ -27,13 +28,6 @@ namespace {
 using imagecodec::ImageLevel;
 
 constexpr std::uint32_t SIDE = 2048;
-
-std::uint32_t noise_at(std::uint32_t x, std::uint32_t y) {
-  std::uint32_t h = x * 0x9E3779B1u ^ (y + 0x1234u) * 0x85EBCA77u;
-  h ^= h >> 15;
-  h *= 0x2C1B3C6Du;
-  return h ^ (h >> 13);
-}
 
 // Noise in [-1, 1].
 double jitter(std::uint32_t x, std::uint32_t y, std::uint32_t salt) {

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench_noise.h"
 #include "imagecodec/formats.h"
 #include "softd3d/d3dx9.h"
 #include "texture_device.h"
@@ -31,13 +32,6 @@ namespace {
 using imagecodec::ImageLevel;
 
 constexpr std::uint32_t SIDE = 2048;
-
-std::uint32_t noise_at(std::uint32_t x, std::uint32_t y) {
-  std::uint32_t h = x * 0x9E3779B1u ^ (y + 0x1234u) * 0x85EBCA77u;
-  h ^= h >> 15;
-  h *= 0x2C1B3C6Du;
-  return h ^ (h >> 13);
-}
 
 ImageLevel make_picture(bool with_alpha) {
   ImageLevel level{SIDE, SIDE, std::vector<std::uint8_t>(std::size_t{SIDE} * SIDE * 4)};

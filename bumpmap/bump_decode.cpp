@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bumpmap/bump_pair.h"
-#include "bumpmap/rows.h"
+#include "common/rows.h"
 #include "common/ascii_case.h"
 #include "imagecodec/codecs.h"
 #include "imagecodec/dxt.h"
@@ -112,7 +112,7 @@ DecodeResult decode_bump_pair(const Image& bump, const Image* correction, YAxis 
     std::vector<std::uint64_t> zero_normals_of_row(height, 0);
     const unsigned threads = count >= 2 * MIN_TEXELS_PER_THREAD ? std::max(1u, std::thread::hardware_concurrency()) : 1;
 
-    for_each_row(height, std::min(threads, 8u), [&](std::uint32_t y) {
+    common::for_each_row(height, std::min(threads, 8u), [&](std::uint32_t y) {
       const std::size_t c_pitch = std::size_t{c.width} * 4;
       for (std::uint32_t x = 0; x < width; ++x) {
         const std::size_t i = std::size_t{y} * width + x;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bumpmap/bump_pair.h"
-#include "bumpmap/rows.h"
+#include "common/rows.h"
 #include "common/output_file.h"
 #include "imagecodec/dxt.h"
 #include "imagecodec/formats.h"
@@ -256,7 +256,7 @@ void encode_level(const WantedLevel& wanted, ImageLevel& bump, ImageLevel& corre
     level->pixels.assign(imagecodec::level_size(DXT5, width, height), 0);
   }
   const std::uint32_t blocks_across = (width + 3) / 4, blocks_down = (height + 3) / 4;
-  for_each_row(blocks_down, imagecodec::dxt_thread_count(width, height), [&](std::uint32_t row) {
+  common::for_each_row(blocks_down, imagecodec::dxt_thread_count(width, height), [&](std::uint32_t row) {
     BlockWanted block;
     for (std::uint32_t column = 0; column < blocks_across; ++column) {
       block.mask = 0;

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/rows.h"
 #include "imagecodec/image.h"
 
 namespace imagecodec {
@@ -694,29 +695,6 @@ bool colours_exact(const std::uint8_t* rgba, const FitPixels& pixels, const std:
 
 inline std::uint32_t blocks_across(std::uint32_t side) { return (side + 3) / 4; }
 
-// Runs work(row) for every row of blocks below row_count, spread over up
-// to thread_count threads (the calling one among them). A thread that
-// cannot be started leaves its share to the others.
-template <typename Work>
-void for_each_block_row(std::uint32_t row_count, unsigned thread_count, const Work& work) {
-  std::atomic<std::uint32_t> next_row{0};
-  auto worker = [&] {
-    for (std::uint32_t row; (row = next_row.fetch_add(1, std::memory_order_relaxed)) < row_count;) work(row);
-  };
-  thread_count = std::min(thread_count, std::max<std::uint32_t>(row_count, 1));
-  std::vector<std::thread> helpers;
-  helpers.reserve(thread_count);
-  for (unsigned t = 1; t < thread_count; ++t) {
-    try {
-      helpers.emplace_back(worker);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  worker();
-  for (std::thread& helper : helpers) helper.join();
-}
-
 unsigned resolve_thread_count(unsigned thread_count, std::uint32_t width, std::uint32_t height) {
   return thread_count != 0 ? thread_count : dxt_thread_count(width, height);
 }
@@ -847,7 +825,7 @@ void compress_dxt_level(const std::uint8_t* pixels, D3DFORMAT pixels_format, std
   const std::uint32_t block_bytes = bytes_per_block(block_format);
   const std::uint32_t row_blocks = blocks_across(width);
   const bool swap_red_blue = pixels_format == D3DFMT_A8R8G8B8;  // blocks take RGBA
-  for_each_block_row(blocks_across(height), resolve_thread_count(thread_count, width, height), [&](std::uint32_t row) {
+  common::for_each_row(blocks_across(height), resolve_thread_count(thread_count, width, height), [&](std::uint32_t row) {
     std::uint8_t rgba[64];
     std::uint8_t* block = blocks + std::size_t{row} * row_blocks * block_bytes;
     const std::uint32_t by = 4 * row;
@@ -880,7 +858,7 @@ void decompress_dxt_level(D3DFORMAT block_format, const std::uint8_t* blocks, st
   const std::uint32_t block_bytes = bytes_per_block(block_format);
   const std::uint32_t row_blocks = blocks_across(width);
   const bool swap_red_blue = pixels_format == D3DFMT_A8R8G8B8;
-  for_each_block_row(blocks_across(height), resolve_thread_count(thread_count, width, height), [&](std::uint32_t row) {
+  common::for_each_row(blocks_across(height), resolve_thread_count(thread_count, width, height), [&](std::uint32_t row) {
     std::uint8_t rgba[64];
     const std::uint8_t* block = blocks + std::size_t{row} * row_blocks * block_bytes;
     const std::uint32_t by = 4 * row;

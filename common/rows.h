@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-namespace bumpmap {
+namespace common {
 
 // Runs work(row) for every row below row_count on up to thread_count
 // threads, the calling one among them; a thread that cannot be started
@@ -33,4 +33,4 @@ void for_each_row(std::uint32_t row_count, unsigned thread_count, const Work& wo
   for (std::thread& helper : helpers) helper.join();
 }
 
-}  // namespace bumpmap
+}  // namespace common
