@@ -10,9 +10,9 @@ namespace fictor {
 
 namespace {
 
-constexpr OptionSpec BUMP_DECODE_OPTIONS[] = {{"--y-down", false}};
+constexpr OptionRule BUMP_DECODE_OPTIONS[] = {{"--y-down", false}};
 constexpr std::string_view BUMP_DECODE_ARGUMENTS[] = {"X_bump.dds", "OUTPREFIX"};
-constexpr OptionSpec BUMP_ENCODE_OPTIONS[] = {
+constexpr OptionRule BUMP_ENCODE_OPTIONS[] = {
     {"--gloss", true}, {"--height", true}, {"--for", true}, {"--y-down", false}};
 constexpr std::string_view BUMP_ENCODE_ARGUMENTS[] = {"normal.png", "OUTDIR/X_bump"};
 
@@ -47,13 +47,13 @@ bool parse(const Subcommand& row, std::span<char* const> words, const std::strin
     if (!options_end && word.size() > 1 && word[0] == '-') {
       const std::size_t equals = word.find('=');
       const std::string name = word.substr(0, equals);
-      const auto spec = std::find_if(row.options.begin(), row.options.end(),
-                                     [&](const OptionSpec& o) { return o.name == name; });
-      if (spec == row.options.end()) {
+      const auto rule = std::find_if(row.options.begin(), row.options.end(),
+                                     [&](const OptionRule& o) { return o.name == name; });
+      if (rule == row.options.end()) {
         text::usage_error(console.err, where, text::UNKNOWN_OPTION, name);
         return false;
       }
-      if (!spec->takes_value) {
+      if (!rule->takes_value) {
         if (equals != std::string::npos) {
           text::usage_error(console.err, where, text::OPTION_TAKES_NO_VALUE, name);
           return false;

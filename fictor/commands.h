@@ -39,7 +39,7 @@ struct Arguments {
   const std::string* value(std::string_view option) const;
 };
 
-struct OptionSpec {
+struct OptionRule {
   std::string_view name;  // "--gloss"
   bool takes_value;
 };
@@ -49,7 +49,7 @@ struct Subcommand {
   std::string_view subcommand;  // "decode"
   std::string_view summary;     // one line of fictor's usage
   std::string_view usage;       // its --help
-  std::span<const OptionSpec> options;
+  std::span<const OptionRule> options;
   std::span<const std::string_view> positional;  // names, all required
   int (*run)(const Arguments& arguments, Console& console);
 };
