@@ -1,6 +1,7 @@
 #include "fictor/commands.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "fictor/bump_commands.h"
@@ -25,18 +26,30 @@ constexpr Subcommand SUBCOMMANDS[] = {
 
 bool is_help(std::string_view word) { return word == "--help" || word == "-h"; }
 
+std::size_t name_width(const Subcommand& s) {
+  return s.subcommand.empty() ? s.command.size() : s.command.size() + 1 + s.subcommand.size();
+}
+
 void print_usage(common::BufferedWriter& out) {
   out.put(text::USAGE);
   std::size_t column = 0;
-  for (const Subcommand& s : SUBCOMMANDS) column = std::max(column, s.command.size() + 1 + s.subcommand.size());
+  for (const Subcommand& s : SUBCOMMANDS) column = std::max(column, name_width(s));
   for (const Subcommand& s : SUBCOMMANDS) text::usage_line(out, s.command, s.subcommand, column, s.summary);
   out.put(text::USAGE_TAIL);
 }
 
+const OptionRule* find_rule(const Subcommand& row, std::string_view name) {
+  const auto rule =
+      std::find_if(row.options.begin(), row.options.end(), [&](const OptionRule& o) { return o.name == name; });
+  return rule == row.options.end() ? nullptr : &*rule;
+}
+
 // Sorts the words after the subcommand into options and arguments; false,
-// with the usage error said, when they do not fit the row.
-bool parse(const Subcommand& row, std::span<char* const> words, const std::string& where, Arguments& arguments,
-           Console& console) {
+// with the usage error said, when they do not fit the row. An option's
+// value follows it as the next word or after '='; a short option's ("-j")
+// may also follow it at once ("-j4").
+bool parse(const Subcommand& row, std::span<char* const> words, Arguments& arguments, Console& console) {
+  const std::string& where = arguments.where;
   bool options_end = false;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string word = words[i];
@@ -45,26 +58,36 @@ bool parse(const Subcommand& row, std::span<char* const> words, const std::strin
       continue;
     }
     if (!options_end && word.size() > 1 && word[0] == '-') {
-      const std::size_t equals = word.find('=');
-      const std::string name = word.substr(0, equals);
-      const auto rule = std::find_if(row.options.begin(), row.options.end(),
-                                     [&](const OptionRule& o) { return o.name == name; });
-      if (rule == row.options.end()) {
+      const bool is_long = word[1] == '-';
+      const std::size_t equals = is_long ? word.find('=') : std::string::npos;
+      std::string name = word.substr(0, equals);
+      std::optional<std::string> attached;
+      if (equals != std::string::npos) attached = word.substr(equals + 1);
+      const OptionRule* rule = find_rule(row, name);
+      if (rule == nullptr && !is_long && word.size() > 2) {
+        const OptionRule* short_rule = find_rule(row, word.substr(0, 2));
+        if (short_rule != nullptr && short_rule->takes_value) {
+          rule = short_rule;
+          name = word.substr(0, 2);
+          attached = word.substr(2);
+        }
+      }
+      if (rule == nullptr) {
         text::usage_error(console.err, where, text::UNKNOWN_OPTION, name);
         return false;
       }
       if (!rule->takes_value) {
-        if (equals != std::string::npos) {
+        if (attached) {
           text::usage_error(console.err, where, text::OPTION_TAKES_NO_VALUE, name);
           return false;
         }
         arguments.flags.push_back(name);
         continue;
       }
-      if (equals != std::string::npos) {
-        arguments.values[name] = word.substr(equals + 1);
+      if (attached) {
+        arguments.values[name].push_back(*attached);
       } else if (i + 1 < words.size()) {
-        arguments.values[name] = words[++i];
+        arguments.values[name].push_back(words[++i]);
       } else {
         text::usage_error(console.err, where, text::OPTION_NEEDS_VALUE, name);
         return false;
@@ -92,7 +115,12 @@ bool Arguments::has_flag(std::string_view flag) const {
 
 const std::string* Arguments::value(std::string_view option) const {
   const auto found = values.find(std::string(option));
-  return found == values.end() ? nullptr : &found->second;
+  return found == values.end() || found->second.empty() ? nullptr : &found->second.back();
+}
+
+std::vector<std::string> Arguments::all_values(std::string_view option) const {
+  const auto found = values.find(std::string(option));
+  return found == values.end() ? std::vector<std::string>{} : found->second;
 }
 
 std::span<const Subcommand> subcommands() { return SUBCOMMANDS; }
@@ -119,28 +147,40 @@ int run_fictor(int argc, char** argv, Console& console) {
     return EXIT_USAGE;
   }
   const std::string command_where = "fictor " + std::string(first);
-  if (words.size() < 2) {
-    text::usage_error(console.err, command_where, text::NO_SUBCOMMAND);
-    return EXIT_USAGE;
+  // A command that stands alone is its own row; the others need a
+  // subcommand.
+  const auto alone = std::find_if(std::begin(SUBCOMMANDS), std::end(SUBCOMMANDS),
+                                  [&](const Subcommand& s) { return s.command == first && s.subcommand.empty(); });
+  const Subcommand* row = alone != std::end(SUBCOMMANDS) ? &*alone : nullptr;
+  std::span<char* const> rest = words.subspan(1);
+  std::string where = command_where;
+  if (row == nullptr) {
+    if (words.size() < 2) {
+      text::usage_error(console.err, command_where, text::NO_SUBCOMMAND);
+      return EXIT_USAGE;
+    }
+    const std::string_view second = words[1];
+    if (is_help(second)) {
+      print_usage(console.out);
+      return EXIT_DONE;
+    }
+    const auto found = std::find_if(std::begin(SUBCOMMANDS), std::end(SUBCOMMANDS),
+                                    [&](const Subcommand& s) { return s.command == first && s.subcommand == second; });
+    if (found == std::end(SUBCOMMANDS)) {
+      text::usage_error(console.err, command_where, text::UNKNOWN_SUBCOMMAND, second);
+      return EXIT_USAGE;
+    }
+    row = &*found;
+    rest = words.subspan(2);
+    where += " " + std::string(second);
   }
-  const std::string_view second = words[1];
-  if (is_help(second)) {
-    print_usage(console.out);
-    return EXIT_DONE;
-  }
-  const auto row = std::find_if(std::begin(SUBCOMMANDS), std::end(SUBCOMMANDS),
-                                [&](const Subcommand& s) { return s.command == first && s.subcommand == second; });
-  if (row == std::end(SUBCOMMANDS)) {
-    text::usage_error(console.err, command_where, text::UNKNOWN_SUBCOMMAND, second);
-    return EXIT_USAGE;
-  }
-  const std::span<char* const> rest = words.subspan(2);
   if (std::any_of(rest.begin(), rest.end(), [](const char* w) { return is_help(w); })) {
     console.out.put(row->usage);
     return EXIT_DONE;
   }
   Arguments arguments;
-  if (!parse(*row, rest, command_where + " " + std::string(second), arguments, console)) return EXIT_USAGE;
+  arguments.where = where;
+  if (!parse(*row, rest, arguments, console)) return EXIT_USAGE;
   return row->run(arguments, console);
 }
 

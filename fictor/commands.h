@@ -1,9 +1,10 @@
 #pragma once
-// fictor's command line: "fictor COMMAND SUBCOMMAND [options] [arguments]",
+// fictor's command line: "fictor COMMAND [SUBCOMMAND] [options] [arguments]",
 // --help and --version. Each subcommand is one row of a table
 // (commands.cpp): its names, its usage text, the options it takes and the
 // names of its arguments, and the function that runs it. Adding a
-// subcommand is adding a row.
+// subcommand is adding a row; a row without a subcommand name is a command
+// that stands alone ("fictor gamedata ...").
 //
 // Exit status: 0 when every output asked for was written, 1 when one was
 // not, 2 for a usage error (said on standard error with the hint to
@@ -30,23 +31,28 @@ struct Console {
 
 // What the command line gave a subcommand, checked against its row.
 struct Arguments {
-  std::vector<std::string> positional;         // in the order of the row's names
-  std::map<std::string, std::string> values;   // "--gloss" -> "g.png"
-  std::vector<std::string> flags;              // "--y-down"
+  // "fictor bump decode": what a usage error found by the subcommand itself
+  // (a value out of range) names.
+  std::string where;
+  std::vector<std::string> positional;                     // in the order of the row's names
+  std::map<std::string, std::vector<std::string>> values;  // "--gloss" -> {"g.png"}, every value in order
+  std::vector<std::string> flags;                          // "--y-down"
 
   bool has_flag(std::string_view flag) const;
-  // The option's value, or null.
+  // The option's value (the last one given), or null.
   const std::string* value(std::string_view option) const;
+  // Every value the option was given, in order.
+  std::vector<std::string> all_values(std::string_view option) const;
 };
 
 struct OptionRule {
-  std::string_view name;  // "--gloss"
+  std::string_view name;  // "--gloss", or a short name such as "-j"
   bool takes_value;
 };
 
 struct Subcommand {
   std::string_view command;     // "bump"
-  std::string_view subcommand;  // "decode"
+  std::string_view subcommand;  // "decode"; empty for a command that stands alone
   std::string_view summary;     // one line of fictor's usage
   std::string_view usage;       // its --help
   std::span<const OptionRule> options;

@@ -16,17 +16,17 @@ using Out = common::BufferedWriter;
 inline constexpr std::string_view VERSION = "fictor 0.1.0 (X-Ray asset tools)\n";
 
 inline constexpr std::string_view USAGE =
-    "usage: fictor <command> <subcommand> [options] [arguments]\n"
+    "usage: fictor <command> [<subcommand>] [options] [arguments]\n"
     "       fictor --help | --version\n"
     "\n"
-    "Converts the textures of X-Ray engine games.\n"
+    "Converts the files of X-Ray engine games into what today's programs open, and back.\n"
     "\n"
     "commands:\n";
 // One line per subcommand of the table, after USAGE: "  %s %s  %s\n" with
 // the names padded to one column (usage_line below).
 inline constexpr std::string_view USAGE_TAIL =
     "\n"
-    "'fictor <command> <subcommand> --help' describes one subcommand.\n";
+    "'fictor <command> [<subcommand>] --help' describes one command.\n";
 
 // The usage of one subcommand, printed for its --help (standard output,
 // status 0) and after its usage errors (standard error, status 2).
@@ -54,14 +54,18 @@ inline constexpr std::string_view BUMP_ENCODE_USAGE =
     "  --y-down         the normal map is +Y down, as the engine holds it\n";
 inline constexpr std::string_view BUMP_ENCODE_SUMMARY = "encode a normal map into X_bump.dds and X_bump#.dds";
 
-// "  %-*s  %s\n": a subcommand's line in USAGE.
+// "  %-*s  %s\n": a subcommand's line in USAGE (the command alone where it has none).
 inline void usage_line(Out& out, std::string_view command, std::string_view subcommand, std::size_t column,
                        std::string_view summary) {
   out.put("  ");
   out.put(command);
-  out.put(' ');
-  out.put(subcommand);
-  for (std::size_t n = command.size() + 1 + subcommand.size(); n < column; ++n) out.put(' ');
+  std::size_t width = command.size();
+  if (!subcommand.empty()) {
+    out.put(' ');
+    out.put(subcommand);
+    width += 1 + subcommand.size();
+  }
+  for (std::size_t n = width; n < column; ++n) out.put(' ');
   out.put("  ");
   out.put(summary);
   out.put('\n');
