@@ -6,6 +6,7 @@
 
 #include "fictor/bump_commands.h"
 #include "fictor/fictor_texts.h"
+#include "fictor/gamedata_command.h"
 
 namespace fictor {
 
@@ -17,11 +18,18 @@ constexpr OptionRule BUMP_ENCODE_OPTIONS[] = {
     {"--gloss", true}, {"--height", true}, {"--for", true}, {"--y-down", false}};
 constexpr std::string_view BUMP_ENCODE_ARGUMENTS[] = {"normal.png", "OUTDIR/X_bump"};
 
+// fictor gamedata
+constexpr OptionRule GAMEDATA_OPTIONS[] = {{"-j", true},         {"--format", true}, {"--only", true},
+                                           {"--include", true},  {"--force", false}, {"--quiet", false}};
+constexpr std::string_view GAMEDATA_ARGUMENTS[] = {"GAMEDATA", "OUT"};
+
 constexpr Subcommand SUBCOMMANDS[] = {
     {"bump", "decode", text::BUMP_DECODE_SUMMARY, text::BUMP_DECODE_USAGE, BUMP_DECODE_OPTIONS, BUMP_DECODE_ARGUMENTS,
      run_bump_decode},
     {"bump", "encode", text::BUMP_ENCODE_SUMMARY, text::BUMP_ENCODE_USAGE, BUMP_ENCODE_OPTIONS, BUMP_ENCODE_ARGUMENTS,
      run_bump_encode},
+    // fictor gamedata
+    {"gamedata", "", text::GAMEDATA_SUMMARY, text::GAMEDATA_USAGE, GAMEDATA_OPTIONS, GAMEDATA_ARGUMENTS, run_gamedata},
 };
 
 bool is_help(std::string_view word) { return word == "--help" || word == "-h"; }
