@@ -44,6 +44,17 @@ bool inputs_unchanged(const OutputRecord& record, const GameIndex& game) {
   return true;
 }
 
+// Every file of the output is there (what someone did to it since is
+// theirs to undo; --force writes it again).
+bool outputs_present(const OutputRecord& record, const GameIndex& out) {
+  for (const auto& [path, facts] : record.files) {
+    const IndexEntry* entry = out.exact(path);
+    if (entry == nullptr || entry->kind != EntryKind::FILE) return false;
+  }
+  return true;
+}
+
+// ... and as it was written.
 bool outputs_unchanged(const OutputRecord& record, const GameIndex& out) {
   for (const auto& [path, facts] : record.files) {
     const IndexEntry* entry = out.exact(path);
@@ -138,6 +149,9 @@ class Planner {
         include_(options.includes) {}
 
   Plan make() {
+    // Images up to date are not made again, whichever job wants them.
+    for (const auto& [key, output] : record_.outputs)
+      if (output.kind != OutputKind::MODEL && up_to_date(key, output.kind, output.source)) images_.mark_fresh(key);
     const bool models = options_.only != Only::TEXTURES;
     const bool textures = options_.only != Only::MODELS;
     std::vector<const IndexEntry*> model_sources, texture_sources;
@@ -178,7 +192,7 @@ class Planner {
     if (found == record_.outputs.end()) return false;
     const OutputRecord& output = found->second;
     return output.kind == kind && output.source == source && inputs_unchanged(output, game_) &&
-           outputs_unchanged(output, out_);
+           outputs_present(output, out_);
   }
 
   void claim(const std::string& key, Job& job) {
