@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 #include "common/ascii_case.h"
 #include "common/file_open.h"
@@ -34,13 +36,35 @@ using Clock = std::chrono::steady_clock;
 
 // ---- what is up to date ----
 
-bool inputs_unchanged(const OutputRecord& record, const GameIndex& game) {
+// The answers of the game folder now, each question asked once: models of
+// one folder ask the same ones.
+class Answers {
+ public:
+  explicit Answers(const GameIndex& game) : game_(game) {}
+  const std::string& of(const Lookup& lookup) {
+    std::string key;
+    key.reserve(lookup.folder.size() + lookup.name.size() + 3);
+    key += static_cast<char>('0' + static_cast<int>(lookup.rule));
+    key += lookup.folder;
+    key += '\n';
+    key += lookup.name;
+    const auto found = answers_.find(key);
+    if (found != answers_.end()) return found->second;
+    return answers_.emplace(std::move(key), answer_now(game_, lookup)).first->second;
+  }
+
+ private:
+  const GameIndex& game_;
+  std::unordered_map<std::string, std::string> answers_;
+};
+
+bool inputs_unchanged(const OutputRecord& record, const GameIndex& game, Answers& answers) {
   for (const auto& [path, facts] : record.read) {
     const IndexEntry* entry = game.exact(path);
     if (entry == nullptr || entry->kind != EntryKind::FILE || entry->facts != facts) return false;
   }
   for (const Lookup& lookup : record.lookups)
-    if (answer_now(game, lookup) != lookup.answer) return false;
+    if (answers.of(lookup) != lookup.answer) return false;
   return true;
 }
 
@@ -57,8 +81,8 @@ bool outputs_present(const OutputRecord& record, const GameIndex& out) {
 // ... and as it was written.
 bool outputs_unchanged(const OutputRecord& record, const GameIndex& out) {
   for (const auto& [path, facts] : record.files) {
-    const IndexEntry* entry = out.exact(path);
-    if (entry == nullptr || entry->kind != EntryKind::FILE || entry->facts != facts) return false;
+    const std::optional<FileFacts> now = facts_now(out.full_path(path));
+    if (!now || *now != facts) return false;
   }
   return true;
 }
@@ -146,7 +170,7 @@ class Planner {
   Planner(const Options& options, const GameIndex& game, const GameIndex& out, const ConversionRecord& record,
           OutputClaims& claims, ImageOutputs& images)
       : options_(options), game_(game), out_(out), record_(record), claims_(claims), images_(images),
-        include_(options.includes) {}
+        include_(options.includes), answers_(game) {}
 
   Plan make() {
     // Images up to date are not made again, whichever job wants them.
@@ -186,13 +210,17 @@ class Planner {
   }
 
  private:
-  bool up_to_date(const std::string& key, OutputKind kind, const std::string& source) const {
+  bool up_to_date(const std::string& key, OutputKind kind, const std::string& source) {
     if (options_.force) return false;
     const auto found = record_.outputs.find(key);
     if (found == record_.outputs.end()) return false;
     const OutputRecord& output = found->second;
-    return output.kind == kind && output.source == source && inputs_unchanged(output, game_) &&
-           outputs_present(output, out_);
+    if (output.kind != kind || output.source != source) return false;
+    const auto known = up_to_date_.find(key);
+    if (known != up_to_date_.end()) return known->second;
+    const bool fresh = inputs_unchanged(output, game_, answers_) && outputs_present(output, out_);
+    up_to_date_.emplace(key, fresh);
+    return fresh;
   }
 
   void claim(const std::string& key, Job& job) {
@@ -282,6 +310,8 @@ class Planner {
   OutputClaims& claims_;
   ImageOutputs& images_;
   IncludePatterns include_;
+  Answers answers_;
+  std::unordered_map<std::string, bool> up_to_date_;
   Plan plan_;
   std::set<std::string> planned_images_;  // made or kept by the textures' own jobs
   std::set<std::string> images_wanted_;   // named by models up to date, and not up to date themselves
@@ -366,12 +396,13 @@ int convert_game_folder(const Options& options, common::BufferedWriter& out, com
   InterruptionWatch watch;
   OutputClaims claims(folder_ignores_case(options.out));
   const GameIndex game = GameIndex::list(options.gamedata, options.out);
-  const GameIndex out_index = GameIndex::list(options.out, options.gamedata);
+  // Of OUT, only what is there is wanted.
+  const GameIndex out_index = GameIndex::list(options.out, options.gamedata, GameIndex::Facts::WITHOUT);
   remove_stale_temporary_files(out_index);
   const fs::path record_path = options.out / ConversionRecord::FILE_NAME;
   ConversionRecord record;
-  if (record.load(record_path) == ConversionRecord::Loaded::DAMAGED && !options.quiet)
-    text::record_damaged(err, record_path.string());
+  const ConversionRecord::Loaded loaded = record.load(record_path);
+  if (loaded == ConversionRecord::Loaded::DAMAGED && !options.quiet) text::record_damaged(err, record_path.string());
 
   ImageOutputs images;
   Plan plan = Planner(options, game, out_index, record, claims, images).make();
@@ -379,6 +410,7 @@ int convert_game_folder(const Options& options, common::BufferedWriter& out, com
   // Outputs whose source is gone go too, unless they were changed since
   // they were written: those are someone's files now.
   std::uint64_t removed = 0;
+  bool record_changed = false;
   for (auto it = record.outputs.begin(); it != record.outputs.end();) {
     const OutputRecord& output = it->second;
     if (game.exact(output.source) != nullptr) {
@@ -391,6 +423,7 @@ int convert_game_folder(const Options& options, common::BufferedWriter& out, com
       ++removed;
     }
     it = record.outputs.erase(it);
+    record_changed = true;
   }
 
   std::vector<FailureLine> failures;
@@ -400,9 +433,9 @@ int convert_game_folder(const Options& options, common::BufferedWriter& out, com
                           text::failure_reason(w, text::Failure::FOLDER_NOT_LISTED, {});
                         })});
 
-  gltfwriter::ImageCache cache;
+  auto cache = std::make_unique<gltfwriter::ImageCache>();
   SharedDescriptions descriptions(game);
-  RunContext run{game, options.out, options.format, cache, descriptions, claims, images, watch};
+  RunContext run{game, options.out, options.format, *cache, descriptions, claims, images, watch};
   const unsigned workers = std::max(1u, std::min<unsigned>(options.jobs, std::max<std::size_t>(plan.jobs.size(), 1)));
   ResultQueue queue;
   std::atomic<std::size_t> next{0};
@@ -466,6 +499,8 @@ int convert_game_folder(const Options& options, common::BufferedWriter& out, com
     }
   }
   for (std::thread& thread : threads) thread.join();
+  // The decoded images are not needed again.
+  cache.reset();
   status.clear();
   const int signal = watch.signal();
   // The record and the log are written whatever happened.
@@ -475,10 +510,11 @@ int convert_game_folder(const Options& options, common::BufferedWriter& out, com
   // done again (it stays as it was); what failed is done again next time.
   for (std::size_t job : failed_jobs) {
     const Job& failed = plan.jobs[job];
-    if (!failed.output.empty() && written.count(failed.output) == 0) record.outputs.erase(failed.output);
+    if (!failed.output.empty() && written.count(failed.output) == 0) record_changed |= record.outputs.erase(failed.output) > 0;
     for (const ImageSpec& image : failed.images)
-      if (written.count(image.key) == 0) record.outputs.erase(image.key);
+      if (written.count(image.key) == 0) record_changed |= record.outputs.erase(image.key) > 0;
   }
+  record_changed |= !written.empty();
   for (auto& [key, output] : written) {
     switch (output.kind) {
       case OutputKind::MODEL:
@@ -491,7 +527,9 @@ int convert_game_folder(const Options& options, common::BufferedWriter& out, com
     }
     record.outputs[key] = std::move(output);
   }
-  write_unless_same(record_path, record.text());
+  // Serialised only when something changed: a run with nothing to do
+  // costs the reading alone.
+  if (record_changed || loaded != ConversionRecord::Loaded::READ) write_unless_same(record_path, record.text());
 
   // The log: this run's failures, and the warnings of every output in OUT.
   std::vector<FailureLine> lines = failures;

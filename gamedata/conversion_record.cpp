@@ -1,5 +1,6 @@
 #include "gamedata/conversion_record.h"
 
+#include <array>
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
@@ -49,9 +50,11 @@ int hex_value(char c) {
   return -1;
 }
 
-bool unescaped(const Json& value, std::string& out) {
-  if (!value.is_string()) return false;
-  const std::string& text = value.get_ref<const std::string&>();
+bool unescaped(const std::string& text, std::string& out) {
+  if (text.find('%') == std::string::npos) {
+    out = text;
+    return true;
+  }
   out.clear();
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '%') {
@@ -67,33 +70,23 @@ bool unescaped(const Json& value, std::string& out) {
   return true;
 }
 
+// The same, taking the text's storage where it holds no escape.
+bool unescaped_from(std::string& text, std::string& out) {
+  if (text.find('%') == std::string::npos) {
+    out = std::move(text);
+    return true;
+  }
+  return unescaped(text, out);
+}
+
 Json facts_entry(const std::pair<std::string, FileFacts>& file) {
   return Json::array({escaped(file.first), file.second.size, file.second.modified_ns});
 }
 
-bool read_facts(const Json& value, std::pair<std::string, FileFacts>& out) {
-  if (!value.is_array() || value.size() != 3 || !value[1].is_number_unsigned() || !value[2].is_number_integer())
-    return false;
-  out.second.size = value[1].get<std::uint64_t>();
-  out.second.modified_ns = value[2].get<std::int64_t>();
-  return unescaped(value[0], out.first);
-}
-
-bool read_strings(const Json& value, std::vector<std::string>& out) {
-  if (!value.is_array()) return false;
-  for (const Json& item : value) {
-    std::string text;
-    if (!unescaped(item, text)) return false;
-    out.push_back(std::move(text));
-  }
-  return true;
-}
-
 template <typename Enum, std::size_t N>
-bool enum_of(const Json& value, const std::pair<Enum, const char*> (&names)[N], Enum& out) {
-  if (!value.is_string()) return false;
+bool enum_of(std::string_view value, const std::pair<Enum, const char*> (&names)[N], Enum& out) {
   for (const auto& [e, name] : names)
-    if (value.get_ref<const std::string&>() == name) {
+    if (value == name) {
       out = e;
       return true;
     }
@@ -107,44 +100,172 @@ const char* name_of(Enum e, const std::pair<Enum, const char*> (&names)[N]) {
   return "";
 }
 
-bool read_output(const Json& value, OutputRecord& out) {
-  if (!value.is_object()) return false;
-  const auto field = [&](const char* name) -> const Json& {
-    static const Json NONE;
-    const auto found = value.find(name);
-    return found == value.end() ? NONE : *found;
-  };
-  if (!enum_of(field("kind"), KIND_NAMES, out.kind) || !unescaped(field("source"), out.source)) return false;
-  if (field("correction").is_string() && !unescaped(field("correction"), out.correction)) return false;
-  if (field("format").is_string()) out.format = field("format").get<std::string>();
-  for (const char* list : {"files", "read"}) {
-    if (!field(list).is_array()) return false;
-    for (const Json& item : field(list)) {
-      std::pair<std::string, FileFacts> facts;
-      if (!read_facts(item, facts)) return false;
-      (std::string_view(list) == "files" ? out.files : out.read).push_back(std::move(facts));
+// The record read as it is parsed (nlohmann's SAX interface), into the
+// outputs at once: a record of thousands of outputs is read without a
+// document tree of it in memory. Any shape other than the one written is
+// refused.
+class RecordReader final : public nlohmann::json_sax<Json> {
+ public:
+  explicit RecordReader(std::map<std::string, OutputRecord>& outputs) : outputs_(outputs) {}
+
+  bool complete() const { return version_ok_ && outputs_seen_ && depth_ == 0; }
+
+  bool null() override { return false; }
+  bool boolean(bool) override { return false; }
+  bool number_float(number_float_t, const string_t&) override { return false; }
+  bool binary(binary_t&) override { return false; }
+  bool number_integer(number_integer_t value) override {
+    if (depth_ != 5 || !field_is_facts() || item_count_ != 2) return false;
+    modified_ns_ = value;
+    return item({});
+  }
+  bool number_unsigned(number_unsigned_t value) override {
+    if (depth_ == 1 && key_ == FORMAT_KEY) {
+      version_ok_ = value == FORMAT_VERSION;
+      return version_ok_;
     }
+    if (depth_ == 3 && field_ == "animations" && value <= UINT32_MAX) {
+      output_.animations = static_cast<std::uint32_t>(value);
+      return true;
+    }
+    if (depth_ != 5 || !field_is_facts()) return false;
+    if (item_count_ == 1) {
+      size_ = value;
+      return item({});
+    }
+    if (item_count_ != 2 || value > static_cast<number_unsigned_t>(INT64_MAX)) return false;
+    modified_ns_ = static_cast<std::int64_t>(value);
+    return item({});
   }
-  if (out.files.empty() || !field("lookups").is_array()) return false;
-  for (const Json& item : field("lookups")) {
-    Lookup lookup;
-    if (!item.is_array() || item.size() != 4 || !enum_of(item[0], RULE_NAMES, lookup.rule) ||
-        !unescaped(item[1], lookup.folder) || !unescaped(item[2], lookup.name) || !unescaped(item[3], lookup.answer))
-      return false;
-    out.lookups.push_back(std::move(lookup));
+  bool string(string_t& value) override {
+    if (depth_ == 3) return scalar_field(value);
+    if (depth_ == 4 && (field_ == "images" || field_ == "warnings")) {
+      std::string text;
+      if (!unescaped(value, text)) return false;
+      (field_ == "images" ? output_.images : output_.warnings).push_back(std::move(text));
+      return true;
+    }
+    if (depth_ == 5 && (field_ == "lookups" || (field_is_facts() && item_count_ == 0))) return item(std::move(value));
+    return false;
   }
-  if (field("images").is_array() && !read_strings(field("images"), out.images)) return false;
-  if (field("warnings").is_array() && !read_strings(field("warnings"), out.warnings)) return false;
-  if (field("animations").is_number_unsigned()) out.animations = field("animations").get<std::uint32_t>();
-  return true;
-}
+  bool start_object(std::size_t) override {
+    ++depth_;
+    if (depth_ == 1) return true;
+    if (depth_ == 2 && key_ == "outputs") return outputs_seen_ = true;
+    if (depth_ == 3) {
+      output_ = OutputRecord{};
+      fields_ = 0;
+      return true;
+    }
+    return false;
+  }
+  bool end_object() override {
+    --depth_;
+    if (depth_ == 2) {
+      // kind, source, files, read and lookups are always written.
+      if ((fields_ & REQUIRED) != REQUIRED || output_.files.empty()) return false;
+      return outputs_.emplace(std::move(output_name_), std::move(output_)).second;
+    }
+    return true;
+  }
+  bool key(string_t& key) override {
+    if (depth_ == 1) key_ = key;
+    else if (depth_ == 2) return unescaped(key, output_name_);
+    else if (depth_ == 3) field_ = key;
+    else return false;
+    return true;
+  }
+  bool start_array(std::size_t) override {
+    ++depth_;
+    if (depth_ == 4) {
+      const int bit = list_bit(field_);
+      fields_ |= bit;
+      return bit != 0;
+    }
+    if (depth_ == 5) {
+      item_count_ = 0;
+      return field_ == "lookups" || field_is_facts();
+    }
+    return false;
+  }
+  bool end_array() override {
+    --depth_;
+    if (depth_ != 4) return true;
+    if (field_ == "lookups") {
+      Lookup lookup;
+      if (item_count_ != 4 || !enum_of(items_[0], RULE_NAMES, lookup.rule) || !unescaped_from(items_[1], lookup.folder) ||
+          !unescaped_from(items_[2], lookup.name) || !unescaped_from(items_[3], lookup.answer))
+        return false;
+      output_.lookups.push_back(std::move(lookup));
+      return true;
+    }
+    std::pair<std::string, FileFacts> facts;
+    if (item_count_ != 3 || !unescaped_from(items_[0], facts.first)) return false;
+    facts.second.size = size_;
+    facts.second.modified_ns = modified_ns_;
+    (field_ == "files" ? output_.files : output_.read).push_back(std::move(facts));
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  static constexpr int KIND = 1, SOURCE = 2, FILES = 4, READ = 8, LOOKUPS = 16, IMAGES = 32, WARNINGS = 64;
+  static constexpr int REQUIRED = KIND | SOURCE | FILES | READ | LOOKUPS;
+
+  bool field_is_facts() const { return field_ == "files" || field_ == "read"; }
+  static int list_bit(const std::string& field) {
+    if (field == "files") return FILES;
+    if (field == "read") return READ;
+    if (field == "lookups") return LOOKUPS;
+    if (field == "images") return IMAGES;
+    if (field == "warnings") return WARNINGS;
+    return 0;
+  }
+  bool item(std::string value) {
+    if (item_count_ >= 4) return false;
+    items_[item_count_++] = std::move(value);
+    return true;
+  }
+  bool scalar_field(const std::string& value) {
+    if (field_ == "kind") {
+      fields_ |= KIND;
+      return enum_of(value, KIND_NAMES, output_.kind);
+    }
+    if (field_ == "source") {
+      fields_ |= SOURCE;
+      return unescaped(value, output_.source);
+    }
+    if (field_ == "correction") return unescaped(value, output_.correction);
+    if (field_ == "format") {
+      output_.format = value;
+      return true;
+    }
+    return false;
+  }
+
+  std::map<std::string, OutputRecord>& outputs_;
+  int depth_ = 0;
+  bool version_ok_ = false;
+  bool outputs_seen_ = false;
+  std::string key_, field_, output_name_;
+  OutputRecord output_;
+  int fields_ = 0;
+  std::array<std::string, 4> items_;
+  std::size_t item_count_ = 0;
+  std::uint64_t size_ = 0;
+  std::int64_t modified_ns_ = 0;
+};
 
 }  // namespace
 
 const char* output_kind_name(OutputKind kind) { return name_of(kind, KIND_NAMES); }
 
 std::string ConversionRecord::text() const {
-  Json outputs_json = Json::object();
+  // One output a line, each made and dumped on its own: a record of
+  // thousands of outputs is never a document tree in memory, and one that
+  // changes little changes in few lines.
+  std::string text = "{\"" + std::string(FORMAT_KEY) + "\":" + std::to_string(FORMAT_VERSION) + ",\"outputs\":{\n";
+  bool first = true;
   for (const auto& [key, output] : outputs) {
     Json entry = {{"kind", output_kind_name(output.kind)}, {"source", escaped(output.source)}};
     if (!output.correction.empty()) entry["correction"] = escaped(output.correction);
@@ -169,16 +290,9 @@ std::string ConversionRecord::text() const {
       entry["warnings"] = std::move(warnings);
     }
     if (output.kind == OutputKind::MODEL) entry["animations"] = output.animations;
-    outputs_json[escaped(key)] = std::move(entry);
-  }
-  Json root = {{FORMAT_KEY, FORMAT_VERSION}, {"outputs", std::move(outputs_json)}};
-  // One output a line: a record that changes little changes in few lines.
-  std::string text = "{\"" + std::string(FORMAT_KEY) + "\":" + std::to_string(FORMAT_VERSION) + ",\"outputs\":{\n";
-  bool first = true;
-  for (const auto& [key, entry] : root["outputs"].items()) {
     if (!first) text += ",\n";
     first = false;
-    text += Json(key).dump() + ":" + entry.dump();
+    text += Json(escaped(key)).dump() + ":" + entry.dump();
   }
   text += "\n}}\n";
   return text;
@@ -186,20 +300,10 @@ std::string ConversionRecord::text() const {
 
 bool ConversionRecord::parse(const std::string& text) {
   outputs.clear();
-  const Json root = Json::parse(text, nullptr, false);
-  if (root.is_discarded() || !root.is_object()) return false;
-  const auto version = root.find(FORMAT_KEY);
-  const auto entries = root.find("outputs");
-  if (version == root.end() || *version != FORMAT_VERSION || entries == root.end() || !entries->is_object())
+  RecordReader reader(outputs);
+  if (!Json::sax_parse(text, &reader) || !reader.complete()) {
+    outputs.clear();
     return false;
-  for (const auto& [key, value] : entries->items()) {
-    std::string name;
-    OutputRecord output;
-    if (!unescaped(Json(key), name) || !read_output(value, output)) {
-      outputs.clear();
-      return false;
-    }
-    outputs.emplace(std::move(name), std::move(output));
   }
   return true;
 }

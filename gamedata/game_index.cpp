@@ -118,7 +118,19 @@ struct Walk {
   std::vector<std::string>& unlisted;
   std::optional<FolderIdentity> left_out;
   std::set<FolderIdentity> listed;
+  bool facts = true;
 };
+
+// What the listing itself tells of an entry, where it tells it: a regular
+// file or a folder that is no link. Anything else is looked at.
+std::optional<EntryKind> listed_kind(const std::filesystem::directory_entry& entry) {
+  // The type the listing gave is kept in the entry: asked in this order,
+  // neither question looks at the file again.
+  std::error_code error;
+  if (entry.is_symlink(error) || error) return std::nullopt;
+  if (entry.is_regular_file(error) && !error) return EntryKind::FILE;
+  return std::nullopt;
+}
 
 void list_folder(Walk& walk, const std::filesystem::path& folder, const std::string& relative) {
   std::vector<std::string> names;
@@ -128,9 +140,15 @@ void list_folder(Walk& walk, const std::filesystem::path& folder, const std::str
     walk.unlisted.push_back(relative);
     return;
   }
-  for (; !error && it != std::filesystem::directory_iterator(); it.increment(error))
-    names.push_back(it->path().filename().string());
+  std::vector<std::string> plain_files;  // known from the listing alone, without facts
+  for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    if (!walk.facts && listed_kind(*it) == EntryKind::FILE)
+      plain_files.push_back(it->path().filename().string());
+    else
+      names.push_back(it->path().filename().string());
+  }
   if (error) walk.unlisted.push_back(relative);
+  for (std::string& name : plain_files) walk.entries.push_back({joined(relative, name), EntryKind::FILE, {}});
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
     const std::filesystem::path path = folder / name;
@@ -196,11 +214,12 @@ std::string joined(std::string_view folder, std::string_view name) {
   return out;
 }
 
-GameIndex GameIndex::list(const std::filesystem::path& root, const std::filesystem::path& left_out) {
+GameIndex GameIndex::list(const std::filesystem::path& root, const std::filesystem::path& left_out, Facts facts) {
   GameIndex index;
   index.root_ = root;
   std::vector<IndexEntry> entries;
-  Walk walk{entries, index.unlisted_, left_out.empty() ? std::nullopt : identity_of(left_out), {}};
+  Walk walk{entries, index.unlisted_, left_out.empty() ? std::nullopt : identity_of(left_out), {},
+            facts == Facts::WITH};
   if (const std::optional<FolderIdentity> root_identity = identity_of(root)) walk.listed.insert(*root_identity);
   list_folder(walk, root, "");
   std::sort(entries.begin(), entries.end(),
@@ -223,7 +242,7 @@ std::filesystem::path GameIndex::full_path(std::string_view relative) const {
 }
 
 const IndexEntry* GameIndex::exact(std::string_view relative) const {
-  const auto found = by_path_.find(std::string(relative));
+  const auto found = by_path_.find(relative);
   return found == by_path_.end() ? nullptr : &entries_[found->second];
 }
 
@@ -290,7 +309,7 @@ const IndexEntry* GameIndex::resolve_first(std::string_view folder, std::string_
 std::vector<const IndexEntry*> GameIndex::files_with_extension(std::string_view folder,
                                                                std::string_view extension) const {
   std::vector<const IndexEntry*> files;
-  const auto children = children_.find(std::string(folder));
+  const auto children = children_.find(folder);
   if (children == children_.end()) return files;
   for (std::uint32_t at : children->second) {
     const IndexEntry& entry = entries_[at];

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,8 +52,11 @@ class GameIndex {
   GameIndex() = default;
   // Lists `root`, leaving out the folder `left_out` (empty: none) wherever
   // the walk meets it. Folders that cannot be listed are named in
-  // unlisted_folders().
-  static GameIndex list(const std::filesystem::path& root, const std::filesystem::path& left_out);
+  // unlisted_folders(). WITHOUT_FACTS takes the kinds that the folder
+  // listing gives, with no look at each file (whose facts stay zero).
+  enum class Facts { WITH, WITHOUT };
+  static GameIndex list(const std::filesystem::path& root, const std::filesystem::path& left_out,
+                        Facts facts = Facts::WITH);
 
   const std::filesystem::path& root() const { return root_; }
   const std::vector<IndexEntry>& entries() const { return entries_; }
@@ -84,12 +88,21 @@ class GameIndex {
   void add(IndexEntry entry);
   std::vector<const IndexEntry*> folded_matches(std::string_view folder, std::string_view name) const;
 
+  // Maps that a string_view can be looked up in, without a string made of
+  // it.
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+  };
+  template <typename Value>
+  using Map = std::unordered_map<std::string, Value, Hash, std::equal_to<>>;
+
   std::filesystem::path root_;
   std::vector<IndexEntry> entries_;
   std::vector<std::string> unlisted_;
-  std::unordered_map<std::string, std::uint32_t> by_path_;
-  std::unordered_map<std::string, std::vector<std::uint32_t>> by_folded_path_;
-  std::unordered_map<std::string, std::vector<std::uint32_t>> children_;  // folder path -> entries
+  Map<std::uint32_t> by_path_;
+  Map<std::vector<std::uint32_t>> by_folded_path_;
+  Map<std::vector<std::uint32_t>> children_;  // folder path -> entries
 };
 
 // The facts of a file now; none when it is not a regular file.

@@ -17,14 +17,23 @@ std::string listing_answer(const std::vector<const IndexEntry*>& files) {
 
 std::string path_or_none(const IndexEntry* entry) { return entry != nullptr ? entry->path : std::string(); }
 
+// `name` under `folder`, then each folder above it up to the root.
+const IndexEntry* nearest(const GameIndex& index, std::string folder, std::string_view name, EntryKind wanted) {
+  for (;;) {
+    if (const IndexEntry* found = index.resolve_nearest(folder, name, wanted)) return found;
+    if (folder.empty()) return nullptr;
+    folder = std::string(parent_of(folder));
+  }
+}
+
 }  // namespace
 
 std::string answer_now(const GameIndex& index, const Lookup& lookup) {
   switch (lookup.rule) {
     case Lookup::Rule::NEAREST_FILE:
-      return path_or_none(index.resolve_nearest(lookup.folder, lookup.name, EntryKind::FILE));
+      return path_or_none(nearest(index, lookup.folder, lookup.name, EntryKind::FILE));
     case Lookup::Rule::NEAREST_FOLDER:
-      return path_or_none(index.resolve_nearest(lookup.folder, lookup.name, EntryKind::FOLDER));
+      return path_or_none(nearest(index, lookup.folder, lookup.name, EntryKind::FOLDER));
     case Lookup::Rule::FIRST_FILE:
       return path_or_none(index.resolve_first(lookup.folder, lookup.name));
     case Lookup::Rule::EXACT_FILE: {
@@ -39,6 +48,10 @@ std::string answer_now(const GameIndex& index, const Lookup& lookup) {
 
 void Lookups::add_read(std::string path) {
   if (std::find(read.begin(), read.end(), path) == read.end()) read.push_back(std::move(path));
+}
+
+void Lookups::add_asked(Lookup lookup) {
+  if (std::find(asked.begin(), asked.end(), lookup) == asked.end()) asked.push_back(std::move(lookup));
 }
 
 const bumpmap::TextureDescriptions& SharedDescriptions::of(const std::string& textures_folder) {
@@ -59,20 +72,15 @@ std::string IndexFinder::relative_of(const std::filesystem::path& path) const {
 
 std::optional<std::filesystem::path> IndexFinder::find_nearest(const std::filesystem::path& start,
                                                                std::string_view relative, Lookup::Rule rule) {
-  std::string folder = relative_of(start);
+  const std::string folder = relative_of(start);
   // Nothing outside the game folder is searched.
   if (folder == ".." || folder.rfind("../", 0) == 0) return std::nullopt;
   const EntryKind wanted = rule == Lookup::Rule::NEAREST_FOLDER ? EntryKind::FOLDER : EntryKind::FILE;
-  for (;;) {
-    const IndexEntry* found = index_.resolve_nearest(folder, relative, wanted);
-    lookups_.asked.push_back({rule, folder, std::string(relative), path_or_none(found)});
-    if (found != nullptr) {
-      if (wanted == EntryKind::FILE) lookups_.add_read(found->path);
-      return index_.full_path(found->path);
-    }
-    if (folder.empty()) return std::nullopt;
-    folder = std::string(parent_of(folder));
-  }
+  const IndexEntry* found = nearest(index_, folder, relative, wanted);
+  lookups_.add_asked({rule, folder, std::string(relative), path_or_none(found)});
+  if (found == nullptr) return std::nullopt;
+  if (wanted == EntryKind::FILE) lookups_.add_read(found->path);
+  return index_.full_path(found->path);
 }
 
 std::optional<std::filesystem::path> IndexFinder::find_file(const std::filesystem::path& start,
@@ -89,7 +97,7 @@ std::vector<std::filesystem::path> IndexFinder::files_with_extension(const std::
                                                                      std::string_view extension) {
   const std::string relative = relative_of(folder);
   const std::vector<const IndexEntry*> files = index_.files_with_extension(relative, extension);
-  lookups_.asked.push_back({Lookup::Rule::LISTING, relative, std::string(extension), listing_answer(files)});
+  lookups_.add_asked({Lookup::Rule::LISTING, relative, std::string(extension), listing_answer(files)});
   std::vector<std::filesystem::path> paths;
   for (const IndexEntry* file : files) {
     lookups_.add_read(file->path);
@@ -106,7 +114,7 @@ bumpmap::BumpLookup IndexFinder::find_bump(const std::filesystem::path& textures
   // pair's two files.
   const auto note = [&](Lookup::Rule rule, std::string name, const std::filesystem::path& found) {
     const std::string answer = found.empty() ? std::string() : relative_of(found);
-    lookups_.asked.push_back({rule, folder, std::move(name), answer});
+    lookups_.add_asked({rule, folder, std::move(name), answer});
     if (!answer.empty()) lookups_.add_read(answer);
   };
   const IndexEntry* ltx = index_.exact(joined(folder, "textures.ltx"));

@@ -23,7 +23,8 @@ namespace gamedata {
 // One question and its answer ("" for none).
 struct Lookup {
   enum class Rule : std::uint8_t {
-    NEAREST_FILE,    // `name` under `folder`, as the probing of folders chooses (GameIndex::resolve_nearest)
+    NEAREST_FILE,    // `name` under `folder` or the nearest folder above it that holds it, each folder as the
+                     // probing of folders chooses among names in other cases (GameIndex::resolve_nearest)
     NEAREST_FOLDER,  // the same for a folder
     FIRST_FILE,      // `name` under `folder`, the first in path order (GameIndex::resolve_first)
     EXACT_FILE,      // `folder`/`name` spelled exactly
@@ -39,11 +40,12 @@ struct Lookup {
 // The answer the index gives now.
 std::string answer_now(const GameIndex& index, const Lookup& lookup);
 
-// What a conversion looked up and read.
+// What a conversion looked up and read, each once.
 struct Lookups {
   std::vector<Lookup> asked;
   std::vector<std::string> read;  // the files read, relative to the game folder
   void add_read(std::string path);
+  void add_asked(Lookup lookup);
 };
 
 // The texture descriptions of each textures/ folder, made once from the

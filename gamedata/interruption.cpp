@@ -7,6 +7,7 @@
 #if defined(_WIN32)
 #include "common/windows_headers.h"
 #else
+#include <pthread.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -68,17 +69,23 @@ InterruptionWatch::InterruptionWatch() {
   sigaddset(&wanted, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &wanted, &old_mask_);
   watcher_ = std::thread([this, wanted] {
-    // A pause now and then to see whether the watch is ending.
+    // A pause now and then to see whether the watch is ending; the end
+    // also wakes it with a signal of its own.
     const timespec pause{0, 100 * 1000 * 1000};
     while (!ending_.load()) {
       const int got = sigtimedwait(&wanted, nullptr, &pause);
-      if (got == SIGINT || got == SIGTERM) received(got);
+      if ((got == SIGINT || got == SIGTERM) && !ending_.load()) received(got);
     }
   });
 }
 
 InterruptionWatch::~InterruptionWatch() {
   ending_.store(true);
+  // Sent to the watch's thread alone, which takes it (or has left its loop
+  // and takes it with it). A signal from outside that comes now finds the
+  // mask given back below, and does what it would have done without the
+  // watch.
+  pthread_kill(watcher_.native_handle(), SIGTERM);
   watcher_.join();
   pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
 }
