@@ -8,7 +8,9 @@
 #     once, then RUNS runs with --force, which does everything again), and
 #     files per second;
 #   - a second run with nothing changed, against the first;
-#   - the peak memory with MODELS and with MODELS / 2 models (-j 2);
+#   - the peak memory of a first conversion (a new OUT) with MODELS and
+#     with MODELS / 2 models (-j 2), and of a run with --force, which reads
+#     the record of the first;
 #   - the time per model against the single-file export of that model
 #     (vortig MODEL out.gltf, one process per model, for every hundredth
 #     model).
@@ -44,10 +46,15 @@ read -r second _ <<<"$(measure "$runs" "${fictor[@]}" "$work/gamedata" "$work/ou
 printf 'second run, nothing changed: %.3f s, %s %% of the -j 2 run (target under 2 %%)\n' "$second" \
   "$(awk -v a="$second" -v b="${wall[2]}" 'BEGIN { printf "%.1f", 100 * a / b }')"
 
-peak_full=$(peak_kib "${fictor[@]}" "$work/gamedata" "$work/out2" -j 2 --force)
-peak_half=$(peak_kib "${fictor[@]}" "$work/half" "$work/out_half" -j 2 --force)
-echo "peak memory: $models models $peak_full KiB, $((models / 2)) models $peak_half KiB," \
+rm -rf "$work/out_full" "$work/out_half"
+peak_full=$(peak_kib "${fictor[@]}" "$work/gamedata" "$work/out_full" -j 2)
+peak_half=$(peak_kib "${fictor[@]}" "$work/half" "$work/out_half" -j 2)
+echo "peak memory, first conversion: $models models $peak_full KiB, $((models / 2)) models $peak_half KiB," \
   "ratio $(ratio "$peak_full" "$peak_half") (target 1.10 or less)"
+peak_full=$(peak_kib "${fictor[@]}" "$work/gamedata" "$work/out_full" -j 2 --force)
+peak_half=$(peak_kib "${fictor[@]}" "$work/half" "$work/out_half" -j 2 --force)
+echo "peak memory, again with --force: $models models $peak_full KiB, $((models / 2)) models $peak_half KiB," \
+  "ratio $(ratio "$peak_full" "$peak_half")"
 
 singles=()
 for ((m = 0; m < files; m += 100)); do

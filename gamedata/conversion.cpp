@@ -455,7 +455,9 @@ int convert_game_folder(const Options& options, common::BufferedWriter& out, com
   const bool show_status = status.active() && !options.quiet;
   text::SummaryCounts counts;
   counts.up_to_date = plan.up_to_date;
-  std::map<std::string, OutputRecord> written;
+  // What was made goes into the record as it comes, in place of what the
+  // record held: the two are never both in memory.
+  std::set<std::string> written;
   std::set<std::size_t> failed_jobs;
   std::map<std::string, std::uint64_t> failure_kinds;
   if (!game.unlisted_folders().empty())
@@ -469,7 +471,19 @@ int convert_game_folder(const Options& options, common::BufferedWriter& out, com
     for (auto& [job, result] : arrived) {
       if (result.interrupted) continue;
       ++done;
-      for (auto& [key, output] : result.written) written[key] = std::move(output);
+      for (auto& [key, output] : result.written) {
+        switch (output.kind) {
+          case OutputKind::MODEL:
+            ++counts.models;
+            counts.animations += output.animations;
+            break;
+          case OutputKind::TEXTURE: ++counts.textures; break;
+          case OutputKind::BUMP_NORMAL: ++counts.bump_pairs; break;
+          default: break;
+        }
+        written.insert(key);
+        record.outputs[key] = std::move(output);
+      }
       if (result.failures.empty()) continue;
       failed_jobs.insert(job);
       ++failure_kinds[std::string(text::failure_kind(result.failures.front().failure))];
@@ -515,18 +529,6 @@ int convert_game_folder(const Options& options, common::BufferedWriter& out, com
       if (written.count(image.key) == 0) record_changed |= record.outputs.erase(image.key) > 0;
   }
   record_changed |= !written.empty();
-  for (auto& [key, output] : written) {
-    switch (output.kind) {
-      case OutputKind::MODEL:
-        ++counts.models;
-        counts.animations += output.animations;
-        break;
-      case OutputKind::TEXTURE: ++counts.textures; break;
-      case OutputKind::BUMP_NORMAL: ++counts.bump_pairs; break;
-      default: break;
-    }
-    record.outputs[key] = std::move(output);
-  }
   // Serialised only when something changed: a run with nothing to do
   // costs the reading alone.
   if (record_changed || loaded != ConversionRecord::Loaded::READ) write_unless_same(record_path, record.text());
