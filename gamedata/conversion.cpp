@@ -17,6 +17,7 @@
 #include "common/ascii_case.h"
 #include "common/file_open.h"
 #include "common/output_file.h"
+#include "common/rows.h"
 #include "gamedata/conversion_record.h"
 #include "gamedata/game_index.h"
 #include "gamedata/gamedata_texts.h"
@@ -443,6 +444,9 @@ int convert_game_folder(const Options& options, common::BufferedWriter& out, com
   const Clock::time_point work_start = Clock::now();
   for (unsigned w = 0; w < workers; ++w) {
     threads.emplace_back([&] {
+      // The workers are the threads: a texture is decoded on the one that
+      // needs it.
+      const common::RowThreadLimit one_thread(1);
       for (std::size_t job; watch.signal() == 0 && (job = next.fetch_add(1)) < plan.jobs.size();) {
         queue.started(plan.jobs[job].source);
         queue.push(job, run_job(plan.jobs[job], run));
