@@ -373,22 +373,33 @@ struct FailureLine {
   bool operator==(const FailureLine&) const = default;
 };
 
+// "gamedata/" and "./gamedata" name the folder "gamedata": the paths below
+// it are made from it and taken apart again.
+fs::path folder_named(const fs::path& given) {
+  fs::path folder = given.lexically_normal();
+  if (folder.filename().empty() && folder.has_relative_path()) folder = folder.parent_path();
+  return folder.empty() ? fs::path(".") : folder;
+}
+
 }  // namespace
 
-int convert_game_folder(const Options& options, common::BufferedWriter& out, common::BufferedWriter& err) {
+int convert_game_folder(const Options& given, common::BufferedWriter& out, common::BufferedWriter& err) {
   const Clock::time_point start = Clock::now();
+  Options options = given;
+  options.gamedata = folder_named(given.gamedata);
+  options.out = folder_named(given.out);
   std::error_code error;
   if (!fs::is_directory(options.gamedata, error)) {
-    text::not_a_folder(err, options.gamedata.string());
+    text::not_a_folder(err, given.gamedata.string());
     return EXIT_NOT_STARTED;
   }
   fs::create_directories(options.out, error);
   if (!fs::is_directory(options.out, error)) {
-    text::cannot_create_out(err, options.out.string());
+    text::cannot_create_out(err, given.out.string());
     return EXIT_NOT_STARTED;
   }
   if (fs::equivalent(options.gamedata, options.out, error)) {
-    text::out_is_gamedata(err, options.out.string());
+    text::out_is_gamedata(err, given.out.string());
     return EXIT_NOT_STARTED;
   }
 

@@ -270,7 +270,9 @@ TEST_F(GameFolder, ConvertsEveryModelAndTextureIntoTheExpectedTree) {
 }
 
 TEST_F(GameFolder, TheSameBytesForAnyNumberOfJobs) {
-  ASSERT_EQ(fictor({root().string(), out("one").string(), "-j", "1"}).status, 0);
+  // The folders named with a separator at the end, for once.
+  const std::string separator(1, static_cast<char>(fs::path::preferred_separator));
+  ASSERT_EQ(fictor({root().string() + separator, out("one").string() + separator, "-j", "1"}).status, 0);
   ASSERT_EQ(fictor({root().string(), out("three").string(), "-j3"}).status, 0);
   const std::vector<std::string> files = files_below(out("one"));
   ASSERT_EQ(files, files_below(out("three")));
