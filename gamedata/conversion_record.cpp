@@ -264,7 +264,11 @@ std::string ConversionRecord::text() const {
   // One output a line, each made and dumped on its own: a record of
   // thousands of outputs is never a document tree in memory, and one that
   // changes little changes in few lines.
-  std::string text = "{\"" + std::string(FORMAT_KEY) + "\":" + std::to_string(FORMAT_VERSION) + ",\"outputs\":{\n";
+  std::string text = "{\"";
+  text += FORMAT_KEY;
+  text += "\":";
+  text += std::to_string(FORMAT_VERSION);
+  text += ",\"outputs\":{\n";
   bool first = true;
   for (const auto& [key, output] : outputs) {
     Json entry = {{"kind", output_kind_name(output.kind)}, {"source", escaped(output.source)}};

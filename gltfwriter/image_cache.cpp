@@ -110,14 +110,18 @@ void ImageCache::evict_locked() {
 }
 
 std::shared_ptr<const TextureImage> ImageCache::texture(const std::filesystem::path& texture_file) {
-  return find_or_make<TextureImage>("t" + texture_file.string(),
-                                    [&] { return decode_texture_image(texture_file); });
+  std::string key(1, 't');
+  key += texture_file.string();
+  return find_or_make<TextureImage>(key, [&] { return decode_texture_image(texture_file); });
 }
 
 std::shared_ptr<const BumpPairImages> ImageCache::bump_pair(const std::filesystem::path& bump_file,
                                                             const std::filesystem::path& correction_file) {
-  return find_or_make<BumpPairImages>("b" + bump_file.string() + '\n' + correction_file.string(),
-                                      [&] { return decode_bump_pair_images(bump_file, correction_file); });
+  std::string key(1, 'b');
+  key += bump_file.string();
+  key += '\n';
+  key += correction_file.string();
+  return find_or_make<BumpPairImages>(key, [&] { return decode_bump_pair_images(bump_file, correction_file); });
 }
 
 std::uint64_t ImageCache::decodes() const {
