@@ -1,7 +1,6 @@
 #include "gamedata/game_index.h"
 
 #include <algorithm>
-#include <chrono>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -37,44 +36,60 @@ struct Examined {
 
 #if defined(_WIN32)
 
-std::optional<FolderIdentity> identity_of(const std::filesystem::path& folder) {
-  const std::wstring wide = common::wide_file_path(folder.string().c_str());
-  if (wide.empty()) return std::nullopt;
+// Windows: one handle, opened without access and following links, gives
+// the kind, the size, the time in steps of 100 ns (the C runtime's stat
+// gives whole seconds, too coarse to tell a file rewritten at once) and the
+// identity.
+struct HandleFacts {
+  BY_HANDLE_FILE_INFORMATION info{};
+  bool known = false;
+};
+
+HandleFacts facts_by_handle(const std::filesystem::path& path) {
+  HandleFacts out;
+  const std::wstring wide = common::wide_file_path(path.string().c_str());
+  if (wide.empty()) return out;
   HANDLE handle = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
-  BY_HANDLE_FILE_INFORMATION info{};
-  const bool known = GetFileInformationByHandle(handle, &info) != 0;
+  if (handle == INVALID_HANDLE_VALUE) return out;
+  out.known = GetFileInformationByHandle(handle, &out.info) != 0;
   CloseHandle(handle);
-  if (!known) return std::nullopt;
-  return FolderIdentity{info.dwVolumeSerialNumber,
-                        (std::uint64_t{info.nFileIndexHigh} << 32) | std::uint64_t{info.nFileIndexLow}};
+  return out;
+}
+
+std::optional<FolderIdentity> identity_of(const std::filesystem::path& folder) {
+  const HandleFacts facts = facts_by_handle(folder);
+  if (!facts.known) return std::nullopt;
+  return FolderIdentity{facts.info.dwVolumeSerialNumber,
+                        (std::uint64_t{facts.info.nFileIndexHigh} << 32) | std::uint64_t{facts.info.nFileIndexLow}};
 }
 
 Examined examine(const std::filesystem::path& path) {
-  namespace fs = std::filesystem;
   Examined out;
-  std::error_code error;
-  const fs::file_status status = fs::status(path, error);
-  if (error || !fs::exists(status)) {
-    std::error_code link_error;
-    if (fs::is_symlink(fs::symlink_status(path, link_error)))
+  const HandleFacts facts = facts_by_handle(path);
+  if (!facts.known) {
+    // A link whose target is gone still has attributes of its own.
+    const std::wstring wide = common::wide_file_path(path.string().c_str());
+    const DWORD attributes = wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
       out.kind = EntryKind::DANGLING_LINK;
     else
       out.vanished = true;
     return out;
   }
-  if (fs::is_directory(status)) {
+  const BY_HANDLE_FILE_INFORMATION& info = facts.info;
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     out.kind = EntryKind::FOLDER;
-    out.identity = identity_of(path);
+    out.identity = FolderIdentity{info.dwVolumeSerialNumber,
+                                  (std::uint64_t{info.nFileIndexHigh} << 32) | std::uint64_t{info.nFileIndexLow}};
     return out;
   }
-  if (!fs::is_regular_file(status)) return out;
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0) return out;
   out.kind = EntryKind::FILE;
-  out.facts.size = fs::file_size(path, error);
-  const auto modified = fs::last_write_time(path, error);
-  out.facts.modified_ns =
-      std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count();
+  out.facts.size = (std::uint64_t{info.nFileSizeHigh} << 32) | std::uint64_t{info.nFileSizeLow};
+  const std::uint64_t ticks =
+      (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) | std::uint64_t{info.ftLastWriteTime.dwLowDateTime};
+  out.facts.modified_ns = static_cast<std::int64_t>(ticks) * 100;
   return out;
 }
 

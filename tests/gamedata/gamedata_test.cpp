@@ -140,19 +140,27 @@ std::map<std::string, std::pair<fs::file_time_type, std::string>> snapshot(const
   return files;
 }
 
-// The files of OUT that were written since every file was set to an old
-// time.
-std::set<std::string> written_since_aged(const fs::path& out, fs::file_time_type aged) {
-  std::set<std::string> written;
-  for (const std::string& file : files_below(out))
-    if (fs::last_write_time(out / file) != aged) written.insert(file);
-  return written;
+// Every file of OUT set to a time a month ago, as the file system holds it
+// (Windows keeps times in steps of 100 ns).
+using Times = std::map<std::string, fs::file_time_type>;
+Times age_every_file(const fs::path& out) {
+  const fs::file_time_type aged = fs::file_time_type::clock::now() - std::chrono::hours(24 * 30);
+  Times times;
+  for (const std::string& file : files_below(out)) {
+    fs::last_write_time(out / file, aged);
+    times[file] = fs::last_write_time(out / file);
+  }
+  return times;
 }
 
-fs::file_time_type age_every_file(const fs::path& out) {
-  const fs::file_time_type aged = fs::file_time_type::clock::now() - std::chrono::hours(24 * 30);
-  for (const std::string& file : files_below(out)) fs::last_write_time(out / file, aged);
-  return aged;
+// The files of OUT written since they were aged.
+std::set<std::string> written_since_aged(const fs::path& out, const Times& aged) {
+  std::set<std::string> written;
+  for (const std::string& file : files_below(out)) {
+    const auto before = aged.find(file);
+    if (before == aged.end() || fs::last_write_time(out / file) != before->second) written.insert(file);
+  }
+  return written;
 }
 
 // The game folder of these tests.
@@ -399,7 +407,7 @@ TEST_F(GameFolder, ASecondRunWritesNothing) {
 
 TEST_F(GameFolder, AChangedTextureIsConvertedAgainWithTheModelsThatUseIt) {
   ASSERT_EQ(fictor({root().string(), out().string()}).status, 0);
-  const fs::file_time_type aged = age_every_file(out());
+  const Times aged = age_every_file(out());
   write_texture(root() / "textures/props/crate_wood.dds", 0xFF203040);
   ASSERT_EQ(fictor({root().string(), out().string()}).status, 0);
   EXPECT_EQ(written_since_aged(out(), aged),
@@ -407,7 +415,7 @@ TEST_F(GameFolder, AChangedTextureIsConvertedAgainWithTheModelsThatUseIt) {
                                    "textures/props/crate_wood.png"}));
   // So does a change to the descriptions of the pairs: every model whose
   // textures they describe.
-  const fs::file_time_type aged_again = age_every_file(out());
+  const Times aged_again = age_every_file(out());
   ASSERT_TRUE(write_file(root() / "textures/act/act_soldier_head.thm", thm_naming("act\\act_soldier_head_bump", 3)));
   ASSERT_EQ(fictor({root().string(), out().string()}).status, 0);
   EXPECT_EQ(written_since_aged(out(), aged_again),
@@ -417,7 +425,7 @@ TEST_F(GameFolder, AChangedTextureIsConvertedAgainWithTheModelsThatUseIt) {
 
 TEST_F(GameFolder, ATextureThatAppearsIsConvertedWithTheModelsThatNamedIt) {
   ASSERT_EQ(fictor({root().string(), out().string()}).status, 0);
-  const fs::file_time_type aged = age_every_file(out());
+  const Times aged = age_every_file(out());
   write_texture(root() / "textures/fx/glow.dds", 0xFFFFFF80);
   ASSERT_EQ(fictor({root().string(), out().string()}).status, 0);
   EXPECT_EQ(written_since_aged(out(), aged),
@@ -426,7 +434,7 @@ TEST_F(GameFolder, ATextureThatAppearsIsConvertedWithTheModelsThatNamedIt) {
   EXPECT_EQ(read_file(out() / gamedata::text::LOG_FILE_NAME).value_or("").find("texture fx\\glow not found"),
             std::string::npos);
   // An image that a model up to date names, taken away, is made again alone.
-  const fs::file_time_type aged_again = age_every_file(out());
+  const Times aged_again = age_every_file(out());
   fs::remove(out() / "textures/fx/glow.png");
   ASSERT_EQ(fictor({root().string(), out().string(), "--only", "models"}).status, 0);
   EXPECT_EQ(written_since_aged(out(), aged_again),
