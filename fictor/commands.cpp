@@ -146,7 +146,8 @@ int run_fictor(int argc, char** argv, Console& console) {
     text::usage_error(console.err, "fictor", text::UNKNOWN_COMMAND, first);
     return EXIT_USAGE;
   }
-  const std::string command_where = "fictor " + std::string(first);
+  std::string command_where = "fictor ";
+  command_where += first;
   // A command that stands alone is its own row; the others need a
   // subcommand.
   const auto alone = std::find_if(std::begin(SUBCOMMANDS), std::end(SUBCOMMANDS),
@@ -172,7 +173,8 @@ int run_fictor(int argc, char** argv, Console& console) {
     }
     row = &*found;
     rest = words.subspan(2);
-    where += " " + std::string(second);
+    where += ' ';
+    where += second;
   }
   if (std::any_of(rest.begin(), rest.end(), [](const char* w) { return is_help(w); })) {
     console.out.put(row->usage);
