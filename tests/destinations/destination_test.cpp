@@ -263,16 +263,18 @@ TEST_P(DestinationTest, ReadOnlyDestinationIsRefusedAndUntouched) {
 }
 
 // A destination that names a device is written directly: the run succeeds,
-// the device stays a device and the link to it stays.
+// the device stays a device and the link to it stays (the files of a
+// .gltf go beside the link, named after it).
 TEST_P(DestinationTest, DeviceIsWrittenDirectly) {
   const DestinationKind& kind = GetParam();
-  if (!kind.side_files.empty()) GTEST_SKIP() << "its side files would be written beside the link";
   fs::create_symlink("/dev/null", destination());
   const ProgramRun result = run(source().string());
   EXPECT_EQ(result.status, 0) << result.output;
   EXPECT_TRUE(fs::is_symlink(destination()));
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
-  EXPECT_EQ(entries(out_), std::set<std::string>{kind.destination});
+  std::set<std::string> expected = {kind.destination};
+  expected.insert(kind.side_files.begin(), kind.side_files.end());
+  EXPECT_EQ(entries(out_), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, DestinationTest, ::testing::ValuesIn(KINDS),
