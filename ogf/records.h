@@ -151,7 +151,8 @@ struct BoneNamesChunk {
 };
 
 // A rotation key: a quaternion x, y, z, w in 16-bit parts; each part's value
-// is the integer times QUAT_SCALE.
+// is the integer / 32767 (ogf::Model decodes it; the dump prints it as the
+// single-precision scale that it always printed, model_printer.cpp).
 struct QuatKey {
   std::int16_t q[4] = {};
 };
