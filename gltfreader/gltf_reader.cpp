@@ -519,6 +519,14 @@ std::optional<Failure> Reader::read_primitive(std::size_t node, const tinygltf::
     mesh.vertex_type_id = IDS[link_count - 1];
     for (std::uint32_t k : used) new_index[k] = -1;
     used.clear();
+    // A primitive within the limits keeps its vertices as they are, in
+    // their order (unused ones too); a larger one is cut into meshes of the
+    // vertices its triangles use, in the order they use them.
+    if (n <= MAX_MESH_VERTICES && triangles.size() <= MAX_MESH_TRIANGLES)
+      for (std::uint32_t k = 0; k < n; ++k) {
+        new_index[k] = static_cast<std::int32_t>(k);
+        used.push_back(k);
+      }
     for (; t < triangles.size(); ++t) {
       std::size_t fresh = 0;
       for (std::uint32_t c : triangles[t]) fresh += new_index[c] < 0 ? 1 : 0;
