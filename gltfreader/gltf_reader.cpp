@@ -439,9 +439,9 @@ std::optional<Failure> Reader::read_primitive(std::size_t node, const tinygltf::
       const Vec3 face = cross(minus(p[t[1]], p[t[0]]), minus(p[t[2]], p[t[0]]));
       for (std::uint32_t c : t) nn[c] = Vec3{nn[c].x + face.x, nn[c].y + face.y, nn[c].z + face.z};
     }
-    // The engine's space is left-handed: its outward normal is the other
-    // cross product of a triangle's edges in its order.
-    for (Vec3& v : nn) v = unit_or(scaled(v, -1.0), Vec3{0, 1, 0});
+    // The mirror and the reversed order cancel: the cross product of a
+    // triangle's edges in the engine's order is its outward normal there.
+    for (Vec3& v : nn) v = unit_or(v, Vec3{0, 1, 0});
     out.notes.push_back({NoteKind::NORMALS_MADE, mesh_name, 0, 0});
   }
   if (has_tangents) {

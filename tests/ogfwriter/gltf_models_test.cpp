@@ -1,0 +1,474 @@
+// glTF models built in code (tinygltf) through fictor ogf: the stored bind
+// pose and keys against values worked out by hand from the engine's facts,
+// links beyond what a vertex layout holds, a primitive split into meshes,
+// several roots, no skin, the interpolations, and every refusal: each
+// with its message, status 1 and no file.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "fictor/fictor_texts.h"
+#include "tests/ogfwriter/gltf_builder.h"
+#include "tests/ogfwriter/ogf_test_support.h"
+#include "tests/support/scratch_directory.h"
+
+namespace {
+
+using ogf_test::GltfBuilder;
+using ogf_test::read_back;
+using ogf_test::run_fictor;
+
+constexpr double S45 = 0.70710678118654752;  // sin 45 degrees = cos 45 degrees
+
+// ---- a small 4 x 4 algebra of the tests' own (column-major, as glTF) ----
+using M4 = std::array<double, 16>;
+M4 trs(double tx, double ty, double tz, double qx, double qy, double qz, double qw) {
+  return M4{1 - 2 * (qy * qy + qz * qz), 2 * (qx * qy + qw * qz), 2 * (qx * qz - qw * qy), 0,
+            2 * (qx * qy - qw * qz), 1 - 2 * (qx * qx + qz * qz), 2 * (qy * qz + qw * qx), 0,
+            2 * (qx * qz + qw * qy), 2 * (qy * qz - qw * qx), 1 - 2 * (qx * qx + qy * qy), 0,
+            tx, ty, tz, 1};
+}
+M4 mul(const M4& a, const M4& b) {
+  M4 out{};
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r)
+      for (int k = 0; k < 4; ++k) out[4 * c + r] += a[4 * k + r] * b[4 * c + k];
+  return out;
+}
+// The inverse of a rotation and translation.
+M4 rigid_inverse(const M4& m) {
+  M4 out{};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) out[4 * c + r] = m[4 * r + c];
+  for (int r = 0; r < 3; ++r) out[12 + r] = -(out[r] * m[12] + out[4 + r] * m[13] + out[8 + r] * m[14]);
+  out[15] = 1;
+  return out;
+}
+std::vector<float> as_floats(std::initializer_list<M4> matrices) {
+  std::vector<float> out;
+  for (const M4& m : matrices)
+    for (double v : m) out.push_back(static_cast<float>(v));
+  return out;
+}
+
+// Two bones: "Root" at (1, 2, 3) turned a quarter about +y, and "Child" a
+// unit up from it turned a quarter about +x; a triangle on each; the skin's
+// inverse bind matrices undo their places.
+struct TwoBones {
+  int root, child, skin;
+};
+TwoBones two_bones(GltfBuilder& b) {
+  TwoBones t;
+  t.root = b.node("Root", {1, 2, 3}, {0, S45, 0, S45});
+  t.child = b.node("Child", {0, 1, 0}, {S45, 0, 0, S45});
+  b.child(t.root, t.child);
+  b.root(t.root);
+  const M4 root = trs(1, 2, 3, 0, S45, 0, S45);
+  const M4 child = mul(root, trs(0, 1, 0, S45, 0, 0, S45));
+  t.skin = b.skin({t.root, t.child}, b.floats(as_floats({rigid_inverse(root), rigid_inverse(child)}), 16));
+  const int positions = b.floats({0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 2, 0, 1, 2, 0, 0, 3, 0}, 3);
+  const int normals = b.floats({0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}, 3);
+  const int uvs = b.floats({0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}, 2);
+  const int joints = b.shorts({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, 4);
+  const int weights = b.floats({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, 4);
+  const int mesh = b.mesh({{"POSITION", positions}, {"NORMAL", normals}, {"TEXCOORD_0", uvs}, {"JOINTS_0", joints},
+                           {"WEIGHTS_0", weights}},
+                          b.uints({0, 1, 2, 3, 4, 5}));
+  const int body = b.node("body");
+  b.model.nodes[static_cast<std::size_t>(body)].mesh = mesh;
+  b.model.nodes[static_cast<std::size_t>(body)].skin = t.skin;
+  b.root(body);
+  return t;
+}
+
+// A key's stored integers.
+std::array<int, 4> stored(const ogf::KeyRotation& q) {
+  return {static_cast<int>(std::lround(q[0] * 32767)), static_cast<int>(std::lround(q[1] * 32767)),
+          static_cast<int>(std::lround(q[2] * 32767)), static_cast<int>(std::lround(q[3] * 32767))};
+}
+
+TEST(GltfModels, TwoBonesBindPoseAndQuarterTurns) {
+  ScratchDirectory scratch;
+  GltfBuilder b;
+  const TwoBones t = two_bones(b);
+  // A quarter turn of the child about each axis in a second, linear.
+  const char* names[] = {"Turn_X", "turn_y", "turn_z"};
+  for (int axis = 0; axis < 3; ++axis) {
+    tinygltf::Animation animation;
+    animation.name = names[axis];
+    std::vector<float> end = {0, 0, 0, static_cast<float>(S45)};
+    end[static_cast<std::size_t>(axis)] = static_cast<float>(S45);
+    b.channel(animation, t.child, "rotation", {0, 1}, {0, 0, 0, 1, end[0], end[1], end[2], end[3]});
+    b.model.animations.push_back(animation);
+  }
+  b.write(scratch.file("in.glb"));
+  const ogf_test::FictorRun run = run_fictor({"ogf", scratch.file("in.glb"), scratch.file("out.ogf")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "wrote " + scratch.file("out.ogf") + " (1 mesh, 2 bones, 3 motions)\n");
+  const ogf::Model m = read_back(scratch.file("out.ogf"));
+  ASSERT_EQ(m.bones.size(), 2u);
+  EXPECT_EQ(m.bones[0].name, "root");
+  EXPECT_EQ(m.bones[1].name, "child");
+  EXPECT_EQ(m.bones[1].parent_name, "root");
+  // The root: a quarter turn about +y mirrors into the engine's rows
+  // ((0,0,1), (0,1,0), (-1,0,0)), which setHPB makes with h = 90 degrees:
+  // bind_rot = (-p, -h, -b) = (0, -90, 0) degrees; its place (1, 2, 3)
+  // mirrors to (-1, 2, 3).
+  const double quarter = std::numbers::pi / 2;
+  const std::array<double, 3> root_rot = {0, -quarter, 0}, child_rot = {quarter, 0, 0};
+  const std::array<double, 3> root_pos = {-1, 2, 3}, child_pos = {0, 1, 0};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(m.ik[0].bind_rot[i], root_rot[i], 1e-6);
+    EXPECT_NEAR(m.ik[0].bind_pos[i], root_pos[i], 1e-6);
+    // The child: a quarter turn about +x is the rows ((1,0,0), (0,0,1),
+    // (0,-1,0)): p = -90 degrees, so bind_rot = (90, 0, 0) degrees.
+    EXPECT_NEAR(m.ik[1].bind_rot[i], child_rot[i], 1e-6);
+    EXPECT_NEAR(m.ik[1].bind_pos[i], child_pos[i], 1e-6);
+  }
+  // The vertices in model space, mirrored: (1, 0, 0) is (-1, 0, 0); the
+  // triangle's order reversed.
+  ASSERT_EQ(m.meshes.size(), 1u);
+  EXPECT_EQ(m.meshes[0].positions[3], -1.0f);
+  EXPECT_EQ(m.meshes[0].indices, (std::vector<std::uint16_t>{0, 2, 1, 3, 5, 4}));
+  EXPECT_EQ(m.meshes[0].vertex_type_id, ogf::VERTEX_TYPE_1_LINK);
+  EXPECT_EQ(m.meshes[0].shader, "models\\model");
+  // Keys: the stored quaternion is the conjugate of the engine's textbook
+  // one: a turn about +x by a, mirrored, stays a turn about +x, stored as
+  // (-sin a/2, 0, 0, cos a/2); about +y or +z the mirror turns it the other
+  // way, stored as (0, sin a/2, 0, cos a/2) and (0, 0, sin a/2, cos a/2).
+  // 32767 sin 45 = 23170, 32767 sin 22.5 = 12539, 32767 cos 22.5 = 30273.
+  ASSERT_EQ(m.motions.size(), 3u);
+  const std::array<std::array<int, 4>, 3> quarter_keys = {
+      {{-23170, 0, 0, 23170}, {0, 23170, 0, 23170}, {0, 0, 23170, 23170}}};
+  const std::array<std::array<int, 4>, 3> eighth_keys = {
+      {{-12539, 0, 0, 30273}, {0, 12539, 0, 30273}, {0, 0, 12539, 30273}}};
+  for (int axis = 0; axis < 3; ++axis) {
+    const ogf::MotionKeys& motion = m.motions[static_cast<std::size_t>(axis)];
+    EXPECT_EQ(motion.name, std::string(axis == 0 ? "turn_x" : names[axis]));
+    ASSERT_EQ(motion.frames, 31u);  // 30 frames a second, both ends
+    const ogf::TrackKeys& child = motion.tracks[1];
+    EXPECT_FALSE(child.rotation_held);
+    EXPECT_EQ(stored(child.rotations[0]), (std::array<int, 4>{0, 0, 0, 32767}));
+    EXPECT_EQ(stored(child.rotations[15]), eighth_keys[static_cast<std::size_t>(axis)]);
+    EXPECT_EQ(stored(child.rotations[30]), quarter_keys[static_cast<std::size_t>(axis)]);
+    // Its place holds: one value and the flag.
+    EXPECT_TRUE(child.translation_held);
+    EXPECT_NEAR(child.translations[0][1], 1.0, 1e-7);
+    // The root, not animated, holds its rest pose: the key of its bind
+    // rotation (a quarter about +y) and its place.
+    const ogf::TrackKeys& root = motion.tracks[0];
+    EXPECT_TRUE(root.rotation_held);
+    EXPECT_TRUE(root.translation_held);
+    EXPECT_EQ(stored(root.rotations[0]), (std::array<int, 4>{0, 23170, 0, 23170}));
+    EXPECT_NEAR(root.translations[0][0], -1.0, 1e-7);
+  }
+  // One partition with every bone, and the default parameters.
+  ASSERT_TRUE(m.motion_params.has_value());
+  ASSERT_EQ(m.motion_params->partitions.size(), 1u);
+  EXPECT_EQ(m.motion_params->partitions[0].bones.size(), 2u);
+  const ogf::MotionDef& def = m.motion_params->motions[0];
+  EXPECT_EQ(def.flags, 0u);
+  EXPECT_EQ(def.speed, 1.0f);
+  EXPECT_EQ(def.power, 1.0f);
+  EXPECT_EQ(def.accrue, 2.0f);
+  EXPECT_EQ(def.falloff, 2.0f);
+  EXPECT_TRUE(def.marks.empty());
+  EXPECT_EQ(m.ik[0].game_mtl_name, "default_object");
+  EXPECT_EQ(m.ik[0].mass, 10.0f);
+  ogf_test::expect_engine_loads(scratch.file("out.ogf"), {});
+}
+
+// STEP holds a key until the next; CUBICSPLINE follows the Hermite curve
+// with the tangents scaled by the keys' interval; a rotation whose keys
+// change sign turns the short way.
+TEST(GltfModels, StepCubicsplineAndSignFlips) {
+  ScratchDirectory scratch;
+  GltfBuilder b;
+  const TwoBones t = two_bones(b);
+  tinygltf::Animation animation;
+  animation.name = "curves";
+  b.channel(animation, t.child, "translation", {0, 0.5f}, {0, 1, 0, 0, 2, 0}, "STEP");
+  // From 0 to 1 in y in a second, out tangent 3 at the first key, in
+  // tangent 0 at the last: y(s) = 3s^2 - 2s^3 + 3(s^3 - 2s^2 + s).
+  b.channel(animation, t.root, "translation", {0, 1},
+            {0, 0, 0, 1, 2, 3, 0, 3, 0, 0, 0, 0, 1, 3, 3, 0, 0, 0}, "CUBICSPLINE");
+  // The identity, then a quarter about +y given as its negative.
+  b.channel(animation, t.child, "rotation", {0, 1},
+            {0, 0, 0, 1, 0, -static_cast<float>(S45), 0, -static_cast<float>(S45)});
+  b.model.animations.push_back(animation);
+  b.write(scratch.file("in.glb"));
+  const ogf_test::FictorRun run = run_fictor({"ogf", scratch.file("in.glb"), scratch.file("out.ogf")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const ogf::Model m = read_back(scratch.file("out.ogf"));
+  ASSERT_EQ(m.motions.size(), 1u);
+  const ogf::TrackKeys& child = m.motions[0].tracks[1];
+  const ogf::TrackKeys& root = m.motions[0].tracks[0];
+  // STEP: frame 14 (0.467 s) still the first key, frame 15 (0.5 s) the
+  // second. 8- or 16-bit keys over 1 to 2: within 1/254 either way.
+  EXPECT_NEAR(child.translations[14][1], 1.0, 1.0 / 254);
+  EXPECT_NEAR(child.translations[15][1], 2.0, 1.0 / 254);
+  // CUBICSPLINE at s = 0.5: 0.5 + 3 x 0.125 = 0.875 (y), at s = 0.25:
+  // 0.15625 + 3 x 0.140625 = 0.578125; x (mirrored) from -1 to -1 plus the
+  // same tangent's share: -(1 + 0 x ...) stays -1 only at the ends.
+  EXPECT_NEAR(root.translations[15][1], 2 + 0.875, 3.0 / 65534 + 1e-6);
+  EXPECT_NEAR(root.translations[0][1], 2.0, 3.0 / 65534 + 1e-6);
+  EXPECT_NEAR(root.translations[30][1], 3.0, 3.0 / 65534 + 1e-6);
+  // The short way: half-way is an eighth about +y, stored as
+  // (0, sin 22.5, 0, cos 22.5) up to sign.
+  std::array<int, 4> half = stored(child.rotations[15]);
+  if (half[3] < 0)
+    for (int& v : half) v = -v;
+  EXPECT_EQ(half, (std::array<int, 4>{0, 12539, 0, 30273}));
+  ogf_test::expect_engine_loads(scratch.file("out.ogf"), {});
+}
+
+// Five bones on one vertex: the four largest are kept (two with --game
+// soc), renormalised, and it is said.
+TEST(GltfModels, FiveInfluences) {
+  ScratchDirectory scratch;
+  GltfBuilder b;
+  std::vector<int> bones;
+  bones.push_back(b.node("b0"));
+  b.root(bones[0]);
+  for (int i = 1; i < 5; ++i) {
+    bones.push_back(b.node("b" + std::to_string(i)));
+    b.child(bones[0], bones.back());
+  }
+  M4 identity = trs(0, 0, 0, 0, 0, 0, 1);
+  const int skin = b.skin(bones, b.floats(as_floats({identity, identity, identity, identity, identity}), 16));
+  const int positions = b.floats({0, 0, 0, 1, 0, 0, 0, 1, 0}, 3);
+  // Vertex 0: 0.05, 0.4, 0.1, 0.3 on bones 0..3 and 0.15 on bone 4.
+  const int joints0 = b.shorts({0, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0}, 4);
+  const int weights0 = b.floats({0.05f, 0.4f, 0.1f, 0.3f, 1, 0, 0, 0, 1, 0, 0, 0}, 4);
+  const int joints1 = b.shorts({4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 4);
+  const int weights1 = b.floats({0.15f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 4);
+  const int mesh = b.mesh({{"POSITION", positions}, {"JOINTS_0", joints0}, {"WEIGHTS_0", weights0},
+                           {"JOINTS_1", joints1}, {"WEIGHTS_1", weights1}},
+                          -1);
+  const int body = b.node("body");
+  b.model.nodes[static_cast<std::size_t>(body)].mesh = mesh;
+  b.model.nodes[static_cast<std::size_t>(body)].skin = skin;
+  b.root(body);
+  b.write(scratch.file("in.glb"));
+
+  const ogf_test::FictorRun cop = run_fictor({"ogf", scratch.file("in.glb"), scratch.file("cop.ogf")});
+  ASSERT_EQ(cop.status, 0) << cop.err;
+  EXPECT_NE(cop.err.find("fictor: note: 1 vertex has more than 4 bone links; the 4 largest are kept, renormalised"),
+            std::string::npos)
+      << cop.err;
+  const ogf::Model m = read_back(scratch.file("cop.ogf"));
+  ASSERT_EQ(m.meshes.size(), 1u);
+  EXPECT_EQ(m.meshes[0].vertex_type_id, ogf::VERTEX_TYPE_4_LINKS);
+  // 0.4, 0.3, 0.15, 0.1 of 0.95, largest first.
+  const std::vector<std::int32_t> bones4(m.meshes[0].link_bones.begin(), m.meshes[0].link_bones.begin() + 4);
+  EXPECT_EQ(bones4, (std::vector<std::int32_t>{1, 3, 4, 2}));
+  const double kept[] = {0.4 / 0.95, 0.3 / 0.95, 0.15 / 0.95, 0.1 / 0.95};
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(m.meshes[0].link_weights[static_cast<std::size_t>(i)], kept[i], 1e-6);
+  ogf_test::expect_engine_loads(scratch.file("cop.ogf"), {});
+
+  const ogf_test::FictorRun soc =
+      run_fictor({"ogf", scratch.file("in.glb"), scratch.file("soc.ogf"), "--game", "soc"});
+  ASSERT_EQ(soc.status, 0) << soc.err;
+  EXPECT_NE(soc.err.find("the 2 largest are kept"), std::string::npos) << soc.err;
+  const ogf::Model s = read_back(scratch.file("soc.ogf"));
+  EXPECT_EQ(s.meshes[0].vertex_type_id, ogf::VERTEX_TYPE_2_LINKS);
+  EXPECT_NEAR(s.meshes[0].link_weights[0], 0.4 / 0.7, 1e-6);
+  EXPECT_NEAR(s.meshes[0].link_weights[1], 0.3 / 0.7, 1e-6);
+  ogf_test::expect_engine_loads(scratch.file("soc.ogf"), {}, engine_check::Game::SOC);
+}
+
+// 70,000 vertices in one primitive: meshes of at most 65,536 vertices,
+// every triangle kept.
+TEST(GltfModels, LargePrimitiveIsSplit) {
+  ScratchDirectory scratch;
+  GltfBuilder b;
+  constexpr std::uint32_t VERTICES = 70000;
+  std::vector<float> positions;
+  for (std::uint32_t k = 0; k < VERTICES; ++k)
+    positions.insert(positions.end(), {static_cast<float>(k % 100) * 0.01f, static_cast<float>(k / 100) * 0.01f, 0});
+  std::vector<std::uint32_t> indices;
+  for (std::uint32_t k = 0; k + 2 < VERTICES; k += 2) indices.insert(indices.end(), {k, k + 1, k + 2});
+  const int mesh = b.mesh({{"POSITION", b.floats(positions, 3)}}, b.uints(indices));
+  const int node = b.node("big");
+  b.model.nodes[static_cast<std::size_t>(node)].mesh = mesh;
+  b.root(node);
+  b.write(scratch.file("in.glb"));
+  const ogf_test::FictorRun run = run_fictor({"ogf", scratch.file("in.glb"), scratch.file("out.ogf")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("fictor: note: mesh 'mesh0' is split into 2 meshes"), std::string::npos) << run.err;
+  const ogf::Model m = read_back(scratch.file("out.ogf"));
+  ASSERT_EQ(m.meshes.size(), 2u);
+  std::size_t triangles = 0;
+  for (const ogf::Mesh& mesh_read : m.meshes) {
+    EXPECT_LE(mesh_read.vertex_count, 65536u);
+    triangles += mesh_read.indices.size() / 3;
+  }
+  EXPECT_EQ(triangles, indices.size() / 3);
+  ogf_test::expect_engine_loads(scratch.file("out.ogf"), {});
+}
+
+// Two roots get a new one; a file without a skin gets one bone that holds
+// every mesh, where its node puts it.
+TEST(GltfModels, TwoRootsAndNoSkin) {
+  ScratchDirectory scratch;
+  {
+    GltfBuilder b;
+    const int a = b.node("a", {1, 0, 0});
+    const int c = b.node("c", {0, 1, 0});
+    b.root(a);
+    b.root(c);
+    const M4 ia = rigid_inverse(trs(1, 0, 0, 0, 0, 0, 1)), ic = rigid_inverse(trs(0, 1, 0, 0, 0, 0, 1));
+    const int skin = b.skin({a, c}, b.floats(as_floats({ia, ic}), 16));
+    const int mesh = b.mesh({{"POSITION", b.floats({0, 0, 0, 1, 0, 0, 0, 1, 0}, 3)},
+                             {"JOINTS_0", b.shorts({0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}, 4)},
+                             {"WEIGHTS_0", b.floats({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, 4)}},
+                            -1);
+    const int body = b.node("body");
+    b.model.nodes[static_cast<std::size_t>(body)].mesh = mesh;
+    b.model.nodes[static_cast<std::size_t>(body)].skin = skin;
+    b.root(body);
+    b.write(scratch.file("roots.glb"));
+    const ogf_test::FictorRun run = run_fictor({"ogf", scratch.file("roots.glb"), scratch.file("roots.ogf")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("fictor: note: the skeleton has 2 roots; a new bone 'root' holds them"), std::string::npos);
+    const ogf::Model m = read_back(scratch.file("roots.ogf"));
+    ASSERT_EQ(m.bones.size(), 3u);
+    EXPECT_EQ(m.bones[0].name, "root");
+    EXPECT_EQ(m.bones[1].parent_name, "root");
+    EXPECT_EQ(m.bones[2].parent_name, "root");
+    EXPECT_NEAR(m.ik[1].bind_pos[0], -1.0, 1e-6);
+    ogf_test::expect_engine_loads(scratch.file("roots.ogf"), {});
+  }
+  {
+    GltfBuilder b;
+    const int mesh = b.mesh({{"POSITION", b.floats({0, 0, 0, 1, 0, 0, 0, 1, 0}, 3)}}, -1);
+    const int node = b.node("prop", {0, 0, 5});
+    b.model.nodes[static_cast<std::size_t>(node)].mesh = mesh;
+    b.root(node);
+    b.write(scratch.file("rigid.glb"));
+    const ogf_test::FictorRun run = run_fictor({"ogf", scratch.file("rigid.glb"), scratch.file("rigid.ogf")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("has no skin; one bone 'root' holds every mesh"), std::string::npos) << run.err;
+    const ogf::Model m = read_back(scratch.file("rigid.ogf"));
+    EXPECT_EQ(m.model_type, std::optional<std::uint8_t>(10));
+    ASSERT_EQ(m.bones.size(), 1u);
+    EXPECT_EQ(m.meshes[0].positions[2], 5.0f);   // placed by its node
+    EXPECT_EQ(m.meshes[0].positions[3], -1.0f);  // mirrored
+    // Normals made from the triangle: it faces +z in glTF, and so in the
+    // engine's space too (a mirror in x keeps z).
+    EXPECT_NEAR(m.meshes[0].normals[2], 1.0, 1e-6);
+    ogf_test::expect_engine_loads(scratch.file("rigid.ogf"), {});
+  }
+}
+
+// Every refusal: its message, status 1, no file of the run.
+TEST(GltfModels, RefusedInputs) {
+  ScratchDirectory scratch;
+  const auto refused = [&](const std::string& name, const std::vector<std::uint8_t>& bytes,
+                           const std::string& message) {
+    SCOPED_TRACE(name);
+    const std::string in = scratch.file(name + ".glb"), out = scratch.file(name + ".ogf");
+    write_file(in, bytes);
+    const ogf_test::FictorRun run = run_fictor({"ogf", in, out});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(std::filesystem::exists(out));
+  };
+  refused("not_gltf", std::vector<std::uint8_t>{'n', 'o', 't', ' ', 'g', 'l', 'T', 'F'},
+          " is not a glTF file that can be read: ");
+  {
+    GltfBuilder b;
+    std::vector<int> joints;
+    joints.push_back(b.node("j0"));
+    b.root(joints[0]);
+    for (int i = 1; i < 65; ++i) {
+      joints.push_back(b.node("j" + std::to_string(i)));
+      b.child(joints[0], joints.back());
+    }
+    const int skin = b.skin(joints, -1);
+    const int mesh = b.mesh({{"POSITION", b.floats({0, 0, 0, 1, 0, 0, 0, 1, 0}, 3)},
+                             {"JOINTS_0", b.shorts({0, 0, 0, 0, 0, 0, 0, 0, 64, 0, 0, 0}, 4)},
+                             {"WEIGHTS_0", b.floats({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, 4)}},
+                            -1);
+    const int body = b.node("body");
+    b.model.nodes[static_cast<std::size_t>(body)].mesh = mesh;
+    b.model.nodes[static_cast<std::size_t>(body)].skin = skin;
+    b.root(body);
+    refused("65_bones", b.glb(), " has 65 bones; the engine takes 64 at most");
+  }
+  {
+    GltfBuilder b;
+    const int mesh = b.mesh({{"NORMAL", b.floats({0, 0, 1, 0, 0, 1, 0, 0, 1}, 3)}}, -1);
+    b.root(b.node("n"));
+    b.model.nodes[0].mesh = mesh;
+    refused("no_positions", b.glb(), "mesh 'mesh0' of " + scratch.file("no_positions.glb") +
+                                         " has a primitive without positions (POSITION)");
+  }
+  {
+    GltfBuilder b;
+    TwoBones t = two_bones(b);
+    // The child is taken out of the scene: a joint the scene does not hold.
+    b.model.nodes[static_cast<std::size_t>(t.root)].children.clear();
+    refused("joint_outside", b.glb(), "as a joint, which is not in the scene");
+  }
+  {
+    GltfBuilder b;
+    two_bones(b);
+    // Every weight of the mesh's accessor (accessor 7) set to 0.
+    tinygltf::Accessor& weights = b.model.accessors[7];
+    std::vector<unsigned char>& data = b.model.buffers[0].data;
+    const tinygltf::BufferView& view = b.model.bufferViews[static_cast<std::size_t>(weights.bufferView)];
+    std::fill(data.begin() + static_cast<std::ptrdiff_t>(view.byteOffset),
+              data.begin() + static_cast<std::ptrdiff_t>(view.byteOffset + view.byteLength), 0);
+    refused("zero_weights", b.glb(), " has 6 vertices whose weights sum to 0");
+  }
+  {
+    GltfBuilder b;
+    const float nan = std::nanf("");
+    const int mesh = b.mesh({{"POSITION", b.floats({0, 0, 0, nan, 0, 0, 0, 1, 0}, 3)}}, -1);
+    b.root(b.node("n"));
+    b.model.nodes[0].mesh = mesh;
+    refused("nan", b.glb(), "holds numbers that are not finite (NaN or infinity)");
+  }
+  {
+    GltfBuilder b;
+    const int mesh = b.mesh({{"POSITION", b.floats({0, 0, 0, 1, 0, 0, 0, 1, 0}, 3)}}, -1);
+    b.root(b.node("n"));
+    b.model.nodes[0].mesh = mesh;
+    b.model.extensionsUsed.push_back("KHR_draco_mesh_compression");
+    b.model.extensionsRequired.push_back("KHR_draco_mesh_compression");
+    refused("draco", b.glb(), " requires the extension KHR_draco_mesh_compression, which is not read here");
+  }
+  {
+    GltfBuilder b;
+    const int mesh = b.mesh({{"POSITION", b.floats({0, 0, 0, 1, 0, 0}, 3)}}, -1, TINYGLTF_MODE_LINE);
+    b.root(b.node("n"));
+    b.model.nodes[0].mesh = mesh;
+    refused("lines", b.glb(), "has a primitive of points or lines (mode 1): only triangles can be written");
+  }
+}
+
+// Morph targets are left out, and said; the rest is written.
+TEST(GltfModels, MorphTargetsLeftOut) {
+  ScratchDirectory scratch;
+  GltfBuilder b;
+  const int positions = b.floats({0, 0, 0, 1, 0, 0, 0, 1, 0}, 3);
+  const int mesh = b.mesh({{"POSITION", positions}}, -1);
+  b.model.meshes[0].primitives[0].targets.push_back({{"POSITION", b.floats({0, 0, 1, 0, 0, 1, 0, 0, 1}, 3)}});
+  b.root(b.node("n"));
+  b.model.nodes[0].mesh = mesh;
+  b.write(scratch.file("in.glb"));
+  const ogf_test::FictorRun run = run_fictor({"ogf", scratch.file("in.glb"), scratch.file("out.ogf")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("fictor: note: mesh 'mesh0' has morph targets, which the engine has no place for; left out"),
+            std::string::npos);
+  EXPECT_EQ(read_back(scratch.file("out.ogf")).meshes[0].positions[2], 0.0f);
+}
+
+}  // namespace
