@@ -420,8 +420,9 @@ TEST(GltfModels, RefusedInputs) {
   {
     GltfBuilder b;
     two_bones(b);
-    // Every weight of the mesh's accessor (accessor 7) set to 0.
-    tinygltf::Accessor& weights = b.model.accessors[7];
+    // Every weight of the mesh set to 0.
+    tinygltf::Accessor& weights =
+        b.model.accessors[static_cast<std::size_t>(b.model.meshes[0].primitives[0].attributes.at("WEIGHTS_0"))];
     std::vector<unsigned char>& data = b.model.buffers[0].data;
     const tinygltf::BufferView& view = b.model.bufferViews[static_cast<std::size_t>(weights.bufferView)];
     std::fill(data.begin() + static_cast<std::ptrdiff_t>(view.byteOffset),
