@@ -181,9 +181,9 @@ std::string texture_key(std::string_view name) {
 }
 
 std::string trimmed(std::string_view s) {
-  const std::size_t first = s.find_first_not_of(" \t\r");
+  const std::size_t first = s.find_first_not_of(" \t\r\n");
   if (first == std::string_view::npos) return "";
-  return std::string(s.substr(first, s.find_last_not_of(" \t\r") - first + 1));
+  return std::string(s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1));
 }
 
 // textures.ltx with the lines that give each texture its bump in its

@@ -82,6 +82,27 @@ class GltfBuilder {
     animation.channels.push_back(c);
   }
 
+  // An image held in the buffer, and a texture of it.
+  int texture(const std::string& name, const std::vector<std::uint8_t>& png) {
+    std::vector<unsigned char>& buffer = model.buffers[0].data;
+    while (buffer.size() % 4 != 0) buffer.push_back(0);
+    tinygltf::BufferView view;
+    view.buffer = 0;
+    view.byteOffset = buffer.size();
+    view.byteLength = png.size();
+    buffer.insert(buffer.end(), png.begin(), png.end());
+    model.bufferViews.push_back(view);
+    tinygltf::Image image;
+    image.name = name;
+    image.mimeType = "image/png";
+    image.bufferView = static_cast<int>(model.bufferViews.size() - 1);
+    model.images.push_back(image);
+    tinygltf::Texture texture;
+    texture.source = static_cast<int>(model.images.size() - 1);
+    model.textures.push_back(texture);
+    return static_cast<int>(model.textures.size() - 1);
+  }
+
   std::vector<std::uint8_t> glb() {
     std::ostringstream out;
     tinygltf::TinyGLTF writer;

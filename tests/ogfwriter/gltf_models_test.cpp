@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "fictor/fictor_texts.h"
+#include "imagecodec/codecs.h"
+#include "imagecodec/formats.h"
 #include "tests/ogfwriter/gltf_builder.h"
 #include "tests/ogfwriter/ogf_test_support.h"
 #include "tests/support/scratch_directory.h"
@@ -470,6 +472,85 @@ TEST(GltfModels, MorphTargetsLeftOut) {
   EXPECT_NE(run.err.find("fictor: note: mesh 'mesh0' has morph targets, which the engine has no place for; left out"),
             std::string::npos);
   EXPECT_EQ(read_back(scratch.file("out.ogf")).meshes[0].positions[2], 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::uint8_t> png_of(std::uint32_t width, std::uint32_t height, std::uint32_t argb) {
+  imagecodec::ImageLevel level{width, height, {}};
+  for (std::uint32_t i = 0; i < width * height; ++i)
+    level.pixels.insert(level.pixels.end(), {static_cast<std::uint8_t>(argb), static_cast<std::uint8_t>(argb >> 8),
+                                             static_cast<std::uint8_t>(argb >> 16), static_cast<std::uint8_t>(argb >> 24)});
+  std::vector<std::uint8_t> bytes;
+  EXPECT_EQ(imagecodec::encode_png(level, bytes), imagecodec::WriteError::NONE);
+  return bytes;
+}
+
+imagecodec::Image read_dds(const std::filesystem::path& path) {
+  imagecodec::ImageInfo info;
+  imagecodec::Image image;
+  EXPECT_EQ(imagecodec::read_image_file(path.string().c_str(), info, &image), imagecodec::ReadError::NONE) << path;
+  return image;
+}
+
+// --gamedata: the model and motions under meshes/, the base colour as a
+// DXT1 texture with every level, the normal map as a bump pair named in
+// textures.ltx, whose other lines stay.
+TEST(GltfModels, GameFolder) {
+  ScratchDirectory scratch;
+  GltfBuilder b;
+  const TwoBones t = two_bones(b);
+  tinygltf::Animation animation;
+  animation.name = "idle";
+  b.channel(animation, t.child, "rotation", {0, 1}, {0, 0, 0, 1, 0, 0, 0, 1});
+  b.model.animations.push_back(animation);
+  tinygltf::Material material;
+  material.pbrMetallicRoughness.baseColorTexture.index = b.texture("textures/wpn/wpn_box.png", png_of(8, 4, 0xFF336699));
+  material.normalTexture.index = b.texture("wpn_box_normal", png_of(8, 4, 0xFF8080FF));
+  b.model.materials.push_back(material);
+  b.model.meshes[0].primitives[0].material = 0;
+  b.write(scratch.file("in.glb"));
+  const std::filesystem::path game = scratch.path() / "gamedata";
+  std::filesystem::create_directories(game / "textures");
+  const std::string old_ltx = "[specification]\r\nold\\tex = bump_mode[use:old\\tex_bump], material[0.00]\r\n\r\n"
+                              "[types]\r\nold\\tex = 1\r\n";
+  write_file(game / "textures" / "textures.ltx", old_ltx);
+
+  const ogf_test::FictorRun run = run_fictor({"ogf", scratch.file("in.glb"), "wpn/box.ogf", "--omf",
+                                              "wpn/box_anim.omf", "--gamedata", game.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::filesystem::path ogf = game / "meshes" / "wpn" / "box.ogf", omf = game / "meshes" / "wpn" / "box_anim.omf";
+  EXPECT_NE(run.out.find("(1 motion), referenced as wpn\\box_anim\n"), std::string::npos) << run.out;
+  const ogf::Model m = read_back(ogf);
+  ASSERT_TRUE(m.motion_refs_counted.has_value());
+  EXPECT_EQ(m.motion_refs_counted->names, (std::vector<std::string>{"wpn\\box_anim"}));
+  EXPECT_EQ(m.meshes[0].texture, "wpn\\wpn_box");
+  ogf_test::expect_engine_loads(ogf, {omf});
+  const imagecodec::Image colour = read_dds(game / "textures" / "wpn" / "wpn_box.dds");
+  EXPECT_EQ(colour.format, D3DFMT_DXT1);
+  EXPECT_EQ(colour.levels.size(), 4u);  // 8x4, 4x2, 2x1, 1x1
+  const imagecodec::Image bump = read_dds(game / "textures" / "wpn" / "wpn_box_bump.dds");
+  EXPECT_EQ(bump.format, D3DFMT_DXT5);
+  EXPECT_TRUE(std::filesystem::exists(game / "textures" / "wpn" / "wpn_box_bump#.dds"));
+  EXPECT_EQ(*read_file(game / "textures" / "textures.ltx"),
+            "[specification]\r\nold\\tex = bump_mode[use:old\\tex_bump], material[0.00]\r\n"
+            "wpn\\wpn_box = bump_mode[use:wpn\\wpn_box_bump], material[0.00]\r\n\r\n"
+            "[types]\r\nold\\tex = 1\r\n");
+
+  // An image the codecs cannot read: nothing of the run is written.
+  b.model.images[0].mimeType = "image/png";
+  const std::size_t at = b.model.bufferViews[static_cast<std::size_t>(b.model.images[0].bufferView)].byteOffset;
+  b.model.buffers[0].data[at] = 'X';
+  b.write(scratch.file("broken.glb"));
+  const std::filesystem::path other = scratch.path() / "other";
+  const ogf_test::FictorRun broken =
+      run_fictor({"ogf", scratch.file("broken.glb"), "box.ogf", "--gamedata", other.string()});
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_NE(broken.err.find("fictor: the image of texture wpn\\wpn_box cannot be read: "), std::string::npos)
+      << broken.err;
+  EXPECT_FALSE(std::filesystem::exists(other / "meshes" / "box.ogf"));
 }
 
 }  // namespace
