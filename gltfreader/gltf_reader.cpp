@@ -84,6 +84,23 @@ Json parse_extras(const std::string& text) {
   return out.is_object() ? out : Json::object();
 }
 
+// A URI's %XX escapes decoded: a file's name as its folder holds it.
+std::string percent_decoded(const std::string& uri) {
+  std::string out;
+  for (std::size_t i = 0; i < uri.size(); ++i) {
+    const auto hex = [](char c) {
+      return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    if (uri[i] == '%' && i + 2 < uri.size() && hex(uri[i + 1]) >= 0 && hex(uri[i + 2]) >= 0) {
+      out += static_cast<char>(hex(uri[i + 1]) * 16 + hex(uri[i + 2]));
+      i += 2;
+    } else {
+      out += uri[i];
+    }
+  }
+  return out;
+}
+
 // A value of the extras, where it is there with the right kind.
 template <typename T>
 bool extra(const Json& extras, const char* key, T* out) {
@@ -588,7 +605,7 @@ std::string Reader::texture_name_of(const tinygltf::Material& material, std::str
   const bool named = extra(extras, x::TEXTURE, &texture);
   if (!extra(extras, x::SHADER, shader) || shader->empty()) *shader = DEFAULT_SHADER;
   if (named) return texture;
-  std::string path = base == nullptr ? material.name : !base->uri.empty() ? base->uri : base->name;
+  std::string path = base == nullptr ? material.name : !base->uri.empty() ? percent_decoded(base->uri) : base->name;
   if (path.rfind("data:", 0) == 0) path = base->name;
   std::replace(path.begin(), path.end(), '/', '\\');
   std::size_t start = 0;
