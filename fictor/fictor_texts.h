@@ -421,6 +421,11 @@ inline void note_scale_ignored(Out& err, std::string_view animation) {
 inline void note_no_skin(Out& err, std::string_view file) {
   line(err, {"note: ", file, " has no skin; one bone 'root' holds every mesh"});
 }
+// "fictor: note: %s has no skin: its %llu animations move no bone; left out\n"
+inline void note_animations_left_out(Out& err, std::string_view file, std::uint64_t animations) {
+  line(err, {"note: ", file, " has no skin: its ", count_text(animations),
+             animations == 1 ? " animation moves no bone; left out" : " animations move no bone; left out"});
+}
 // "fictor: note: a mark of motion '%s' has its last interval twice (%llu intervals): the engine misreads a count whose low byte is 10 or 13\n"
 inline void note_mark_padded(Out& err, std::string_view motion, std::uint64_t intervals) {
   line(err, {"note: a mark of motion '", motion, "' has its last interval twice (", count_text(intervals),

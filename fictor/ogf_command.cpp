@@ -96,6 +96,7 @@ void say_notes(common::BufferedWriter& err, const std::string& file, const std::
       case N::SCALE_IGNORED: text::note_scale_ignored(err, n.name); break;
       case N::NO_SKIN: text::note_no_skin(err, file); break;
       case N::MARK_PADDED: text::note_mark_padded(err, n.name, n.count); break;
+      case N::ANIMATIONS_LEFT_OUT: text::note_animations_left_out(err, file, n.count); break;
     }
   }
 }

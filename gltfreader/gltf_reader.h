@@ -93,6 +93,7 @@ enum class NoteKind {
   SCALE_IGNORED,        // name: the animation, whose scale channels are left out
   NO_SKIN,              // the file has no skin: one root bone holds every mesh
   MARK_PADDED,          // name: the motion, a mark given one interval more (its count's low byte was 10 or 13)
+  ANIMATIONS_LEFT_OUT,  // count: the animations of a file without a skin, which move no bone
 };
 
 struct Note {

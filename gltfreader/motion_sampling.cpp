@@ -185,6 +185,12 @@ ogf::MotionDef definition_of(const Json& extras, const std::string& name, std::s
 std::optional<Failure> sample_animations(const tinygltf::Model& gltf, const SceneGraph& graph,
                                          const Skeleton& skeleton, const ReadOptions& options, GltfModel* out) {
   const std::size_t bone_count = skeleton.bones.size();
+  // Without a skin nothing can move: the model is a rigid one.
+  if (skeleton.bone_of_node.empty()) {
+    if (!gltf.animations.empty())
+      out->notes.push_back({NoteKind::ANIMATIONS_LEFT_OUT, "", gltf.animations.size(), 0});
+    return std::nullopt;
+  }
   // Each bone's rest transform: its node's.
   std::vector<Vec3> rest_t(bone_count);
   std::vector<Quat> rest_r(bone_count);

@@ -352,10 +352,15 @@ TEST(GltfModels, TwoRootsAndNoSkin) {
     const int node = b.node("prop", {0, 0, 5});
     b.model.nodes[static_cast<std::size_t>(node)].mesh = mesh;
     b.root(node);
+    // A node's animation moves no bone of a rigid model.
+    tinygltf::Animation slide;
+    b.channel(slide, node, "translation", {0, 1}, {0, 0, 5, 0, 0, 6});
+    b.model.animations.push_back(slide);
     b.write(scratch.file("rigid.glb"));
     const ogf_test::FictorRun run = run_fictor({"ogf", scratch.file("rigid.glb"), scratch.file("rigid.ogf")});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("has no skin; one bone 'root' holds every mesh"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("has no skin: its 1 animation moves no bone; left out"), std::string::npos) << run.err;
     const ogf::Model m = read_back(scratch.file("rigid.ogf"));
     EXPECT_EQ(m.model_type, std::optional<std::uint8_t>(10));
     ASSERT_EQ(m.bones.size(), 1u);
