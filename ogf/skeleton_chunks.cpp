@@ -178,7 +178,8 @@ IkData read_ik_data(ChunkSource& payload, std::uint32_t chunk_id, const IkRecord
     // The lead-in of a version 4 record is the version of its joint data;
     // version 0 has no friction value.
     std::uint32_t joint_bytes = layout.joint_bytes;
-    if (layout.joint_bytes_by_lead_in && bone.lead_in == 0) joint_bytes = IK_JOINT_BYTES_V0;
+    // The engine takes the version as 16 bits.
+    if (layout.joint_bytes_by_lead_in && static_cast<std::uint16_t>(bone.lead_in) == 0) joint_bytes = IK_JOINT_BYTES_V0;
     std::span<const std::uint8_t> joint;
     if (!rec.read_stringz(&game_mtl_name) || !rec.read_u16(&bone.shape_type) || !rec.read_u16(&bone.shape_flags) ||
         !rec.read_f32s(bone.box, ORIENTED_BOX_FLOATS) || !rec.read_f32s(bone.sphere, 4) ||
