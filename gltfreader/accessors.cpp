@@ -123,7 +123,7 @@ bool read_accessor(const tinygltf::Model& gltf, int index, std::initializer_list
   // many times over.
   if (a.bufferView < 0) {
     const std::size_t sparse = a.sparse.isSparse && a.sparse.count > 0 ? static_cast<std::size_t>(a.sparse.count) : 0;
-    if (a.count > (std::size_t{1} << 26) && a.count > 64 * sparse) {
+    if (a.count > (std::size_t{1} << 24) / components && a.count > 64 * sparse) {
       *why = "it has no data for its count";
       return false;
     }

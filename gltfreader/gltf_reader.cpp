@@ -512,6 +512,8 @@ std::optional<Failure> Reader::read_primitive(std::size_t node, const tinygltf::
   } else {
     shader = DEFAULT_SHADER;
   }
+  if (texture.size() > 255 || shader.size() > 255)
+    return Failure{Refusal::NAME_TOO_LONG, texture.size() > 255 ? texture : shader, 0};
   if (!image.base_colour.empty() &&
       std::none_of(out.images.begin(), out.images.end(), [&](const MaterialImage& i) { return i.texture == texture; })) {
     image.texture = texture;

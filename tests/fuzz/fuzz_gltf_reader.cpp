@@ -1,7 +1,8 @@
 // The glTF reader on arbitrary bytes, as a .glb or a .gltf (no file beside
 // it). Besides not crashing: a file that reads gives a model within the
 // engine's limits, which the OGF writer takes (its checks refuse nothing
-// but numbers that went past a float's range) and writes.
+// but numbers that went past a float's range and more motions than the
+// engine takes) and writes.
 
 #include <cstdint>
 #include <cstdlib>
@@ -38,8 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const gltfreader::Animation& animation : gltf.animations) params.motions.push_back(animation.def);
     model.motion_params = params;
   }
+  // The writer may refuse numbers past a float's range, and counts beyond
+  // the engine's limits that the reader does not bound; nothing else.
   const std::optional<ogfwriter::Refusal> refusal = ogfwriter::check_model(model, ogfwriter::Game::COP);
-  if (refusal && refusal->problem != ogfwriter::Problem::NOT_FINITE) std::abort();
+  using P = ogfwriter::Problem;
+  if (refusal && refusal->problem != P::NOT_FINITE && refusal->problem != P::TOO_MANY_MOTIONS) std::abort();
   if (!refusal && ogfwriter::model_file_bytes(model).empty()) std::abort();
   return 0;
 }
