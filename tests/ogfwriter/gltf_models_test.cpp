@@ -195,8 +195,8 @@ TEST(GltfModels, StepCubicsplineAndSignFlips) {
   tinygltf::Animation animation;
   animation.name = "curves";
   b.channel(animation, t.child, "translation", {0, 0.5f}, {0, 1, 0, 0, 2, 0}, "STEP");
-  // From 0 to 1 in y in a second, out tangent 3 at the first key, in
-  // tangent 0 at the last: y(s) = 3s^2 - 2s^3 + 3(s^3 - 2s^2 + s).
+  // From (1, 2, 3) to (1, 3, 3) in a second, out tangent (0, 3, 0) at the
+  // first key, in tangent 0 at the last.
   b.channel(animation, t.root, "translation", {0, 1},
             {0, 0, 0, 1, 2, 3, 0, 3, 0, 0, 0, 0, 1, 3, 3, 0, 0, 0}, "CUBICSPLINE");
   // The identity, then a quarter about +y given as its negative.
@@ -214,9 +214,9 @@ TEST(GltfModels, StepCubicsplineAndSignFlips) {
   // second. 8- or 16-bit keys over 1 to 2: within 1/254 either way.
   EXPECT_NEAR(child.translations[14][1], 1.0, 1.0 / 254);
   EXPECT_NEAR(child.translations[15][1], 2.0, 1.0 / 254);
-  // CUBICSPLINE at s = 0.5: 0.5 + 3 x 0.125 = 0.875 (y), at s = 0.25:
-  // 0.15625 + 3 x 0.140625 = 0.578125; x (mirrored) from -1 to -1 plus the
-  // same tangent's share: -(1 + 0 x ...) stays -1 only at the ends.
+  // CUBICSPLINE: y = 2 + (3s^2 - 2s^3) + 3(s^3 - 2s^2 + s), at s = 0.5
+  // 2 + 0.5 + 3 x 0.125 = 2.875; 16-bit keys over 2 to 3 (the curve stays
+  // within 2 to 3.2), half a step of error at most.
   EXPECT_NEAR(root.translations[15][1], 2 + 0.875, 3.0 / 65534 + 1e-6);
   EXPECT_NEAR(root.translations[0][1], 2.0, 3.0 / 65534 + 1e-6);
   EXPECT_NEAR(root.translations[30][1], 3.0, 3.0 / 65534 + 1e-6);
