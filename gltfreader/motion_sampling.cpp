@@ -210,7 +210,19 @@ std::optional<Failure> sample_animations(const tinygltf::Model& gltf, const Scen
     for (const tinygltf::AnimationChannel& c : animation.channels) {
       if (c.sampler < 0 || static_cast<std::size_t>(c.sampler) >= animation.samplers.size())
         return Failure{Refusal::NOT_GLTF, "animation " + name + " names a sampler it does not have"};
-      if (c.target_path == "scale") scale_ignored = true;
+      if (c.target_path == "scale" && !scale_ignored && c.target_node >= 0 &&
+          skeleton.bone_of_node.count(static_cast<std::size_t>(c.target_node)) != 0) {
+        // Exporters write scale channels of unit scale for every bone: only
+        // a scale that is not 1 is said.
+        Channel scale;
+        if (std::optional<Failure> f =
+                read_channel(gltf, animation.samplers[static_cast<std::size_t>(c.sampler)], false, &scale))
+          return f;
+        const bool cubic = scale.interpolation == Interpolation::CUBICSPLINE;
+        for (std::size_t k = 0; k < scale.times.size(); ++k)
+          for (std::size_t i = 0; i < 3; ++i)
+            if (std::abs(scale.values.values[(cubic ? 3 * k + 1 : k) * 3 + i] - 1) > 1e-5) scale_ignored = true;
+      }
       const bool rotation = c.target_path == "rotation";
       if (!rotation && c.target_path != "translation") continue;
       if (c.target_node < 0) continue;

@@ -199,6 +199,9 @@ TEST(GltfModels, StepCubicsplineAndSignFlips) {
   // first key, in tangent 0 at the last.
   b.channel(animation, t.root, "translation", {0, 1},
             {0, 0, 0, 1, 2, 3, 0, 3, 0, 0, 0, 0, 1, 3, 3, 0, 0, 0}, "CUBICSPLINE");
+  // A scale of 1 is nothing to say; one of 2 is.
+  b.channel(animation, t.child, "scale", {0, 1}, {1, 1, 1, 1, 1, 1});
+  b.channel(animation, t.root, "scale", {0, 1}, {1, 1, 1, 2, 2, 2});
   // The identity, then a quarter about +y given as its negative.
   b.channel(animation, t.child, "rotation", {0, 1},
             {0, 0, 0, 1, 0, -static_cast<float>(S45), 0, -static_cast<float>(S45)});
@@ -206,6 +209,7 @@ TEST(GltfModels, StepCubicsplineAndSignFlips) {
   b.write(scratch.file("in.glb"));
   const ogf_test::FictorRun run = run_fictor({"ogf", scratch.file("in.glb"), scratch.file("out.ogf")});
   ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "fictor: note: animation 'curves' scales bones, which the engine cannot; its scale is left out\n");
   const ogf::Model m = read_back(scratch.file("out.ogf"));
   ASSERT_EQ(m.motions.size(), 1u);
   const ogf::TrackKeys& child = m.motions[0].tracks[1];
