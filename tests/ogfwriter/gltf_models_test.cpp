@@ -64,12 +64,22 @@ std::vector<float> as_floats(std::initializer_list<M4> matrices) {
 struct TwoBones {
   int root, child, skin;
 };
-TwoBones two_bones(GltfBuilder& b) {
+// With `armature`, both stand under a node "Armature" placed 10 units
+// up z, as Blender exports them, with the mesh beside them: its vertices
+// are in the armature's space, and so are the bind matrices.
+TwoBones two_bones(GltfBuilder& b, bool armature = false) {
   TwoBones t;
   t.root = b.node("Root", {1, 2, 3}, {0, S45, 0, S45});
   t.child = b.node("Child", {0, 1, 0}, {S45, 0, 0, S45});
   b.child(t.root, t.child);
-  b.root(t.root);
+  int holder = -1;
+  if (armature) {
+    holder = b.node("Armature", {0, 0, 10});
+    b.child(holder, t.root);
+    b.root(holder);
+  } else {
+    b.root(t.root);
+  }
   const M4 root = trs(1, 2, 3, 0, S45, 0, S45);
   const M4 child = mul(root, trs(0, 1, 0, S45, 0, 0, S45));
   t.skin = b.skin({t.root, t.child}, b.floats(as_floats({rigid_inverse(root), rigid_inverse(child)}), 16));
@@ -84,7 +94,10 @@ TwoBones two_bones(GltfBuilder& b) {
   const int body = b.node("body");
   b.model.nodes[static_cast<std::size_t>(body)].mesh = mesh;
   b.model.nodes[static_cast<std::size_t>(body)].skin = t.skin;
-  b.root(body);
+  if (armature)
+    b.child(holder, body);
+  else
+    b.root(body);
   return t;
 }
 
@@ -182,6 +195,32 @@ TEST(GltfModels, TwoBonesBindPoseAndQuarterTurns) {
   EXPECT_TRUE(def.marks.empty());
   EXPECT_EQ(m.ik[0].game_mtl_name, "default_object");
   EXPECT_EQ(m.ik[0].mass, 10.0f);
+  ogf_test::expect_engine_loads(scratch.file("out.ogf"), {});
+}
+
+// A node above the joints (Blender's armature) moves the model in the
+// scene, not its bones in the model: the bind pose and the keys are as
+// without it.
+TEST(GltfModels, ArmatureNodeAboveTheJoints) {
+  ScratchDirectory scratch;
+  GltfBuilder b;
+  const TwoBones t = two_bones(b, true);
+  tinygltf::Animation animation;
+  animation.name = "hold";
+  b.channel(animation, t.root, "translation", {0, 1}, {1, 2, 3, 1, 2, 4});
+  b.model.animations.push_back(animation);
+  b.write(scratch.file("in.glb"));
+  const ogf_test::FictorRun run = run_fictor({"ogf", scratch.file("in.glb"), scratch.file("out.ogf")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const ogf::Model m = read_back(scratch.file("out.ogf"));
+  ASSERT_EQ(m.bones.size(), 2u);
+  EXPECT_NEAR(m.ik[0].bind_pos[0], -1.0, 1e-6);
+  EXPECT_NEAR(m.ik[0].bind_pos[2], 3.0, 1e-6);
+  EXPECT_NEAR(m.ik[0].bind_rot[1], -std::numbers::pi / 2, 1e-6);
+  ASSERT_EQ(m.motions.size(), 1u);
+  EXPECT_NEAR(m.motions[0].tracks[0].translations[0][2], 3.0, 1e-6);
+  EXPECT_NEAR(m.motions[0].tracks[0].translations[30][2], 4.0, 1e-6);
+  EXPECT_EQ(m.meshes[0].positions[3], -1.0f);
   ogf_test::expect_engine_loads(scratch.file("out.ogf"), {});
 }
 
