@@ -24,6 +24,7 @@ namespace {
 using ogf_test::GltfBuilder;
 using ogf_test::read_back;
 using ogf_test::run_fictor;
+using ogf_test::text_of;
 
 constexpr double S45 = 0.70710678118654752;  // sin 45 degrees = cos 45 degrees
 
@@ -124,7 +125,7 @@ TEST(GltfModels, TwoBonesBindPoseAndQuarterTurns) {
   b.write(scratch.file("in.glb"));
   const ogf_test::FictorRun run = run_fictor({"ogf", scratch.file("in.glb"), scratch.file("out.ogf")});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "wrote " + scratch.file("out.ogf") + " (1 mesh, 2 bones, 3 motions)\n");
+  EXPECT_EQ(run.out, text_of([&](auto& out) { fictor::text::wrote_model(out, scratch.file("out.ogf"), 1, 2, 3); }));
   const ogf::Model m = read_back(scratch.file("out.ogf"));
   ASSERT_EQ(m.bones.size(), 2u);
   EXPECT_EQ(m.bones[0].name, "root");
@@ -248,7 +249,7 @@ TEST(GltfModels, StepCubicsplineAndSignFlips) {
   b.write(scratch.file("in.glb"));
   const ogf_test::FictorRun run = run_fictor({"ogf", scratch.file("in.glb"), scratch.file("out.ogf")});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "fictor: note: animation 'curves' scales bones, which the engine cannot; its scale is left out\n");
+  EXPECT_EQ(run.err, text_of([](auto& out) { fictor::text::note_scale_ignored(out, "curves"); }));
   const ogf::Model m = read_back(scratch.file("out.ogf"));
   ASSERT_EQ(m.motions.size(), 1u);
   const ogf::TrackKeys& child = m.motions[0].tracks[1];
@@ -303,8 +304,7 @@ TEST(GltfModels, FiveInfluences) {
 
   const ogf_test::FictorRun cop = run_fictor({"ogf", scratch.file("in.glb"), scratch.file("cop.ogf")});
   ASSERT_EQ(cop.status, 0) << cop.err;
-  EXPECT_NE(cop.err.find("fictor: note: 1 vertex has more than 4 bone links; the 4 largest are kept, renormalised"),
-            std::string::npos)
+  EXPECT_NE(cop.err.find(text_of([](auto& out) { fictor::text::note_links_dropped(out, 1, 4); })), std::string::npos)
       << cop.err;
   const ogf::Model m = read_back(scratch.file("cop.ogf"));
   ASSERT_EQ(m.meshes.size(), 1u);
@@ -319,7 +319,8 @@ TEST(GltfModels, FiveInfluences) {
   const ogf_test::FictorRun soc =
       run_fictor({"ogf", scratch.file("in.glb"), scratch.file("soc.ogf"), "--game", "soc"});
   ASSERT_EQ(soc.status, 0) << soc.err;
-  EXPECT_NE(soc.err.find("the 2 largest are kept"), std::string::npos) << soc.err;
+  EXPECT_NE(soc.err.find(text_of([](auto& out) { fictor::text::note_links_dropped(out, 1, 2); })), std::string::npos)
+      << soc.err;
   const ogf::Model s = read_back(scratch.file("soc.ogf"));
   EXPECT_EQ(s.meshes[0].vertex_type_id, ogf::VERTEX_TYPE_2_LINKS);
   EXPECT_NEAR(s.meshes[0].link_weights[0], 0.4 / 0.7, 1e-6);
@@ -345,7 +346,8 @@ TEST(GltfModels, LargePrimitiveIsSplit) {
   b.write(scratch.file("in.glb"));
   const ogf_test::FictorRun run = run_fictor({"ogf", scratch.file("in.glb"), scratch.file("out.ogf")});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.err.find("fictor: note: mesh 'mesh0' is split into 2 meshes"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(text_of([](auto& out) { fictor::text::note_mesh_split(out, "mesh0", 2); })), std::string::npos)
+      << run.err;
   const ogf::Model m = read_back(scratch.file("out.ogf"));
   ASSERT_EQ(m.meshes.size(), 2u);
   std::size_t triangles = 0;
@@ -380,7 +382,8 @@ TEST(GltfModels, TwoRootsAndNoSkin) {
     b.write(scratch.file("roots.glb"));
     const ogf_test::FictorRun run = run_fictor({"ogf", scratch.file("roots.glb"), scratch.file("roots.ogf")});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("fictor: note: the skeleton has 2 roots; a new bone 'root' holds them"), std::string::npos);
+    EXPECT_NE(run.err.find(text_of([](auto& out) { fictor::text::note_new_root(out, 2); })), std::string::npos)
+        << run.err;
     const ogf::Model m = read_back(scratch.file("roots.ogf"));
     ASSERT_EQ(m.bones.size(), 3u);
     EXPECT_EQ(m.bones[0].name, "root");
@@ -402,8 +405,12 @@ TEST(GltfModels, TwoRootsAndNoSkin) {
     b.write(scratch.file("rigid.glb"));
     const ogf_test::FictorRun run = run_fictor({"ogf", scratch.file("rigid.glb"), scratch.file("rigid.ogf")});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("has no skin; one bone 'root' holds every mesh"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("has no skin: its 1 animation moves no bone; left out"), std::string::npos) << run.err;
+    const std::string in = scratch.file("rigid.glb");
+    EXPECT_NE(run.err.find(text_of([&](auto& out) { fictor::text::note_no_skin(out, in); })), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(text_of([&](auto& out) { fictor::text::note_animations_left_out(out, in, 1); })),
+              std::string::npos)
+        << run.err;
     const ogf::Model m = read_back(scratch.file("rigid.ogf"));
     EXPECT_EQ(m.model_type, std::optional<std::uint8_t>(10));
     ASSERT_EQ(m.bones.size(), 1u);
@@ -414,6 +421,61 @@ TEST(GltfModels, TwoRootsAndNoSkin) {
     EXPECT_NEAR(m.meshes[0].normals[2], 1.0, 1e-6);
     ogf_test::expect_engine_loads(scratch.file("rigid.ogf"), {});
   }
+}
+
+// Where the motions go: an animation from a motion file that the glTF
+// references stays in that file; one of the model's own beside such
+// references needs --omf, which then takes every animation and is
+// referenced after the others.
+TEST(GltfModels, MotionsOfReferencedFilesAndOfTheModel) {
+  ScratchDirectory scratch;
+  GltfBuilder b;
+  const TwoBones t = two_bones(b);
+  b.model.scenes[0].extras_json_string = R"({"motion_refs": ["Actors\\Hands"]})";
+  b.model.scenes[0].extras = tinygltf::Value(tinygltf::Value::Object{
+      {"motion_refs", tinygltf::Value(tinygltf::Value::Array{tinygltf::Value(std::string("Actors\\Hands"))})}});
+  tinygltf::Animation from_file;
+  from_file.name = "walk";
+  from_file.extras = tinygltf::Value(tinygltf::Value::Object{{"motion_file", tinygltf::Value(std::string("hands.omf"))}});
+  b.channel(from_file, t.child, "rotation", {0, 1}, {0, 0, 0, 1, 0, 0, 0, 1});
+  b.model.animations.push_back(from_file);
+  b.write(scratch.file("referenced.glb"));
+  const ogf_test::FictorRun referenced =
+      run_fictor({"ogf", scratch.file("referenced.glb"), scratch.file("referenced.ogf")});
+  ASSERT_EQ(referenced.status, 0) << referenced.err;
+  const ogf::Model r = read_back(scratch.file("referenced.ogf"));
+  EXPECT_TRUE(r.motions.empty());
+  EXPECT_EQ(r.model_type, std::optional<std::uint8_t>(3));
+  ASSERT_TRUE(r.motion_refs_counted.has_value());
+  EXPECT_EQ(r.motion_refs_counted->names, (std::vector<std::string>{"actors\\hands"}));
+  ogf_test::expect_engine_loads(scratch.file("referenced.ogf"), {});
+
+  tinygltf::Animation own;
+  own.name = "wave";
+  b.channel(own, t.child, "rotation", {0, 1}, {0, 0, 0, 1, 0, 0, 0, 1});
+  b.model.animations.push_back(own);
+  b.write(scratch.file("both.glb"));
+  const ogf_test::FictorRun both = run_fictor({"ogf", scratch.file("both.glb"), scratch.file("both.ogf")});
+  EXPECT_EQ(both.status, 1);
+  EXPECT_EQ(both.err, text_of([&](auto& out) {
+              fictor::text::both_kinds_of_motions(out, scratch.file("both.glb"), "actors\\hands");
+            }));
+  EXPECT_FALSE(std::filesystem::exists(scratch.file("both.ogf")));
+  const ogf_test::FictorRun with_omf = run_fictor({"ogf", scratch.file("both.glb"), scratch.file("both.ogf"), "--omf",
+                                                   scratch.file("both_motions.omf"), "--ref", "actors\\both"});
+  ASSERT_EQ(with_omf.status, 0) << with_omf.err;
+  const ogf::Model m = read_back(scratch.file("both.ogf"));
+  EXPECT_EQ(m.motion_refs_counted->names, (std::vector<std::string>{"actors\\hands", "actors\\both"}));
+  EXPECT_EQ(read_back(scratch.file("both_motions.omf")).motions.size(), 2u);
+  ogf_test::expect_engine_loads(scratch.file("both.ogf"), {scratch.file("both_motions.omf")});
+  // The first game's engine reads references in chunk 0x13.
+  const ogf_test::FictorRun soc = run_fictor({"ogf", scratch.file("both.glb"), scratch.file("soc.ogf"), "--omf",
+                                              scratch.file("soc.omf"), "--game", "soc"});
+  ASSERT_EQ(soc.status, 0) << soc.err;
+  const ogf::Model s = read_back(scratch.file("soc.ogf"));
+  ASSERT_TRUE(s.motion_refs_list.has_value());
+  EXPECT_EQ(s.motion_refs_list->names, (std::vector<std::string>{"actors\\hands", "soc"}));
+  ogf_test::expect_engine_loads(scratch.file("soc.ogf"), {scratch.file("soc.omf")}, engine_check::Game::SOC);
 }
 
 // Every refusal: its message, status 1, no file of the run.
@@ -450,22 +512,28 @@ TEST(GltfModels, RefusedInputs) {
     b.model.nodes[static_cast<std::size_t>(body)].mesh = mesh;
     b.model.nodes[static_cast<std::size_t>(body)].skin = skin;
     b.root(body);
-    refused("65_bones", b.glb(), " has 65 bones; the engine takes 64 at most");
+    refused("65_bones", b.glb(), text_of([&](auto& out) {
+              fictor::text::gltf_too_many_bones(out, scratch.file("65_bones.glb"), 65);
+            }));
   }
   {
     GltfBuilder b;
     const int mesh = b.mesh({{"NORMAL", b.floats({0, 0, 1, 0, 0, 1, 0, 0, 1}, 3)}}, -1);
     b.root(b.node("n"));
     b.model.nodes[0].mesh = mesh;
-    refused("no_positions", b.glb(), "mesh 'mesh0' of " + scratch.file("no_positions.glb") +
-                                         " has a primitive without positions (POSITION)");
+    refused("no_positions", b.glb(), text_of([&](auto& out) {
+              fictor::text::gltf_no_positions(out, scratch.file("no_positions.glb"), "mesh0");
+            }));
   }
   {
     GltfBuilder b;
     TwoBones t = two_bones(b);
     // The child is taken out of the scene: a joint the scene does not hold.
     b.model.nodes[static_cast<std::size_t>(t.root)].children.clear();
-    refused("joint_outside", b.glb(), "as a joint, which is not in the scene");
+    refused("joint_outside", b.glb(), text_of([&](auto& out) {
+              fictor::text::gltf_joint_not_in_scene(out, scratch.file("joint_outside.glb"), "skin 0",
+                                                    static_cast<std::uint64_t>(t.child));
+            }));
   }
   {
     GltfBuilder b;
@@ -477,7 +545,9 @@ TEST(GltfModels, RefusedInputs) {
     const tinygltf::BufferView& view = b.model.bufferViews[static_cast<std::size_t>(weights.bufferView)];
     std::fill(data.begin() + static_cast<std::ptrdiff_t>(view.byteOffset),
               data.begin() + static_cast<std::ptrdiff_t>(view.byteOffset + view.byteLength), 0);
-    refused("zero_weights", b.glb(), " has 6 vertices whose weights sum to 0");
+    refused("zero_weights", b.glb(), text_of([&](auto& out) {
+              fictor::text::gltf_weights_zero(out, scratch.file("zero_weights.glb"), "mesh0", 6);
+            }));
   }
   {
     GltfBuilder b;
@@ -494,14 +564,18 @@ TEST(GltfModels, RefusedInputs) {
     b.model.nodes[0].mesh = mesh;
     b.model.extensionsUsed.push_back("KHR_draco_mesh_compression");
     b.model.extensionsRequired.push_back("KHR_draco_mesh_compression");
-    refused("draco", b.glb(), " requires the extension KHR_draco_mesh_compression, which is not read here");
+    refused("draco", b.glb(), text_of([&](auto& out) {
+              fictor::text::gltf_extension_required(out, scratch.file("draco.glb"), "KHR_draco_mesh_compression");
+            }));
   }
   {
     GltfBuilder b;
     const int mesh = b.mesh({{"POSITION", b.floats({0, 0, 0, 1, 0, 0}, 3)}}, -1, TINYGLTF_MODE_LINE);
     b.root(b.node("n"));
     b.model.nodes[0].mesh = mesh;
-    refused("lines", b.glb(), "has a primitive of points or lines (mode 1): only triangles can be written");
+    refused("lines", b.glb(), text_of([&](auto& out) {
+              fictor::text::gltf_not_triangles(out, scratch.file("lines.glb"), "mesh0", 1);
+            }));
   }
 }
 
@@ -517,7 +591,7 @@ TEST(GltfModels, MorphTargetsLeftOut) {
   b.write(scratch.file("in.glb"));
   const ogf_test::FictorRun run = run_fictor({"ogf", scratch.file("in.glb"), scratch.file("out.ogf")});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.err.find("fictor: note: mesh 'mesh0' has morph targets, which the engine has no place for; left out"),
+  EXPECT_NE(run.err.find(text_of([](auto& out) { fictor::text::note_morph_targets(out, "mesh0"); })),
             std::string::npos);
   EXPECT_EQ(read_back(scratch.file("out.ogf")).meshes[0].positions[2], 0.0f);
 }
@@ -570,7 +644,9 @@ TEST(GltfModels, GameFolder) {
                                               "wpn/box_anim.omf", "--gamedata", game.string()});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::filesystem::path ogf = game / "meshes" / "wpn" / "box.ogf", omf = game / "meshes" / "wpn" / "box_anim.omf";
-  EXPECT_NE(run.out.find("(1 motion), referenced as wpn\\box_anim\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(text_of([&](auto& out) { fictor::text::wrote_motions(out, omf.string(), 1, "wpn\\box_anim"); })),
+            std::string::npos)
+      << run.out;
   const ogf::Model m = read_back(ogf);
   ASSERT_TRUE(m.motion_refs_counted.has_value());
   EXPECT_EQ(m.motion_refs_counted->names, (std::vector<std::string>{"wpn\\box_anim"}));

@@ -51,6 +51,18 @@ inline ToolRun run_vortig(std::vector<std::string> arguments) {
   });
 }
 
+// What one of fictor's text functions puts, as a string: the tests take
+// their expected texts from fictor/fictor_texts.h.
+template <typename Put>
+std::string text_of(Put&& put) {
+  CapturedFile file;
+  {
+    common::BufferedWriter out(file.file());
+    put(out);
+  }
+  return file.text();
+}
+
 // A model file, or a motion file, read back.
 inline ogf::Model read_back(const std::filesystem::path& path) {
   ogf::Model model;

@@ -375,20 +375,18 @@ TEST_P(RealRoundTrip, ComesBackAsItWent) {
               c.model, d.positions, d.uvs, d.normals, d.weights, d.bind, d.rotations, d.translations, layouts.c_str());
 
   // Without --omf: a model whose motions all came from the files it
-  // references references them again and holds none; one with motions of
-  // its own besides references is refused, and nothing is written.
+  // references references them again and holds none.
   const std::string plain = scratch.file("plain.ogf");
   const ogf_test::FictorRun without = ogf_test::run_fictor({"ogf", glb, plain});
-  if (!refs.empty() && !c.command_line.empty() && animations > 0) {
-    EXPECT_EQ(without.status, 1);
-    EXPECT_NE(without.err.find("give --omf OUT.omf"), std::string::npos) << without.err;
-    EXPECT_FALSE(std::filesystem::exists(plain));
-  } else {
-    ASSERT_EQ(without.status, 0) << without.err;
-    const ogf::Model p = read_back(plain);
-    EXPECT_TRUE(p.motions.empty());
-    ogf_test::expect_engine_loads(plain, {});
+  ASSERT_EQ(without.status, 0) << without.err;
+  const ogf::Model p = read_back(plain);
+  EXPECT_TRUE(p.motions.empty());
+  if (animations > 0) {
+    refs.pop_back();
+    ASSERT_TRUE(p.motion_refs_counted.has_value());
+    EXPECT_EQ(p.motion_refs_counted->names, refs);
   }
+  ogf_test::expect_engine_loads(plain, {});
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedFiles, RealRoundTrip, ::testing::ValuesIn(CASES), [](const auto& info) {
