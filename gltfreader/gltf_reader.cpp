@@ -157,7 +157,6 @@ struct Reader {
   std::string texture_name_of(const tinygltf::Material& material, std::string* shader, MaterialImage* image);
 
   std::uint64_t positions_beyond = 0, uvs_beyond = 0, links_dropped = 0;
-  std::uint32_t largest_kept = 0;
   // The vertices that each bone moves, in its space (engine's axes).
   std::vector<std::array<double, 6>> bone_extents;
 };
@@ -560,12 +559,13 @@ std::optional<Failure> Reader::read_primitive(std::size_t node, const tinygltf::
     }
     mesh.vertex_count = static_cast<std::uint32_t>(used.size());
     for (std::uint32_t k : used) {
-      for (const Vec3* v : {&p[k], &nn[k], &tt[k], &bb[k]}) {
-        std::vector<float>& dest = v == &p[k] ? mesh.positions : v == &nn[k] ? mesh.normals : v == &tt[k] ? mesh.tangents : mesh.binormals;
-        dest.push_back(static_cast<float>(v->x));
-        dest.push_back(static_cast<float>(v->y));
-        dest.push_back(static_cast<float>(v->z));
-      }
+      const auto put = [](std::vector<float>& dest, const Vec3& v) {
+        dest.insert(dest.end(), {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)});
+      };
+      put(mesh.positions, p[k]);
+      put(mesh.normals, nn[k]);
+      put(mesh.tangents, tt[k]);
+      put(mesh.binormals, bb[k]);
       mesh.uvs.push_back(static_cast<float>(uv[2 * k]));
       mesh.uvs.push_back(static_cast<float>(uv[2 * k + 1]));
       // Unused links name the vertex's first bone with no weight; the
@@ -583,7 +583,6 @@ std::optional<Failure> Reader::read_primitive(std::size_t node, const tinygltf::
     }
   }
   if (parts > 1) out.notes.push_back({NoteKind::MESH_SPLIT, mesh_name, parts, 0});
-  largest_kept = std::max(largest_kept, link_count);
   return std::nullopt;
 }
 
