@@ -644,7 +644,10 @@ TEST(GltfModels, GameFolder) {
                                               "wpn/box_anim.omf", "--gamedata", game.string()});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::filesystem::path ogf = game / "meshes" / "wpn" / "box.ogf", omf = game / "meshes" / "wpn" / "box_anim.omf";
-  EXPECT_NE(run.out.find(text_of([&](auto& out) { fictor::text::wrote_motions(out, omf.string(), 1, "wpn\\box_anim"); })),
+  // The paths as given, under DIR/meshes (with the platform's separator
+  // before them).
+  const std::string omf_shown = (game / "meshes" / "wpn/box_anim.omf").string();
+  EXPECT_NE(run.out.find(text_of([&](auto& out) { fictor::text::wrote_motions(out, omf_shown, 1, "wpn\\box_anim"); })),
             std::string::npos)
       << run.out;
   const ogf::Model m = read_back(ogf);
