@@ -6,6 +6,7 @@
 
 #include "fictor/bump_commands.h"
 #include "fictor/fictor_texts.h"
+#include "fictor/ogf_command.h"
 
 namespace fictor {
 
@@ -17,11 +18,17 @@ constexpr OptionRule BUMP_ENCODE_OPTIONS[] = {
     {"--gloss", true}, {"--height", true}, {"--for", true}, {"--y-down", false}};
 constexpr std::string_view BUMP_ENCODE_ARGUMENTS[] = {"normal.png", "OUTDIR/X_bump"};
 
+// fictor ogf
+constexpr OptionRule OGF_OPTIONS[] = {{"--omf", true}, {"--ref", true}, {"--game", true}, {"--gamedata", true}};
+constexpr std::string_view OGF_ARGUMENTS[] = {"IN.glb", "OUT.ogf"};
+
 constexpr Subcommand SUBCOMMANDS[] = {
     {"bump", "decode", text::BUMP_DECODE_SUMMARY, text::BUMP_DECODE_USAGE, BUMP_DECODE_OPTIONS, BUMP_DECODE_ARGUMENTS,
      run_bump_decode},
     {"bump", "encode", text::BUMP_ENCODE_SUMMARY, text::BUMP_ENCODE_USAGE, BUMP_ENCODE_OPTIONS, BUMP_ENCODE_ARGUMENTS,
      run_bump_encode},
+    // fictor ogf
+    {"ogf", "", text::OGF_SUMMARY, text::OGF_USAGE, OGF_OPTIONS, OGF_ARGUMENTS, run_ogf},
 };
 
 bool is_help(std::string_view word) { return word == "--help" || word == "-h"; }
