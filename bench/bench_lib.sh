@@ -12,8 +12,16 @@ build=${BENCH_BUILD:-$root/build-bench}
 bench_build() {
   local build_type=$1
   shift
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DBUILD_BENCH=ON -DBUILD_TESTS=OFF >/dev/null
-  cmake --build "$build" --target "$@" >/dev/null
+  local log
+  log=$(mktemp)
+  if ! { cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DBUILD_BENCH=ON -DBUILD_TESTS=OFF &&
+         cmake --build "$build" --target "$@"; } >"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    echo "the benchmark build failed" >&2
+    return 1
+  fi
+  rm -f "$log"
 }
 
 # median: the median of the numbers on standard input, one a line (the mean

@@ -9,7 +9,7 @@
 
 #include "common/buffered_writer.h"
 #include "common/little_endian.h"
-#include "ogf/chunk_decoders.h"
+#include "ogf/model_printer.h"
 
 namespace ogf {
 

@@ -7,12 +7,13 @@
 #include <cstdio>
 
 #include "common/buffered_writer.h"
-#include "ogf/model_writer.h"
+#include "ogf/records.h"
 
-// The driver hands the destination as a common::BufferedWriter; each writer
-// empties it before writing, so that its fprintf calls land after
-// everything written through it.
-class FprintfWriter : public ogf::ModelWriter {
+// The conversion hands the destination as a common::BufferedWriter; each
+// writer empties it before writing, so that its fprintf calls land after
+// everything written through it. The writers take the calls of
+// ogf::StreamingConversion, as those of xwriter/ and povwriter/ do.
+class FprintfWriter {
  public:
   explicit FprintfWriter(common::BufferedWriter& dest) : dest_(dest) {}
 
@@ -29,10 +30,10 @@ class FprintfWriter : public ogf::ModelWriter {
 class XFileWriterFprintf : public FprintfWriter {
  public:
   using FprintfWriter::FprintfWriter;
-  void write_prologue() override;
-  void write_texture(std::string_view name) override;
-  void write_vertices(const ogf::VertexBlock& block) override;
-  void write_indices(std::span<const std::uint16_t> indices) override;
+  void write_prologue();
+  void write_texture(std::string_view name);
+  void write_vertices(const ogf::VertexBlock& block);
+  void write_indices(std::span<const std::uint16_t> indices);
 
  private:
   std::FILE* temp_file_ = nullptr;
@@ -41,10 +42,10 @@ class XFileWriterFprintf : public FprintfWriter {
 class PovSceneWriterFprintf : public FprintfWriter {
  public:
   using FprintfWriter::FprintfWriter;
-  void write_prologue() override;
-  void write_texture(std::string_view name) override;
-  void write_vertices(const ogf::VertexBlock& block) override;
-  void write_indices(std::span<const std::uint16_t> indices) override;
+  void write_prologue();
+  void write_texture(std::string_view name);
+  void write_vertices(const ogf::VertexBlock& block);
+  void write_indices(std::span<const std::uint16_t> indices);
 
  private:
   int pov_number() const { return static_cast<std::uint16_t>(mesh_number_ - 1); }

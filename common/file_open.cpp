@@ -110,13 +110,20 @@ bool regular_file_size(std::FILE* file, std::uint64_t* size) {
   return true;
 }
 
-std::FILE* open_regular_file(const char* path, std::uint64_t* size) {
-  std::FILE* file = open_file(path, "rb");
-  if (file == nullptr) return nullptr;
-  if (!regular_file_size(file, size)) {
-    std::fclose(file);
-    return nullptr;
+RegularFileOpen open_regular_file(const char* path, std::FILE** file, std::uint64_t* size) {
+  *file = open_file(path, "rb");
+  if (*file == nullptr) return RegularFileOpen::CANNOT_OPEN;
+  if (!regular_file_size(*file, size)) {
+    std::fclose(*file);
+    *file = nullptr;
+    return RegularFileOpen::NOT_A_REGULAR_FILE;
   }
+  return RegularFileOpen::OPENED;
+}
+
+std::FILE* open_regular_file(const char* path, std::uint64_t* size) {
+  std::FILE* file = nullptr;
+  open_regular_file(path, &file, size);
   return file;
 }
 

@@ -26,6 +26,12 @@ bool regular_file_size(std::FILE* file, std::uint64_t* size);
 // else, or a file that cannot be opened.
 std::FILE* open_regular_file(const char* path, std::uint64_t* size);
 
+// The same, saying which of the two it was when there is no file: a
+// source that is not there (or may not be opened) is told from one that is
+// there but is not a regular file.
+enum class RegularFileOpen { OPENED, CANNOT_OPEN, NOT_A_REGULAR_FILE };
+RegularFileOpen open_regular_file(const char* path, std::FILE** file, std::uint64_t* size);
+
 // Removes the file at `path` when it is a regular file; a folder, a device,
 // a pipe or a link (a symbolic link, or a reparse point on Windows) named
 // by the path is left where it is. Returns true when a file was removed.

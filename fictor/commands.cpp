@@ -7,6 +7,7 @@
 #include "fictor/bump_commands.h"
 #include "fictor/fictor_texts.h"
 #include "fictor/gamedata_command.h"
+#include "fictor/ogf_command.h"
 
 namespace fictor {
 
@@ -18,6 +19,10 @@ constexpr OptionRule BUMP_ENCODE_OPTIONS[] = {
     {"--gloss", true}, {"--height", true}, {"--for", true}, {"--y-down", false}};
 constexpr std::string_view BUMP_ENCODE_ARGUMENTS[] = {"normal.png", "OUTDIR/X_bump"};
 
+// fictor ogf
+constexpr OptionRule OGF_OPTIONS[] = {{"--omf", true}, {"--ref", true}, {"--game", true}, {"--gamedata", true}};
+constexpr std::string_view OGF_ARGUMENTS[] = {"IN.glb", "OUT.ogf"};
+
 // fictor gamedata
 constexpr OptionRule GAMEDATA_OPTIONS[] = {{"-j", true},         {"--format", true}, {"--only", true},
                                            {"--include", true},  {"--force", false}, {"--quiet", false}};
@@ -28,6 +33,8 @@ constexpr Subcommand SUBCOMMANDS[] = {
      run_bump_decode},
     {"bump", "encode", text::BUMP_ENCODE_SUMMARY, text::BUMP_ENCODE_USAGE, BUMP_ENCODE_OPTIONS, BUMP_ENCODE_ARGUMENTS,
      run_bump_encode},
+    // fictor ogf
+    {"ogf", "", text::OGF_SUMMARY, text::OGF_USAGE, OGF_OPTIONS, OGF_ARGUMENTS, run_ogf},
     // fictor gamedata
     {"gamedata", "", text::GAMEDATA_SUMMARY, text::GAMEDATA_USAGE, GAMEDATA_OPTIONS, GAMEDATA_ARGUMENTS, run_gamedata},
 };

@@ -5,9 +5,12 @@
 // A usage error is said on standard error with the hint to --help.
 
 #include <cstdint>
+#include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "common/buffered_writer.h"
+#include "ogfwriter/ogf_writer.h"
 
 namespace fictor::text {
 
@@ -239,6 +242,259 @@ inline void ltx_line(Out& out, std::string_view texture, std::string_view bump) 
   out.put(" = bump_mode[use:");
   out.put(bump);
   out.put("], material[0.00]\n");
+}
+
+
+// ---------------------------------------------------------------------------
+// fictor ogf: a glTF model written as the engine's model and motion files.
+
+inline constexpr std::string_view OGF_USAGE =
+    "usage: fictor ogf IN.glb|IN.gltf OUT.ogf [--omf OUT.omf [--ref NAME]] [--game soc|cop] [--gamedata DIR]\n"
+    "\n"
+    "Writes a glTF 2.0 model as the engine's model file: a skinned model as an\n"
+    "animated skeleton (a rigid one without animations), one mesh per primitive,\n"
+    "split where the engine's limits ask; its animations, sampled at 30 frames a\n"
+    "second, into the model or into a motion file. What glTF has no place for\n"
+    "(IK records, motion parameters, references) comes from the extras that\n"
+    "'vortig model.ogf model.glb' writes, and that Blender keeps as custom\n"
+    "properties.\n"
+    "\n"
+    "  --omf OUT.omf   write the animations into this motion file, which the model\n"
+    "                  references (after the references the glTF carries)\n"
+    "  --ref NAME      the name the model references OUT.omf by (default: its path\n"
+    "                  after its last 'meshes' folder, without .omf, with '\\')\n"
+    "  --game soc|cop  the engine to load it: soc, the first game's (2 bone links\n"
+    "                  a vertex, references in chunk 0x13); cop, the later ones'\n"
+    "                  (4 links, chunk 0x18; the default)\n"
+    "  --gamedata DIR  write under DIR/meshes/ (OUT.ogf and OUT.omf relative to it),\n"
+    "                  each material's image as DIR/textures/NAME.dds and its normal\n"
+    "                  map as NAME_bump.dds and NAME_bump#.dds, named in\n"
+    "                  DIR/textures/textures.ltx\n";
+inline constexpr std::string_view OGF_SUMMARY = "write a glTF model as an OGF model (and OMF motions)";
+
+// Usage errors of its own (with usage_error).
+inline constexpr std::string_view GAME_VALUE = "--game takes soc or cop, not: ";
+inline constexpr std::string_view REF_WITHOUT_OMF = "--ref names the motion file of --omf, which is not given";
+
+// Every line below starts with "fictor: " and ends with a line break.
+inline void line(Out& err, std::initializer_list<std::string_view> parts) {
+  err.put("fictor: ");
+  for (std::string_view part : parts) err.put(part);
+  err.put('\n');
+}
+inline std::string count_text(std::uint64_t n) { return std::to_string(n); }
+
+// Refusals of the glTF file (status 1, no file written); `file` is its path.
+// "fictor: cannot read %s\n"
+inline void gltf_cannot_open(Out& err, std::string_view file) { line(err, {"cannot read ", file}); }
+// "fictor: %s is not a glTF file that can be read: %s\n"
+inline void gltf_not_read(Out& err, std::string_view file, std::string_view why) {
+  line(err, {file, " is not a glTF file that can be read: ", why});
+}
+// "fictor: %s requires the extension %s, which is not read here (compressed or quantised meshes): export it without\n"
+inline void gltf_extension_required(Out& err, std::string_view file, std::string_view extension) {
+  line(err, {file, " requires the extension ", extension,
+             ", which is not read here (compressed or quantised meshes): export it without"});
+}
+// "fictor: %s has no scene with nodes\n"
+inline void gltf_no_scene(Out& err, std::string_view file) { line(err, {file, " has no scene with nodes"}); }
+// "fictor: %s has no triangles in its scene\n"
+inline void gltf_no_meshes(Out& err, std::string_view file) { line(err, {file, " has no triangles in its scene"}); }
+// "fictor: %s has %llu bones; the engine takes 64 at most\n"
+inline void gltf_too_many_bones(Out& err, std::string_view file, std::uint64_t bones) {
+  line(err, {file, " has ", count_text(bones), " bones; the engine takes 64 at most"});
+}
+// "fictor: mesh '%s' of %s has a primitive without positions (POSITION)\n"
+inline void gltf_no_positions(Out& err, std::string_view file, std::string_view mesh) {
+  line(err, {"mesh '", mesh, "' of ", file, " has a primitive without positions (POSITION)"});
+}
+// "fictor: mesh '%s' of %s has a primitive of points or lines (mode %llu): only triangles can be written\n"
+inline void gltf_not_triangles(Out& err, std::string_view file, std::string_view mesh, std::uint64_t mode) {
+  line(err, {"mesh '", mesh, "' of ", file, " has a primitive of points or lines (mode ", count_text(mode),
+             "): only triangles can be written"});
+}
+// "fictor: accessor %llu of %s cannot be read: %s\n"
+inline void gltf_bad_accessor(Out& err, std::string_view file, std::uint64_t accessor, std::string_view why) {
+  line(err, {"accessor ", count_text(accessor), " of ", file, " cannot be read: ", why});
+}
+// "fictor: accessor %llu of %s holds numbers that are not finite (NaN or infinity)\n"
+inline void gltf_not_finite(Out& err, std::string_view file, std::uint64_t accessor) {
+  line(err, {"accessor ", count_text(accessor), " of ", file, " holds numbers that are not finite (NaN or infinity)"});
+}
+// "fictor: skin '%s' of %s has node %llu as a joint, which is not in the scene\n"
+inline void gltf_joint_not_in_scene(Out& err, std::string_view file, std::string_view skin, std::uint64_t node) {
+  line(err, {"skin '", skin, "' of ", file, " has node ", count_text(node), " as a joint, which is not in the scene"});
+}
+// "fictor: mesh '%s' of %s names joint %llu, which its skin does not have\n"
+inline void gltf_bad_joint(Out& err, std::string_view file, std::string_view mesh, std::uint64_t joint) {
+  line(err, {"mesh '", mesh, "' of ", file, " names joint ", count_text(joint), ", which its skin does not have"});
+}
+// "fictor: mesh '%s' of %s has %llu vertices whose weights sum to 0\n"
+inline void gltf_weights_zero(Out& err, std::string_view file, std::string_view mesh, std::uint64_t vertices) {
+  line(err, {"mesh '", mesh, "' of ", file, " has ", count_text(vertices),
+             vertices == 1 ? " vertex whose weights sum to 0" : " vertices whose weights sum to 0"});
+}
+// "fictor: two bones of %s are named '%s' (the engine takes names in lower case)\n"
+inline void gltf_duplicate_bone(Out& err, std::string_view file, std::string_view bone) {
+  line(err, {"two bones of ", file, " are named '", bone, "' (the engine takes names in lower case)"});
+}
+// "fictor: the name '%s' in %s is longer than the engine takes\n"
+inline void gltf_name_too_long(Out& err, std::string_view file, std::string_view name) {
+  line(err, {"the name '", name, "' in ", file, " is longer than the engine takes"});
+}
+// "fictor: mesh '%s' of %s has an index past its vertices: %llu\n"
+inline void gltf_bad_index(Out& err, std::string_view file, std::string_view mesh, std::uint64_t index) {
+  line(err, {"mesh '", mesh, "' of ", file, " has an index past its vertices: ", count_text(index)});
+}
+// "fictor: the bind matrix of joint '%s' of %s cannot be inverted\n"
+inline void gltf_singular(Out& err, std::string_view file, std::string_view joint) {
+  line(err, {"the bind matrix of joint '", joint, "' of ", file, " cannot be inverted"});
+}
+// "fictor: animation '%s' of %s has %llu frames at 30 a second; the engine takes 16777215 at most\n"
+inline void gltf_too_many_frames(Out& err, std::string_view file, std::string_view animation, std::uint64_t frames) {
+  line(err, {"animation '", animation, "' of ", file, " has ", count_text(frames),
+             " frames at 30 a second; the engine takes 16777215 at most"});
+}
+
+// Where the motions go (status 1).
+// "fictor: %s has animations of its own and references motion files (%s); give --omf OUT.omf for its own animations\n"
+inline void both_kinds_of_motions(Out& err, std::string_view file, std::string_view refs) {
+  line(err, {file, " has animations of its own and references motion files (", refs,
+             "); give --omf OUT.omf for its own animations"});
+}
+// "fictor: --omf %s is given, but %s has no animations\n"
+inline void omf_without_animations(Out& err, std::string_view omf, std::string_view file) {
+  line(err, {"--omf ", omf, " is given, but ", file, " has no animations"});
+}
+// "fictor: the model cannot be written so that the engine loads it: %s\n"
+inline void model_refused(Out& err, std::string_view why) {
+  line(err, {"the model cannot be written so that the engine loads it: ", why});
+}
+// Why the model cannot be written (after model_refused; the name of what
+// it is about, where there is one, follows after ": ").
+inline std::string_view problem_text(ogfwriter::Problem problem) {
+  using P = ogfwriter::Problem;
+  switch (problem) {
+    case P::NO_BONES: return "it has no bones";
+    case P::TOO_MANY_BONES: return "it has more than 64 bones";
+    case P::NAME_NOT_LOWER_CASE: return "a name has an upper-case letter";
+    case P::NAME_TOO_LONG: return "a name is longer than the engine takes";
+    case P::DUPLICATE_BONE_NAME: return "two bones have one name";
+    case P::ROOT_NOT_FIRST: return "bone 0 is not its one root";
+    case P::UNKNOWN_PARENT: return "a bone's parent is not a bone";
+    case P::IK_MISSING: return "not every bone has an IK record";
+    case P::NO_MESHES: return "it has no meshes";
+    case P::MESH_TOO_LARGE: return "a mesh has more than 65536 vertices or triangles";
+    case P::LAYOUT_NOT_FOR_GAME: return "a mesh's vertices have a layout that the game's engine does not read";
+    case P::BAD_INDICES: return "a mesh's triangles name vertices it does not have";
+    case P::BAD_BONE_INDEX: return "a vertex is linked to a bone the model does not have";
+    case P::EMPTY_SHADER: return "a mesh has no shader";
+    case P::TOO_MANY_REFERENCES: return "it references more than 47 motion files, which the first game's engine (--game soc) does not take";
+    case P::REFERENCE_WITH_COMMA: return "a motion file's name has a comma, which chunk 0x13 (--game soc) cannot hold";
+    case P::MOTIONS_WITHOUT_PARAMS: return "its motions have no parameters";
+    case P::TOO_MANY_PARTITIONS: return "it has more than 4 partitions";
+    case P::PARTITION_BONES: return "its partitions do not name every bone once";
+    case P::PARAMS_DO_NOT_MATCH: return "its motion parameters do not match its motions";
+    case P::TOO_MANY_MOTIONS: return "it has more than 16382 motions";
+    case P::NO_FRAMES: return "a motion has no frames";
+    case P::TOO_MANY_FRAMES: return "a motion has more than 16777215 frames";
+    case P::TRACKS_DO_NOT_MATCH: return "a motion does not have a key per bone and frame";
+    case P::BAD_MARK: return "a motion's mark cannot be read back by the engine";
+    case P::NOT_FINITE: return "a number is not finite";
+  }
+  return "";
+}
+
+// "fictor: the image of texture %s cannot be read: %s; no file was written\n"
+inline void texture_unreadable(Out& err, std::string_view texture, std::string_view why) {
+  line(err, {"the image of texture ", texture, " cannot be read: ", why, "; no file was written"});
+}
+// "fictor: cannot read %s: %s; no file was written\n" (an existing textures.ltx)
+inline void ltx_unreadable(Out& err, std::string_view path) {
+  line(err, {"cannot read ", path, "; no file was written"});
+}
+
+// Notes and warnings (standard error; the files are written).
+// "fictor: note: the skeleton has %llu roots; a new bone '%s' holds them\n"
+inline void note_new_root(Out& err, std::uint64_t roots) {
+  line(err, {"note: the skeleton has ", count_text(roots), " roots; a new bone 'root' holds them"});
+}
+// "fictor: note: %llu vertices have more than %llu bone links; the %llu largest are kept, renormalised\n"
+inline void note_links_dropped(Out& err, std::uint64_t vertices, std::uint64_t kept) {
+  line(err, {"note: ", count_text(vertices), vertices == 1 ? " vertex has more than " : " vertices have more than ",
+             count_text(kept), " bone links; the ", count_text(kept), " largest are kept, renormalised"});
+}
+// "fictor: note: mesh '%s' has morph targets, which the engine has no place for; left out\n"
+inline void note_morph_targets(Out& err, std::string_view mesh) {
+  line(err, {"note: mesh '", mesh, "' has morph targets, which the engine has no place for; left out"});
+}
+// "fictor: note: mesh '%s' is split into %llu meshes (the engine takes 65536 vertices and triangles a mesh)\n"
+inline void note_mesh_split(Out& err, std::string_view mesh, std::uint64_t parts) {
+  line(err, {"note: mesh '", mesh, "' is split into ", count_text(parts),
+             " meshes (the engine takes 65536 vertices and triangles a mesh)"});
+}
+// "fictor: warning: %llu vertices lie beyond 12 units from the origin, which the engine's compact skinned vertices cannot hold\n"
+inline void warning_positions_beyond(Out& err, std::uint64_t vertices) {
+  line(err, {"warning: ", count_text(vertices), vertices == 1 ? " vertex lies" : " vertices lie",
+             " beyond 12 units from the origin, which the engine's compact skinned vertices cannot hold"});
+}
+// "fictor: warning: %llu vertices have texture coordinates beyond 16, which the engine's compact skinned vertices cannot hold\n"
+inline void warning_uvs_beyond(Out& err, std::uint64_t vertices) {
+  line(err, {"warning: ", count_text(vertices), vertices == 1 ? " vertex has" : " vertices have",
+             " texture coordinates beyond 16, which the engine's compact skinned vertices cannot hold"});
+}
+// "fictor: note: mesh '%s' has no normals; made from its triangles\n"
+inline void note_normals_made(Out& err, std::string_view mesh) {
+  line(err, {"note: mesh '", mesh, "' has no normals; made from its triangles"});
+}
+// "fictor: note: animation '%s' scales bones, which the engine cannot; its scale is left out\n"
+inline void note_scale_ignored(Out& err, std::string_view animation) {
+  line(err, {"note: animation '", animation, "' scales bones, which the engine cannot; its scale is left out"});
+}
+// "fictor: note: %s has no skin; one bone 'root' holds every mesh\n"
+inline void note_no_skin(Out& err, std::string_view file) {
+  line(err, {"note: ", file, " has no skin; one bone 'root' holds every mesh"});
+}
+// "fictor: note: %s has no skin: its %llu animations move no bone; left out\n"
+inline void note_animations_left_out(Out& err, std::string_view file, std::uint64_t animations) {
+  line(err, {"note: ", file, " has no skin: its ", count_text(animations),
+             animations == 1 ? " animation moves no bone; left out" : " animations move no bone; left out"});
+}
+// "fictor: note: a mark of motion '%s' has its last interval twice (%llu intervals): the engine misreads a count whose low byte is 10 or 13\n"
+inline void note_mark_padded(Out& err, std::string_view motion, std::uint64_t intervals) {
+  line(err, {"note: a mark of motion '", motion, "' has its last interval twice (", count_text(intervals),
+             " intervals): the engine misreads a count whose low byte is 10 or 13"});
+}
+
+// Results (standard output).
+// "wrote %s (%u meshes, %u bones, %u motions)\n"
+inline void wrote_model(Out& out, std::string_view path, std::uint64_t meshes, std::uint64_t bones,
+                        std::uint64_t motions) {
+  out.put("wrote ");
+  out.put(path);
+  out.put(" (");
+  out.put_uint(meshes);
+  out.put(meshes == 1 ? " mesh, " : " meshes, ");
+  out.put_uint(bones);
+  out.put(bones == 1 ? " bone, " : " bones, ");
+  out.put_uint(motions);
+  out.put(motions == 1 ? " motion)\n" : " motions)\n");
+}
+// "wrote %s (%u motions), referenced as %s\n"
+inline void wrote_motions(Out& out, std::string_view path, std::uint64_t motions, std::string_view reference) {
+  out.put("wrote ");
+  out.put(path);
+  out.put(" (");
+  out.put_uint(motions);
+  out.put(motions == 1 ? " motion), referenced as " : " motions), referenced as ");
+  out.put(reference);
+  out.put('\n');
+}
+// "wrote %s\n"
+inline void wrote_file(Out& out, std::string_view path) {
+  out.put("wrote ");
+  out.put(path);
+  out.put('\n');
 }
 
 }  // namespace fictor::text

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/little_endian.h"
+#include "gltfwriter/gltf_extras.h"
 
 namespace gltfwriter {
 
@@ -116,9 +117,10 @@ void GltfDocument::set_skeleton(std::vector<DocumentNode> bones, const std::vect
 void GltfDocument::add_mesh(DocumentMesh mesh) { meshes_.push_back(std::move(mesh)); }
 
 void GltfDocument::add_animation(std::string name, std::uint32_t frames, double frames_per_second,
-                                 std::vector<DocumentChannel> channels) {
+                                 std::vector<DocumentChannel> channels, std::string extras) {
   Animation animation;
   animation.name = std::move(name);
+  animation.extras = std::move(extras);
   // One time per frame only where a channel has a key per frame: those keys
   // stand in the file, so their count is bounded by its size, while the
   // frame count of a motion whose tracks are all held is not.
@@ -168,6 +170,7 @@ std::string GltfDocument::layout(bool images_in_buffer, const std::string& bin_u
     if (!bone.children.empty()) node["children"] = bone.children;
     node["rotation"] = float_array(bone.rotation.data(), 4);
     node["translation"] = float_array(bone.translation.data(), 3);
+    if (!bone.extras.empty()) node["extras"] = Json::parse(bone.extras);
     nodes.push_back(std::move(node));
   }
   if (roots.size() > 1) {
@@ -224,7 +227,7 @@ std::string GltfDocument::layout(bool images_in_buffer, const std::string& bin_u
     pbr["roughnessFactor"] = 1;
     Json material = {{"name", mesh.material_name},
                      {"pbrMetallicRoughness", std::move(pbr)},
-                     {"extras", {{"texture", mesh.texture_name}, {"shader", mesh.shader_name}}}};
+                     {"extras", {{extras::TEXTURE, mesh.texture_name}, {extras::SHADER, mesh.shader_name}}}};
     if (mesh.normal_image) material["normalTexture"] = {{"index", *mesh.normal_image}};
     if (mesh.specular_image) {
       material["extensions"] = {{SPECULAR_EXTENSION, {{"specularTexture", {{"index", *mesh.specular_image}}}}}};
@@ -264,7 +267,9 @@ std::string GltfDocument::layout(bool images_in_buffer, const std::string& bin_u
       channels.push_back({{"sampler", samplers.size() - 1},
                           {"target", {{"node", channel.node}, {"path", channel.rotation ? "rotation" : "translation"}}}});
     }
-    animations.push_back({{"name", animation.name}, {"channels", std::move(channels)}, {"samplers", std::move(samplers)}});
+    Json entry = {{"name", animation.name}, {"channels", std::move(channels)}, {"samplers", std::move(samplers)}};
+    if (!animation.extras.empty()) entry["extras"] = Json::parse(animation.extras);
+    animations.push_back(std::move(entry));
   }
 
   Json images = Json::array();
@@ -279,7 +284,9 @@ std::string GltfDocument::layout(bool images_in_buffer, const std::string& bin_u
     images.push_back(std::move(image));
   }
 
-  root["scenes"] = Json::array({{{"nodes", std::move(scene_nodes)}}});
+  Json scene = {{"nodes", std::move(scene_nodes)}};
+  if (!scene_extras_.empty()) scene["extras"] = Json::parse(scene_extras_);
+  root["scenes"] = Json::array({std::move(scene)});
   root["nodes"] = std::move(nodes);
   if (!meshes.empty()) root["meshes"] = std::move(meshes);
   if (!materials.empty()) root["materials"] = std::move(materials);

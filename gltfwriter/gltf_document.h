@@ -32,6 +32,8 @@ struct DocumentNode {
   std::array<float, 3> translation = {0, 0, 0};
   std::array<float, 4> rotation = {0, 0, 0, 1};
   std::vector<std::uint32_t> children;
+  // The node's extras, a JSON object's text; none where empty.
+  std::string extras;
 };
 
 // A vector whose resize() leaves new numbers as they come, to be written
@@ -99,7 +101,9 @@ class GltfDocument {
   // An animation of `frames` keys per channel at frames_per_second; a held
   // channel has one value, kept from the first key to the last.
   void add_animation(std::string name, std::uint32_t frames, double frames_per_second,
-                     std::vector<DocumentChannel> channels);
+                     std::vector<DocumentChannel> channels, std::string extras = {});
+  // The scene's extras, a JSON object's text; none where empty.
+  void set_scene_extras(std::string extras) { scene_extras_ = std::move(extras); }
   void set_images(std::vector<DocumentImage> images) { images_ = std::move(images); }
 
   std::size_t image_count() const { return images_.size(); }
@@ -140,8 +144,10 @@ class GltfDocument {
     std::vector<float> times;       // one per frame
     std::vector<float> held_times;  // the first frame's and, with more than one, the last
     std::vector<DocumentChannel> channels;
+    std::string extras;
   };
   std::vector<Animation> animations_;
+  std::string scene_extras_;
   std::vector<DocumentImage> images_;
 };
 

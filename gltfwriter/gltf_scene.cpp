@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "gltfwriter/asset_lookup.h"
+#include "gltfwriter/gltf_extras.h"
 #include "gltfwriter/gltf_texts.h"
 #include "gltfwriter/pose.h"
 #include "gltfwriter/tangent_frame.h"
@@ -34,6 +37,99 @@ std::pair<std::size_t, std::size_t> detailed_range(const ogf::Mesh& mesh) {
     }
   }
   return {first, count};
+}
+
+using Json = nlohmann::ordered_json;
+
+// Floats as the document writes them: the double of the same value.
+template <std::size_t N>
+Json float_values(const std::array<float, N>& values) {
+  Json out = Json::array();
+  for (float v : values) out.push_back(static_cast<double>(v));
+  return out;
+}
+
+// Names come from the model's bytes, which need not be UTF-8: a byte that
+// is not becomes U+FFFD, as in the document.
+std::string json_text(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// What glTF has no place for in a bone: its IK record.
+std::string bone_extras(const ogf::IkRecord& ik) {
+  namespace x = extras;
+  Json out = Json::object();
+  out[x::GAME_MATERIAL] = ik.game_mtl_name;
+  out[x::SHAPE_TYPE] = ik.shape_type;
+  out[x::SHAPE_FLAGS] = ik.shape_flags;
+  out[x::SHAPE_BOX] = float_values(ik.box);
+  out[x::SHAPE_SPHERE] = float_values(ik.sphere);
+  out[x::SHAPE_CYLINDER] = float_values(ik.cylinder);
+  if (ik.has_joint) {
+    out[x::JOINT_TYPE] = ik.joint_type;
+    out[x::JOINT_LIMITS] = float_values(ik.limits);
+    out[x::JOINT_SPRING] = static_cast<double>(ik.joint_spring);
+    out[x::JOINT_DAMPING] = static_cast<double>(ik.joint_damping);
+    out[x::JOINT_FLAGS] = ik.joint_flags;
+    out[x::BREAK_FORCE] = static_cast<double>(ik.break_force);
+    out[x::BREAK_TORQUE] = static_cast<double>(ik.break_torque);
+    out[x::FRICTION] = static_cast<double>(ik.friction);
+  }
+  out[x::MASS] = static_cast<double>(ik.mass);
+  out[x::CENTER_OF_MASS] = float_values(ik.mass_center);
+  return json_text(out);
+}
+
+// ... in an animation: its motion parameters and the file it came from.
+std::string motion_extras(const ogf::MotionDef* def, const std::string& motion_file) {
+  namespace x = extras;
+  Json out = Json::object();
+  if (def != nullptr) {
+    out[x::MOTION_FLAGS] = def->flags;
+    out[x::BONE_OR_PART] = def->bone_or_part;
+    out[x::SPEED] = static_cast<double>(def->speed);
+    out[x::POWER] = static_cast<double>(def->power);
+    out[x::ACCRUE] = static_cast<double>(def->accrue);
+    out[x::FALLOFF] = static_cast<double>(def->falloff);
+    Json marks = Json::array();
+    for (const ogf::MotionMark& mark : def->marks) {
+      Json intervals = Json::array();
+      for (float v : mark.intervals) intervals.push_back(static_cast<double>(v));
+      marks.push_back({{x::MARK_NAME, mark.name}, {x::MARK_INTERVALS, std::move(intervals)}});
+    }
+    out[x::MARKS] = std::move(marks);
+  }
+  if (!motion_file.empty()) out[x::MOTION_FILE] = motion_file;
+  return out.empty() ? std::string() : json_text(out);
+}
+
+// ... in the scene: the model's type, partitions, references, user data,
+// level of detail and description.
+std::string scene_extras(const ogf::Model& model) {
+  namespace x = extras;
+  Json out = Json::object();
+  if (model.model_type) out[x::MODEL_TYPE] = *model.model_type;
+  if (model.motion_params && !model.motion_params->partitions.empty()) {
+    Json partitions = Json::array();
+    for (const ogf::Partition& partition : model.motion_params->partitions) {
+      Json bones = Json::array();
+      for (const ogf::PartitionBone& bone : partition.bones) bones.push_back(bone.name);
+      partitions.push_back({{x::PARTITION_NAME, partition.name}, {x::PARTITION_BONES, std::move(bones)}});
+    }
+    out[x::PARTITIONS] = std::move(partitions);
+  }
+  const ogf::MotionRefs* refs = model.motion_refs_list      ? &*model.motion_refs_list
+                                : model.motion_refs_counted ? &*model.motion_refs_counted
+                                                            : nullptr;
+  if (refs != nullptr) out[x::MOTION_REFS] = refs->names;
+  if (model.user_data) out[x::USER_DATA] = *model.user_data;
+  if (model.lod_reference) out[x::LOD] = *model.lod_reference;
+  if (model.description) {
+    const ogf::Description& d = *model.description;
+    out[x::DESCRIPTION] = {{x::DESC_SOURCE, d.source_file}, {x::DESC_BUILD_NAME, d.build_name},
+                           {x::DESC_BUILD_TIME, d.build_time}, {x::DESC_CREATOR, d.creator},
+                           {x::DESC_CREATE_TIME, d.create_time}, {x::DESC_MODIFIER, d.modifier},
+                           {x::DESC_MODIFY_TIME, d.modify_time}};
+  }
+  return out.empty() ? std::string() : json_text(out);
 }
 
 }  // namespace
@@ -84,6 +180,7 @@ void GltfScene::add_skeleton() {
     const Quat r = rest_rotation(ik.bind_rot.data());
     const Vec3 t = rest_translation(ik.bind_pos.data());
     nodes[b].name = model_.bones[b].name;
+    nodes[b].extras = bone_extras(ik);
     nodes[b].translation = {static_cast<float>(t.x), static_cast<float>(t.y), static_cast<float>(t.z)};
     nodes[b].rotation = {static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.z),
                          static_cast<float>(r.w)};
@@ -112,6 +209,15 @@ void GltfScene::add_skeleton() {
 
 // ---- the motions ----
 
+namespace {
+
+// The engine pairs definitions and motions by position.
+const ogf::MotionDef* definition_of(const std::optional<ogf::MotionParams>& params, std::size_t motion) {
+  return params && motion < params->motions.size() ? &params->motions[motion] : nullptr;
+}
+
+}  // namespace
+
 // The track index of each bone of the model, as motion parameters name the
 // bones (without regard to case).
 GltfScene::TrackOfBone GltfScene::tracks_by_params(const ogf::MotionParams& params) const {
@@ -124,7 +230,7 @@ GltfScene::TrackOfBone GltfScene::tracks_by_params(const ogf::MotionParams& para
 }
 
 void GltfScene::add_motion(const ogf::MotionKeys& motion, const std::string& source, const TrackOfBone& track_of_bone,
-                           common::BufferedWriter& console) {
+                           const ogf::MotionDef* def, const std::string& motion_file, common::BufferedWriter& console) {
   const std::uint32_t frames = motion.frames;
   if (frames == 0) {
     gltf_text::motion_without_frames(console, motion.name, source);
@@ -133,6 +239,7 @@ void GltfScene::add_motion(const ogf::MotionKeys& motion, const std::string& sou
   Animation animation;
   animation.name = motion.name;
   animation.frames = frames;
+  animation.extras = motion_extras(def, motion_file);
   for (std::size_t b = 0; b < track_of_bone.size(); ++b) {
     if (!track_of_bone[b] || *track_of_bone[b] >= motion.tracks.size()) continue;
     const ogf::TrackKeys& track = motion.tracks[*track_of_bone[b]];
@@ -176,7 +283,8 @@ void GltfScene::add_model_motions(common::BufferedWriter& console) {
     for (std::uint32_t b = 0; b < model_.bones.size(); ++b) track_of_bone.emplace_back(b);
   }
   const std::string source(gltf_text::FROM_THE_MODEL);
-  for (const ogf::MotionKeys& motion : model_.motions) add_motion(motion, source, track_of_bone, console);
+  for (std::size_t m = 0; m < model_.motions.size(); ++m)
+    add_motion(model_.motions[m], source, track_of_bone, definition_of(model_.motion_params, m), {}, console);
 }
 
 bool GltfScene::add_motion_file(const ogf::Model& motion_file, const std::string& shown_name,
@@ -184,7 +292,9 @@ bool GltfScene::add_motion_file(const ogf::Model& motion_file, const std::string
   const TrackOfBone track_of_bone = tracks_by_params(*motion_file.motion_params);
   if (std::none_of(track_of_bone.begin(), track_of_bone.end(), [](const auto& t) { return t.has_value(); }))
     return false;
-  for (const ogf::MotionKeys& motion : motion_file.motions) add_motion(motion, shown_name, track_of_bone, console);
+  for (std::size_t m = 0; m < motion_file.motions.size(); ++m)
+    add_motion(motion_file.motions[m], shown_name, track_of_bone, definition_of(motion_file.motion_params, m),
+               shown_name, console);
   return true;
 }
 
@@ -319,7 +429,9 @@ GltfDocument GltfScene::take_document(TextureImages& textures, common::BufferedW
   for (std::size_t m = 0; m < model_.meshes.size(); ++m)
     add_mesh(static_cast<std::uint32_t>(m), model_.meshes[m], textures, console);
   for (Animation& animation : animations_)
-    document_.add_animation(animation.name, animation.frames, FRAMES_PER_SECOND, std::move(animation.channels));
+    document_.add_animation(animation.name, animation.frames, FRAMES_PER_SECOND, std::move(animation.channels),
+                            std::move(animation.extras));
+  document_.set_scene_extras(scene_extras(model_));
   document_.set_images(textures.take_images());
   return std::move(document_);
 }

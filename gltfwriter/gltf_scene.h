@@ -38,8 +38,10 @@ class GltfScene {
  private:
   using TrackOfBone = std::vector<std::optional<std::uint32_t>>;
   TrackOfBone tracks_by_params(const ogf::MotionParams& params) const;
+  // `def` is the motion's definition, where its parameters have one;
+  // `motion_file` the file it came from (empty for the model's own).
   void add_motion(const ogf::MotionKeys& motion, const std::string& source, const TrackOfBone& track_of_bone,
-                  common::BufferedWriter& console);
+                  const ogf::MotionDef* def, const std::string& motion_file, common::BufferedWriter& console);
   void add_skeleton();
   void add_mesh(std::uint32_t mesh_number, const ogf::Mesh& mesh, TextureImages& textures,
                 common::BufferedWriter& console);
@@ -48,6 +50,7 @@ class GltfScene {
     std::string name;
     std::uint32_t frames = 0;
     std::vector<DocumentChannel> channels;
+    std::string extras;
   };
 
   const ogf::Model& model_;

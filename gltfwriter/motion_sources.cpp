@@ -13,22 +13,23 @@ void MotionSources::read_file(const std::filesystem::path& path, const std::stri
   std::error_code error;
   const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
   if (!files_read_.insert((error ? path : canonical).string()).second) return;
-  std::FILE* file = common::open_file(path.string().c_str(), "rb");
-  if (file == nullptr) {
+  std::FILE* file = nullptr;
+  std::uint64_t size = 0;
+  const common::RegularFileOpen opened = common::open_regular_file(path.string().c_str(), &file, &size);
+  if (opened == common::RegularFileOpen::CANNOT_OPEN) {
     gltf_text::motion_file_not_found(console, shown_name);
     return;
   }
   ogf::Model motion_file;
-  std::uint64_t size = 0;
-  bool read = common::regular_file_size(file, &size);
+  bool read = opened == common::RegularFileOpen::OPENED;
   if (read) {
     bool read_failed = false;
     bool has_motions = false;
     read = ogf::starts_like_motion_file(file, &read_failed) &&
            ogf::read_motion_file(file, size, &motion_file, &has_motions) == ogf::MotionFileRead::OK &&
            has_motions && motion_file.motion_params.has_value();
+    std::fclose(file);
   }
-  std::fclose(file);
   if (!read) {
     gltf_text::motion_file_unreadable(console, shown_name);
     return;

@@ -1,5 +1,6 @@
 #include "gltfwriter/pose.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "gltfwriter/reproducible_trig.h"
@@ -122,6 +123,100 @@ Mat4 inverse_rigid(const Mat4& m) {
   }
   out[15] = 1;
   return out;
+}
+
+}  // namespace gltfwriter
+
+namespace gltfwriter {
+
+namespace {
+
+// The column-vector matrix of a unit quaternion, m[row][column].
+void matrix_of(const Quat& q, double m[3][3]) {
+  const Mat4 c = compose(Vec3{}, q);
+  for (int r = 0; r < 3; ++r)
+    for (int col = 0; col < 3; ++col) m[r][col] = c[4 * col + r];
+}
+
+}  // namespace
+
+std::array<double, 3> bind_angles_of(const Quat& r) {
+  // The engine's rows from glTF's matrix: the inverse of
+  // rotation_from_engine_rows.
+  static constexpr double MIRROR[3] = {-1, 1, 1};
+  double m[3][3];
+  matrix_of(normalized(r), m);
+  double rows[3][3];
+  for (int row = 0; row < 3; ++row)
+    for (int c = 0; c < 3; ++c) rows[c][row] = MIRROR[row] * MIRROR[c] * m[row][c];
+  // rows[2] = (-cp sh, sp, cp ch), rows[0][1] = -cp sb, rows[1][1] = cp cb.
+  const double sp = std::clamp(rows[2][1], -1.0, 1.0);
+  const double p = std::asin(sp);
+  double h = 0, b = 0;
+  if (std::sqrt(rows[2][0] * rows[2][0] + rows[2][2] * rows[2][2]) > 1e-9) {
+    h = std::atan2(-rows[2][0], rows[2][2]);
+    b = std::atan2(-rows[0][1], rows[1][1]);
+  } else {
+    // At a pitch of +-90 degrees the heading and the bank turn about one
+    // axis: the bank is taken as 0, and rows[0] = (ch, 0, sh).
+    h = std::atan2(rows[0][2], rows[0][0]);
+  }
+  // h = -y, p = -x, b = -z.
+  return {-p, -h, -b};
+}
+
+ogf::KeyRotation key_of_rotation(const Quat& r) {
+  const Quat q = normalized(r);
+  return {-q.x, q.y, q.z, q.w};
+}
+
+Quat rotation_of(const Mat4& m) {
+  double rows[3][3];
+  for (int c = 0; c < 3; ++c) {
+    const double length = std::sqrt(m[4 * c] * m[4 * c] + m[4 * c + 1] * m[4 * c + 1] + m[4 * c + 2] * m[4 * c + 2]);
+    for (int r = 0; r < 3; ++r) rows[r][c] = length > 0 ? m[4 * c + r] / length : (r == c ? 1.0 : 0.0);
+  }
+  return quaternion_of(rows);
+}
+
+bool inverse_affine(const Mat4& m, Mat4* out) {
+  const auto a = [&](int r, int c) { return m[4 * c + r]; };
+  const double det = a(0, 0) * (a(1, 1) * a(2, 2) - a(1, 2) * a(2, 1)) -
+                     a(0, 1) * (a(1, 0) * a(2, 2) - a(1, 2) * a(2, 0)) +
+                     a(0, 2) * (a(1, 0) * a(2, 1) - a(1, 1) * a(2, 0));
+  if (!(std::abs(det) > 1e-30) || !std::isfinite(det)) return false;
+  double inv[3][3];
+  inv[0][0] = (a(1, 1) * a(2, 2) - a(1, 2) * a(2, 1)) / det;
+  inv[0][1] = (a(0, 2) * a(2, 1) - a(0, 1) * a(2, 2)) / det;
+  inv[0][2] = (a(0, 1) * a(1, 2) - a(0, 2) * a(1, 1)) / det;
+  inv[1][0] = (a(1, 2) * a(2, 0) - a(1, 0) * a(2, 2)) / det;
+  inv[1][1] = (a(0, 0) * a(2, 2) - a(0, 2) * a(2, 0)) / det;
+  inv[1][2] = (a(0, 2) * a(1, 0) - a(0, 0) * a(1, 2)) / det;
+  inv[2][0] = (a(1, 0) * a(2, 1) - a(1, 1) * a(2, 0)) / det;
+  inv[2][1] = (a(0, 1) * a(2, 0) - a(0, 0) * a(2, 1)) / det;
+  inv[2][2] = (a(0, 0) * a(1, 1) - a(0, 1) * a(1, 0)) / det;
+  Mat4 result{};
+  for (int r = 0; r < 3; ++r) {
+    double t = 0;
+    for (int c = 0; c < 3; ++c) {
+      result[4 * c + r] = inv[r][c];
+      t += inv[r][c] * m[12 + c];
+    }
+    result[12 + r] = -t;
+  }
+  result[15] = 1;
+  *out = result;
+  return true;
+}
+
+Vec3 transform_point(const Mat4& m, const Vec3& p) {
+  return Vec3{m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+              m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
+}
+
+Vec3 transform_direction(const Mat4& m, const Vec3& d) {
+  return Vec3{m[0] * d.x + m[4] * d.y + m[8] * d.z, m[1] * d.x + m[5] * d.y + m[9] * d.z,
+              m[2] * d.x + m[6] * d.y + m[10] * d.z};
 }
 
 }  // namespace gltfwriter

@@ -58,4 +58,22 @@ Mat4 inverse_rigid(const Mat4& m);
 // the engine's convention turned into glTF's rotation.
 Quat rotation_from_engine_rows(const double rows[3][3]);
 
+// ---- the way back: glTF's transforms in the engine's terms ----
+
+// The three angles of an IK record whose rest rotation (rest_rotation) is
+// r, a unit rotation in glTF's space. Of the triples that give the same
+// matrix, the one with the pitch within +-90 degrees (and no bank where
+// the pitch is +-90 degrees).
+std::array<double, 3> bind_angles_of(const Quat& r);
+// The motion key whose rotation (key_rotation) is r.
+ogf::KeyRotation key_of_rotation(const Quat& r);
+// The rotation of a matrix whose upper 3 x 3 is a rotation, perhaps
+// scaled: its columns are taken at unit length.
+Quat rotation_of(const Mat4& m);
+// The inverse of any invertible affine matrix; false for a singular one.
+bool inverse_affine(const Mat4& m, Mat4* out);
+// m applied to a point, and to a direction (without the translation).
+Vec3 transform_point(const Mat4& m, const Vec3& p);
+Vec3 transform_direction(const Mat4& m, const Vec3& d);
+
 }  // namespace gltfwriter

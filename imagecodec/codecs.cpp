@@ -74,10 +74,15 @@ ReadError read_image_file(const char* path, ImageInfo& info, Image* image) {
   // Closed on every path, an allocation failure included. Only a regular
   // file has a size to trust: a folder opened for reading reports an end
   // far past anything it holds.
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(common::open_file(path, "rb"), std::fclose);
-  if (file == nullptr) return ReadError::CANNOT_OPEN_FILE;
+  std::FILE* opened = nullptr;
   std::uint64_t size = 0;
-  if (!common::regular_file_size(file.get(), &size) || size > SIZE_MAX) return ReadError::FILE_READ_FAILED;
+  switch (common::open_regular_file(path, &opened, &size)) {
+    case common::RegularFileOpen::CANNOT_OPEN: return ReadError::CANNOT_OPEN_FILE;
+    case common::RegularFileOpen::NOT_A_REGULAR_FILE: return ReadError::FILE_READ_FAILED;
+    case common::RegularFileOpen::OPENED: break;
+  }
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(opened, std::fclose);
+  if (size > SIZE_MAX) return ReadError::FILE_READ_FAILED;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
   if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return ReadError::FILE_READ_FAILED;
   file.reset();

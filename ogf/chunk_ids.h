@@ -26,6 +26,8 @@ inline constexpr std::uint32_t OGF_S_SMPARAMS = 0x0F;
 inline constexpr std::uint32_t OGF_S_IKDATA = 0x10;
 inline constexpr std::uint32_t OGF_S_USERDATA = 0x11;
 inline constexpr std::uint32_t OGF_S_DESC = 0x12;
+// The model drawn in place of this one far away: its name, one line.
+inline constexpr std::uint32_t OGF_S_LODS = 0x17;
 // The motion files a model uses: one string of names separated by commas
 // (0x13), or a count and that many names (0x18).
 inline constexpr std::uint32_t OGF_S_MOTION_REFS = 0x13;

@@ -56,6 +56,9 @@ struct IkRecordLayout {
   bool joint_bytes_by_lead_in = false;
 };
 inline constexpr std::uint32_t IK_JOINT_BYTES_V0 = 72;
+// Joint data of at least this many bytes has the joint's layout; the four
+// bytes after them hold the friction.
+inline constexpr std::uint32_t IK_JOINT_BYTES_WITH_FRICTION = 76;
 
 BoneNamesChunk read_bone_names(ChunkSource& payload, std::uint32_t chunk_id);
 Motions read_motions(ChunkSource& payload, std::uint32_t bone_count);
@@ -69,5 +72,7 @@ inline constexpr std::uint32_t SMPARAMS_HEAD_SIZE = 4;
 MotionParams read_motion_params(ChunkSource& payload);
 MotionRefs read_motion_refs(ChunkSource& payload, std::uint32_t chunk_id);
 Description read_description(ChunkSource& payload);
+UserData read_user_data(ChunkSource& payload);
+LodReference read_lod_reference(ChunkSource& payload);
 
 }  // namespace ogf

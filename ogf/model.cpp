@@ -152,6 +152,15 @@ void ModelBuilder::on_ik_data(const IkData& ik) {
     record.box = to_array(bone.box);
     record.sphere = to_array(bone.sphere);
     record.cylinder = to_array(bone.cylinder);
+    record.has_joint = bone.has_joint;
+    record.joint_type = bone.joint_type;
+    record.limits = to_array(bone.limits);
+    record.joint_spring = bone.joint_spring;
+    record.joint_damping = bone.joint_damping;
+    record.joint_flags = bone.joint_flags;
+    record.break_force = bone.break_force;
+    record.break_torque = bone.break_torque;
+    record.friction = bone.friction;
     record.bind_rot = to_array(bone.bind_rot);
     record.bind_pos = to_array(bone.bind_pos);
     record.mass = bone.mass;
@@ -178,6 +187,20 @@ void ModelBuilder::on_motion_refs(const MotionRefs& refs) {
 
 void ModelBuilder::on_description(const Description& desc) {
   if (!desc.read_failed) model_.description = desc;
+}
+
+void ModelBuilder::on_header_v4(const HeaderV4& header) {
+  // A nested model's header is its own; the model's type is the first one
+  // outside them.
+  if (!nested_model_ && !model_.model_type && header.bytes_present >= 2) model_.model_type = header.model_type;
+}
+
+void ModelBuilder::on_user_data(const UserData& user_data) {
+  if (!user_data.read_failed) model_.user_data = user_data.text;
+}
+
+void ModelBuilder::on_lod_reference(const LodReference& lod) {
+  if (!lod.read_failed) model_.lod_reference = lod.name;
 }
 
 // ---- motion files ----

@@ -64,6 +64,15 @@ struct IkRecord {
   std::array<float, ORIENTED_BOX_FLOATS> box = {};
   std::array<float, 4> sphere = {};
   std::array<float, 8> cylinder = {};
+  // The joint (see IkBone); has_joint false where the record's joint data
+  // has another layout.
+  bool has_joint = false;
+  std::uint32_t joint_type = 0;
+  std::array<float, 12> limits = {};
+  float joint_spring = 0, joint_damping = 0;
+  std::uint32_t joint_flags = 0;
+  float break_force = 0, break_torque = 0;
+  float friction = 0;
   std::array<float, 3> bind_rot = {};  // the rest rotation relative to the parent, as angles
   std::array<float, 3> bind_pos = {};  // the rest position relative to the parent
   float mass = 0;
@@ -95,6 +104,9 @@ struct MotionKeys {
 };
 
 struct Model {
+  // The type of the model's own header (3 animated, 10 rigid, ...); none
+  // without a header.
+  std::optional<std::uint8_t> model_type;
   std::vector<Mesh> meshes;
   // The latest bone names chunk and IK chunk.
   std::vector<SkeletonBone> bones;
@@ -106,6 +118,8 @@ struct Model {
   std::optional<MotionRefs> motion_refs_list;     // chunk 0x13
   std::optional<MotionRefs> motion_refs_counted;  // chunk 0x18
   std::optional<Description> description;
+  std::optional<std::string> user_data;      // chunk 0x11
+  std::optional<std::string> lod_reference;  // chunk 0x17
 };
 
 // Builds a Model from the records of one walk.
@@ -125,6 +139,9 @@ class ModelBuilder : public RecordListener {
   void on_motion_params(const MotionParams& params) override;
   void on_motion_refs(const MotionRefs& refs) override;
   void on_description(const Description& desc) override;
+  void on_header_v4(const HeaderV4& header) override;
+  void on_user_data(const UserData& user_data) override;
+  void on_lod_reference(const LodReference& lod) override;
 
  private:
   Model& model_;

@@ -164,6 +164,26 @@ Description read_description(ChunkSource& payload) {
   return desc;
 }
 
+UserData read_user_data(ChunkSource& payload) {
+  UserData user_data;
+  const auto bytes = payload.load();
+  user_data.read_failed = payload.read_failed();
+  const auto* zero = static_cast<const std::uint8_t*>(std::memchr(bytes.data(), 0, bytes.size()));
+  user_data.text.assign(reinterpret_cast<const char*>(bytes.data()),
+                        zero != nullptr ? static_cast<std::size_t>(zero - bytes.data()) : bytes.size());
+  return user_data;
+}
+
+LodReference read_lod_reference(ChunkSource& payload) {
+  LodReference lod;
+  const auto bytes = payload.load();
+  lod.read_failed = payload.read_failed();
+  std::size_t length = 0;
+  while (length < bytes.size() && bytes[length] != 0 && bytes[length] != '\r' && bytes[length] != '\n') ++length;
+  lod.name.assign(reinterpret_cast<const char*>(bytes.data()), length);
+  return lod;
+}
+
 void read_chunk_motion_file(DecoderState& state, std::uint32_t chunk_id, ChunkSource& payload,
                             RecordListener& listener) {
   switch (chunk_id) {

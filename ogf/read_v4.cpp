@@ -28,6 +28,16 @@ void read_chunk_v4(DecoderState& state, std::uint32_t chunk_id, ChunkSource& pay
           payload, chunk_id, {.lead_in_bytes = 4, .joint_bytes = 76, .joint_bytes_by_lead_in = true},
           state.bone_count));
     case OGF_S_DESC: return listener.on_description(read_description(payload));
+    case OGF_S_USERDATA: {
+      const UserData user_data = read_user_data(payload);
+      listener.on_user_data(user_data);
+      return listener.on_unread_chunk(chunk_id);
+    }
+    case OGF_S_LODS: {
+      const LodReference lod = read_lod_reference(payload);
+      listener.on_lod_reference(lod);
+      return listener.on_unread_chunk(chunk_id);
+    }
     case OGF_S_MOTION_REFS:
     case OGF_S_MOTION_REFS2: return listener.on_motion_refs(read_motion_refs(payload, chunk_id));
     default: return listener.on_unread_chunk(chunk_id);

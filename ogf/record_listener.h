@@ -46,6 +46,10 @@ class RecordListener {
   virtual void on_motion_params(const MotionParams&) {}
   virtual void on_motion_refs(const MotionRefs&) {}
   virtual void on_description(const Description&) {}
+  // Chunks 0x11 and 0x17, which the dump names only: given on their own,
+  // beside on_unread_chunk.
+  virtual void on_user_data(const UserData&) {}
+  virtual void on_lod_reference(const LodReference&) {}
 };
 
 // Hands every event to each listener in turn.
@@ -83,6 +87,8 @@ class ListenerFan : public RecordListener {
   void on_motion_params(const MotionParams& r) override { each(&RecordListener::on_motion_params, r); }
   void on_motion_refs(const MotionRefs& r) override { each(&RecordListener::on_motion_refs, r); }
   void on_description(const Description& r) override { each(&RecordListener::on_description, r); }
+  void on_user_data(const UserData& r) override { each(&RecordListener::on_user_data, r); }
+  void on_lod_reference(const LodReference& r) override { each(&RecordListener::on_lod_reference, r); }
 
  private:
   template <typename Record>

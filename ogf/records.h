@@ -151,7 +151,8 @@ struct BoneNamesChunk {
 };
 
 // A rotation key: a quaternion x, y, z, w in 16-bit parts; each part's value
-// is the integer times QUAT_SCALE.
+// is the integer / 32767 (ogf::Model decodes it; the dump prints it as the
+// single-precision scale that it always printed, model_printer.cpp).
 struct QuatKey {
   std::int16_t q[4] = {};
 };
@@ -234,6 +235,15 @@ struct IkBone {
   float box[ORIENTED_BOX_FLOATS] = {};
   float sphere[4] = {};     // centre, radius
   float cylinder[8] = {};   // centre, direction, height, radius
+  // The joint (SJointIKData), where the record's joint data has its
+  // layout (72 bytes, and the friction in 76); has_joint false otherwise.
+  bool has_joint = false;
+  std::uint32_t joint_type = 0;  // 0 rigid, 1 cloth, 2 joint, 3 wheel, 4 none, 5 slider
+  float limits[12] = {};         // per axis x, y, z: limit low, limit high, spring, damping
+  float joint_spring = 0, joint_damping = 0;
+  std::uint32_t joint_flags = 0;  // 1 breakable
+  float break_force = 0, break_torque = 0;
+  float friction = 0;  // in the 76-byte joint data only
   float bind_rot[3] = {};   // the rest rotation relative to the parent, as angles
   float bind_pos[3] = {};   // the rest position relative to the parent
   float mass = 0;
@@ -298,6 +308,18 @@ struct MotionRefs {
   bool read_failed = false;
   std::vector<std::string> names;
   bool payload_short = false;  // a name or the count ran past the payload
+};
+
+// The user data (chunk 0x11, an ini text for the game's scripts) and the
+// level-of-detail model's name (chunk 0x17, a line ended by CR LF): the
+// text up to the first zero byte, CR or LF for the name.
+struct UserData {
+  bool read_failed = false;
+  std::string text;
+};
+struct LodReference {
+  bool read_failed = false;
+  std::string name;
 };
 
 // The description (chunk 0x12): who made the model from which source, and

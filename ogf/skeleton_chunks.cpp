@@ -47,6 +47,17 @@ void read_track_body(common::ByteCursor& cur, BoneTrack& track, std::uint32_t fr
   cur.read_f32s(track.p, 3);
 }
 
+// The joint data of an IK record, where it has the joint's layout.
+void read_joint(std::span<const std::uint8_t> bytes, IkBone& bone) {
+  if (bytes.size() < IK_JOINT_BYTES_V0) return;
+  common::ByteCursor joint(bytes);
+  bone.has_joint = joint.read_u32(&bone.joint_type) && joint.read_f32s(bone.limits, 12) &&
+                   joint.read_f32(&bone.joint_spring) && joint.read_f32(&bone.joint_damping) &&
+                   joint.read_u32(&bone.joint_flags) && joint.read_f32(&bone.break_force) &&
+                   joint.read_f32(&bone.break_torque);
+  if (bytes.size() >= IK_JOINT_BYTES_WITH_FRICTION) joint.read_f32(&bone.friction);
+}
+
 }  // namespace
 
 // ---- reading ----
@@ -167,13 +178,16 @@ IkData read_ik_data(ChunkSource& payload, std::uint32_t chunk_id, const IkRecord
     // The lead-in of a version 4 record is the version of its joint data;
     // version 0 has no friction value.
     std::uint32_t joint_bytes = layout.joint_bytes;
-    if (layout.joint_bytes_by_lead_in && bone.lead_in == 0) joint_bytes = IK_JOINT_BYTES_V0;
+    // The engine takes the version as 16 bits.
+    if (layout.joint_bytes_by_lead_in && static_cast<std::uint16_t>(bone.lead_in) == 0) joint_bytes = IK_JOINT_BYTES_V0;
+    std::span<const std::uint8_t> joint;
     if (!rec.read_stringz(&game_mtl_name) || !rec.read_u16(&bone.shape_type) || !rec.read_u16(&bone.shape_flags) ||
         !rec.read_f32s(bone.box, ORIENTED_BOX_FLOATS) || !rec.read_f32s(bone.sphere, 4) ||
-        !rec.read_f32s(bone.cylinder, 8) || !rec.skip(joint_bytes) || !rec.read_f32s(bone.bind_rot, 3) ||
+        !rec.read_f32s(bone.cylinder, 8) || !rec.read_bytes(joint_bytes, &joint) || !rec.read_f32s(bone.bind_rot, 3) ||
         !rec.read_f32s(bone.bind_pos, 3) || !rec.read_f32(&bone.mass) || !rec.read_f32s(bone.mass_center, 3))
       break;
     bone.game_mtl_name = game_mtl_name;
+    read_joint(joint, bone);
     ik.bones.push_back(bone);
     cur = rec;
   }

@@ -38,7 +38,6 @@ class PovSceneWriter {
   std::uint16_t mesh_number_;
 };
 
-// vortan's writer factory.
 // vortan's conversion for every destination but the glTF export's.
 std::unique_ptr<ogf::Conversion> make_pov_scene_conversion(const ogf::ConversionRequest& request);
 

@@ -4,6 +4,7 @@
 # more as the 32-bit Windows build formats, in a small build of common/ and
 # its tests alone (the folder without-int128 inside the first).
 #   SANITIZE=1            build and test with AddressSanitizer and UndefinedBehaviorSanitizer
+#                         (without it the benchmark programs of bench/ are built as well)
 #   WARNINGS_AS_ERRORS=ON fail the build on any compiler warning (CI sets it)
 #   SKIP_SETUP=1          install nothing (scripts/setup.sh)
 set -euo pipefail
@@ -16,7 +17,9 @@ if [ "${SANITIZE:-0}" = 1 ]; then
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 else
   build="$root/build-test"
-  flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  # The benchmark programs are built too (not run), so that a change to the
+  # libraries they call cannot leave them broken unseen.
+  flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_BENCH=ON)
 fi
 configure_build "$build" "${flags[@]}" -DWARNINGS_AS_ERRORS="${WARNINGS_AS_ERRORS:-OFF}"
 cmake --build "$build"

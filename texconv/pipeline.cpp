@@ -1,6 +1,7 @@
 #include "texconv/pipeline.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -180,6 +181,15 @@ class Conversion {
   // once, by the recompressed file.
   HRESULT save_first_pass(const std::string& destination) {
     if (!first_pass_file_.create(destination.c_str())) return SAVE_REFUSED;
+    if (first_pass_file_.direct()) {
+      // A device or a pipe cannot be read back: the first pass goes to a
+      // temporary file in the system's temporary folder instead, and only
+      // the recompressed file is written to the destination.
+      std::error_code error;
+      const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+      if (error || !first_pass_file_.create((folder / "tinctor_first_pass.dds").string().c_str()))
+        return SAVE_REFUSED;
+    }
     HRESULT hr =
         D3DXSaveTextureToFileA(first_pass_file_.write_path().c_str(), image_info_.ImageFileFormat, p_texture_, nullptr);
     if (hr != D3D_OK) first_pass_file_.abandon();

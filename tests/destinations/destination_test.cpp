@@ -31,9 +31,16 @@ struct ProgramRun {
   std::string output;
 };
 
+// The user the program runs as: this process's, or, for a run that must
+// meet the permissions of files, an unprivileged one when this process is
+// root (whom no mode refuses).
+enum class RunAs { THIS_USER, UNPRIVILEGED };
+constexpr uid_t NOBODY = 65534;
+
 // Runs the program in `working_folder` with its output and errors captured,
 // under the file size limit and signal dispositions of this process.
-ProgramRun run_program(const fs::path& working_folder, const std::vector<std::string>& arguments) {
+ProgramRun run_program(const fs::path& working_folder, const std::vector<std::string>& arguments,
+                       RunAs run_as = RunAs::THIS_USER) {
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -45,6 +52,7 @@ ProgramRun run_program(const fs::path& working_folder, const std::vector<std::st
     dup2(output[1], STDERR_FILENO);
     close(output[0]);
     close(output[1]);
+    if (run_as == RunAs::UNPRIVILEGED && geteuid() == 0 && (setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) _exit(126);
     if (chdir(working_folder.c_str()) == 0) execv(argv[0], argv.data());
     _exit(127);
   }
@@ -82,6 +90,10 @@ struct DestinationKind {
   // folder (the .x writer's working files) or in the destination's folder.
   const char* blocked_in_working_folder;
   const char* blocked_beside;
+  // Textures the model names that are put beside it in a game folder
+  // (textures/NAME.dds, copies of the sample texture); none: the model is
+  // read from the checkout.
+  std::vector<std::string> textures = {};
 };
 
 std::ostream& operator<<(std::ostream& out, const DestinationKind& kind) { return out << kind.name; }
@@ -97,6 +109,9 @@ const DestinationKind KINDS[] = {
     {"vortan_pov", VORTAN_PROGRAM, SAMPLE_MODEL, "out.pov", {}, nullptr, nullptr},
     {"vortig_glb", VORTIG_PROGRAM, SAMPLE_MODEL, "out.glb", {}, nullptr, nullptr},
     {"vortig_gltf", VORTIG_PROGRAM, SAMPLE_MODEL, "out.gltf", {"out.bin"}, nullptr, "out.bin"},
+    // The same with two images beside the .gltf, the second blocked.
+    {"vortig_gltf_images", VORTIG_PROGRAM, SAMPLE_MODEL, "out.gltf", {"out.bin", "out_0.png", "out_1.png"}, nullptr,
+     "out_1.png", {"props/crate_wood.dds", "fx/glow.dds"}},
     {"tinctor_bmp", TINCTOR_PROGRAM, SAMPLE_TEXTURE, "out.bmp", {}, nullptr, nullptr},
     {"tinctor_jpg", TINCTOR_PROGRAM, SAMPLE_TEXTURE, "out.jpg", {}, nullptr, nullptr},
     {"tinctor_tga", TINCTOR_PROGRAM, SAMPLE_TEXTURE, "out.tga", {}, nullptr, nullptr},
@@ -124,6 +139,23 @@ class DestinationTest : public ::testing::TestWithParam<DestinationKind> {
     fs::create_directory(out_);
   }
   std::string destination() const { return (out_ / GetParam().destination).string(); }
+  // The source of the kind: in the checkout, or in a game folder of the
+  // test's own with the textures it names.
+  fs::path source() const {
+    const DestinationKind& kind = GetParam();
+    if (kind.textures.empty()) return source_file(kind.source);
+    const fs::path game = scratch_.path() / "game";
+    const fs::path model = game / "meshes" / fs::path(kind.source).filename();
+    if (!fs::exists(model)) {
+      fs::create_directories(model.parent_path());
+      fs::copy_file(source_file(kind.source), model);
+      for (const std::string& texture : kind.textures) {
+        fs::create_directories((game / "textures" / texture).parent_path());
+        fs::copy_file(source_file(SAMPLE_TEXTURE), game / "textures" / texture);
+      }
+    }
+    return model;
+  }
   ProgramRun run(const std::string& source) const {
     return run_program(working_, {GetParam().program, source, destination()});
   }
@@ -146,7 +178,7 @@ TEST_P(DestinationTest, FailedRunKeepsTheEarlierFileAndLeavesNothingOfItsOwn) {
       if (earlier) {
         ASSERT_TRUE(write_file(destination(), EARLIER));
       }
-      std::string source = source_file(kind.source).string();
+      std::string source = this->source().string();
       if (failure == Failure::SOURCE_UNREADABLE) {
         source = (scratch_.path() / "folder.src").string();
         fs::create_directories(source);
@@ -176,12 +208,70 @@ TEST_P(DestinationTest, FailedRunKeepsTheEarlierFileAndLeavesNothingOfItsOwn) {
 TEST_P(DestinationTest, RunThatSucceedsReplacesTheEarlierFile) {
   const DestinationKind& kind = GetParam();
   ASSERT_TRUE(write_file(destination(), EARLIER));
-  const ProgramRun result = run(source_file(kind.source).string());
+  const ProgramRun result = run(source().string());
   ASSERT_EQ(result.status, 0) << result.output;
   const std::optional<std::string> written = read_file(destination());
   ASSERT_TRUE(written.has_value());
   EXPECT_GT(written->size(), 1024u);
   EXPECT_EQ(written->find("the user's own bytes"), std::string::npos);
+  std::set<std::string> expected = {kind.destination};
+  expected.insert(kind.side_files.begin(), kind.side_files.end());
+  EXPECT_EQ(entries(out_), expected);
+}
+
+// A destination that is a symbolic link has the file it names replaced, and
+// the link stays; nothing is left beside either.
+TEST_P(DestinationTest, LinkHasTheFileItNamesReplaced) {
+  const DestinationKind& kind = GetParam();
+  const fs::path elsewhere = scratch_.path() / "elsewhere";
+  fs::create_directory(elsewhere);
+  const fs::path target = elsewhere / kind.destination;
+  ASSERT_TRUE(write_file(target.string(), EARLIER));
+  fs::create_symlink(target, destination());
+  const ProgramRun result = run(source().string());
+  ASSERT_EQ(result.status, 0) << result.output;
+  ASSERT_TRUE(fs::is_symlink(destination()));
+  EXPECT_EQ(fs::read_symlink(destination()), target);
+  const std::optional<std::string> written = read_file(target.string());
+  ASSERT_TRUE(written.has_value());
+  EXPECT_GT(written->size(), 1024u);
+  EXPECT_EQ(entries(elsewhere), std::set<std::string>{kind.destination});
+  std::set<std::string> expected = {kind.destination};
+  expected.insert(kind.side_files.begin(), kind.side_files.end());
+  EXPECT_EQ(entries(out_), expected);
+}
+
+// A read-only destination is refused and left as it was, mode and bytes; the
+// program runs as a user whom the mode binds.
+TEST_P(DestinationTest, ReadOnlyDestinationIsRefusedAndUntouched) {
+  const DestinationKind& kind = GetParam();
+  // The unprivileged user must be able to reach the source and the folders.
+  const fs::path source = scratch_.path() / ("source" + fs::path(kind.source).extension().string());
+  fs::copy_file(this->source(), source);
+  for (const fs::path& folder : {scratch_.path(), working_, out_})
+    fs::permissions(folder, fs::perms::all);
+  fs::permissions(source, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+  ASSERT_TRUE(write_file(destination(), EARLIER));
+  fs::permissions(destination(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const ProgramRun result = run_program(working_, {kind.program, source.string(), destination()}, RunAs::UNPRIVILEGED);
+  if (result.status == 126) GTEST_SKIP() << "no unprivileged user to run as";
+  EXPECT_EQ(result.status, 1) << result.output;
+  EXPECT_EQ(read_file(destination()), std::optional<std::string>(EARLIER));
+  EXPECT_EQ(fs::status(destination()).permissions(),
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(entries(out_), std::set<std::string>{kind.destination});
+}
+
+// A destination that names a device is written directly: the run succeeds,
+// the device stays a device and the link to it stays (the files of a
+// .gltf go beside the link, named after it).
+TEST_P(DestinationTest, DeviceIsWrittenDirectly) {
+  const DestinationKind& kind = GetParam();
+  fs::create_symlink("/dev/null", destination());
+  const ProgramRun result = run(source().string());
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_TRUE(fs::is_symlink(destination()));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
   std::set<std::string> expected = {kind.destination};
   expected.insert(kind.side_files.begin(), kind.side_files.end());
   EXPECT_EQ(entries(out_), expected);

@@ -62,6 +62,8 @@ TEST(FictorCommandLine, HelpAndVersion) {
   EXPECT_EQ(help.out.rfind(std::string(fictor::text::USAGE), 0), 0u);
   EXPECT_NE(help.out.find("  bump decode  "), std::string::npos);
   EXPECT_NE(help.out.find("  bump encode  "), std::string::npos);
+  EXPECT_NE(help.out.find("  ogf          write a glTF model"), std::string::npos) << help.out;
+  EXPECT_EQ(run({"ogf", "--help"}).out, fictor::text::OGF_USAGE);
   EXPECT_NE(help.out.find("  gamedata     "), std::string::npos);
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(run({"--version"}).out, fictor::text::VERSION);
@@ -91,6 +93,19 @@ TEST(FictorCommandLine, UsageErrorsExitTwoOnStandardError) {
        "fictor bump encode: this option needs a value: --gloss\nRun 'fictor bump encode --help' for its usage.\n"},
       {{"bump", "encode", "n.png", "out/x_bump", "--y-down=yes"},
        "fictor bump encode: this option takes no value: --y-down\nRun 'fictor bump encode --help' for its usage.\n"},
+      // fictor ogf
+      {{"ogf", "in.glb"}, "fictor ogf: missing argument: OUT.ogf\nRun 'fictor ogf --help' for its usage.\n"},
+      {{"ogf", "in.glb", "out.ogf", "extra"},
+       "fictor ogf: one argument too many: extra\nRun 'fictor ogf --help' for its usage.\n"},
+      {{"ogf", "in.glb", "out.ogf", "--game", "xbox"},
+       "fictor ogf: --game takes soc or cop, not: xbox\nRun 'fictor ogf --help' for its usage.\n"},
+      {{"ogf", "in.glb", "out.ogf", "--ref", "a\\b"},
+       "fictor ogf: --ref names the motion file of --omf, which is not given\nRun 'fictor ogf --help' for its "
+       "usage.\n"},
+      {{"ogf", "in.glb", "out.ogf", "--omf"},
+       "fictor ogf: this option needs a value: --omf\nRun 'fictor ogf --help' for its usage.\n"},
+      {{"ogf", "in.glb", "out.ogf", "--lod", "x"},
+       "fictor ogf: unknown option: --lod\nRun 'fictor ogf --help' for its usage.\n"},
       // fictor gamedata: a command without a subcommand, whose own checks
       // of its values say what is wrong.
       {{"gamedata", "gd"}, "fictor gamedata: missing argument: OUT\nRun 'fictor gamedata --help' for its usage.\n"},

@@ -592,6 +592,22 @@ TEST_F(SkeletonTest, IkJointDataLengthFollowsEachRecordsVersion) {
                                                      BOX_B_LINES + IK_TAIL);
 }
 
+// The engine takes the version as 16 bits: 0x10000 is version 0.
+TEST_F(SkeletonTest, IkJointDataVersionIsSixteenBits) {
+  ChunkBuilder chunks;
+  two_bones(chunks);
+  chunks.begin_chunk(0x10);
+  ik_record(chunks.u32(0x10000), 0, 72, "version 0x10000", 1);
+  ik_record(chunks.u32(0x10001), 0, 76, "version 0x10001", 1);
+  chunks.end_chunk();
+  std::string lines = decoder_lines(dump(v4_file(chunks)).console);
+  EXPECT_EQ(lines.substr(lines.find(" * 0x10")), " * 0x10 OGF_S_IKDATA\n +++ ikdata = 2 +++\n"
+                                                 "[0] - game_mtl_name: 'version 0x10000'  type = 1, flags = 6\n" +
+                                                     BOX_B_LINES + IK_TAIL +
+                                                     "[1] - game_mtl_name: 'version 0x10001'  type = 1, flags = 6\n" +
+                                                     BOX_B_LINES + IK_TAIL);
+}
+
 TEST_F(SkeletonTest, IkRecordsPastThePayloadStopAtTheLastWholeRecord) {
   ChunkBuilder chunks;
   two_bones(chunks);

@@ -1,0 +1,147 @@
+#pragma once
+// A glTF 2.0 file (.glb, or .gltf with its buffers beside it) read into the
+// engine's model (ogf::Model): the inverse of the glTF export
+// (gltfwriter/), in the engine's space and units, ready for the OGF writer
+// (ogfwriter/).
+//
+// - The skeleton: the joints of the skins that the scene's meshes use (or,
+//   for a file without a skin, one bone "root" that holds every mesh).
+//   Each joint's bind pose is the inverse of its inverse bind matrix (the
+//   joint node's own transform where the skin has none); relative to its
+//   parent joint, it becomes the IK record's bind rotation and position.
+//   Several roots get a new common root. Names are lower-cased.
+// - The meshes: one per primitive (and material), split where it would
+//   reach past 65,536 vertices or triangles; positions and normals
+//   mirrored in x, each triangle's order reversed; weights as links, at
+//   most max_links per vertex (the largest kept, renormalised), in the
+//   smallest layout that holds them; tangent frames from TANGENT, or from
+//   the texture coordinates.
+// - The motions: one per animation, sampled at 30 frames a second.
+// - What glTF has no place for, from `extras` (gltfwriter/gltf_extras.h),
+//   with the defaults of gltfreader/README.md where it is absent.
+//
+// Every count, offset and index of the file is checked before it is used;
+// a file that cannot be made into a model the engine loads is refused with
+// a reason. Nothing here prints: what the caller should say is handed back.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "ogf/model.h"
+
+namespace gltfreader {
+
+inline constexpr double FRAMES_PER_SECOND = 30.0;
+inline constexpr std::uint32_t MAX_BONES = 64;
+inline constexpr std::uint32_t MAX_MESH_VERTICES = 65536;
+inline constexpr std::uint32_t MAX_MESH_TRIANGLES = 65536;
+// The engine's compact skinned vertices hold positions within +-12 units
+// and texture coordinates within +-16.
+inline constexpr double COMPACT_POSITION_LIMIT = 12.0;
+inline constexpr double COMPACT_UV_LIMIT = 16.0;
+inline constexpr const char* DEFAULT_SHADER = "models\\model";
+inline constexpr const char* DEFAULT_GAME_MATERIAL = "default_object";
+inline constexpr const char* NEW_ROOT_NAME = "root";
+
+struct ReadOptions {
+  std::uint32_t max_links = 4;  // 2 for the first game's engine
+  // Frames per motion at most: the engine's 2^24 - 1 (a motion is held in
+  // memory whole, one key per bone and frame).
+  std::uint32_t max_frames = (1u << 24) - 1;
+};
+
+// Why a file was refused.
+enum class Refusal {
+  CANNOT_OPEN,          // name: the path
+  NOT_GLTF,             // name: what the glTF parser said
+  EXTENSION_REQUIRED,   // name: the extension
+  NO_SCENE,             // no scene, or one without nodes
+  NO_MESHES,            // no triangles in the scene
+  TOO_MANY_BONES,       // count
+  NO_POSITIONS,         // name: the mesh
+  NOT_TRIANGLES,        // name: the mesh, count: the mode
+  BAD_ACCESSOR,         // count: the accessor, name: what is wrong
+  NOT_FINITE,           // count: the accessor
+  JOINT_NOT_IN_SCENE,   // name: the skin, count: the node
+  BAD_JOINT,            // name: the mesh, count: the joint index that the skin does not have
+  WEIGHTS_SUM_TO_ZERO,  // name: the mesh, count: the vertices
+  DUPLICATE_BONE_NAME,  // name
+  NAME_TOO_LONG,        // name
+  BAD_INDEX,            // name: the mesh, count: the index past its vertices
+  SINGULAR_MATRIX,      // name: the joint whose bind matrix cannot be inverted
+  TOO_MANY_FRAMES,      // name: the animation, count: its frames at 30 a second
+};
+
+struct Failure {
+  Refusal refusal;
+  std::string name;
+  std::uint64_t count = 0;
+};
+
+// What the caller should say about a file that was read.
+enum class NoteKind {
+  NEW_ROOT,             // count: the roots put under NEW_ROOT_NAME
+  LINKS_DROPPED,        // count: vertices that lost links, extra: the links kept at most
+  MORPH_TARGETS,        // name: the mesh, left out
+  MESH_SPLIT,           // name: the mesh, count: the meshes it became
+  POSITIONS_BEYOND,     // count: vertices beyond COMPACT_POSITION_LIMIT
+  UVS_BEYOND,           // count: vertices beyond COMPACT_UV_LIMIT
+  NORMALS_MADE,         // name: the mesh, without NORMAL
+  SCALE_IGNORED,        // name: the animation, whose scale channels are left out
+  NO_SKIN,              // the file has no skin: one root bone holds every mesh
+  MARK_PADDED,          // name: the motion, a mark given one interval more (its count's low byte was 10 or 13)
+  ANIMATIONS_LEFT_OUT,  // count: the animations of a file without a skin, which move no bone
+};
+
+struct Note {
+  NoteKind kind;
+  std::string name;
+  std::uint64_t count = 0;
+  std::uint64_t extra = 0;
+};
+
+// One animation, sampled: its keys, the definition its extras give (or the
+// defaults), and the motion file its extras name (empty: the model's own).
+struct Animation {
+  ogf::MotionKeys keys;
+  ogf::MotionDef def;
+  std::string motion_file;
+};
+
+// An image that a material names, as the file holds it (PNG or JPEG bytes).
+struct MaterialImage {
+  std::string texture;  // the material's texture name
+  std::vector<std::uint8_t> base_colour;
+  std::vector<std::uint8_t> normal;  // empty without a normal texture
+};
+
+struct GltfModel {
+  // The meshes, the skeleton with its IK records, the model's type from
+  // the extras, user data, level of detail and description. No motions,
+  // no parameters, no references: those are below, for the caller to put
+  // into the model or into a motion file.
+  ogf::Model model;
+  std::vector<Animation> animations;
+  std::vector<ogf::Partition> partitions;  // from the extras (bones checked against the model), or none
+  std::vector<std::string> motion_refs;    // from the extras
+  std::vector<MaterialImage> images;       // one per texture name that has an image
+  std::vector<Note> notes;
+};
+
+// Reads the file at `path`.
+std::optional<Failure> read_gltf_file(const std::string& path, const ReadOptions& options, GltfModel* out);
+// Reads a file held in memory; a .gltf's external buffers are looked for
+// in `folder`.
+std::optional<Failure> read_gltf_bytes(std::span<const std::uint8_t> bytes, const std::string& folder,
+                                       const ReadOptions& options, GltfModel* out);
+
+// Whether an animation came from one of the motion files that `refs`
+// name: its motion_file's name without folders and extension is a name's
+// last part (the export shows a referenced file by its file name), or a
+// name takes a whole folder ("\*").
+bool from_reference(const Animation& animation, const std::vector<std::string>& refs);
+
+}  // namespace gltfreader
