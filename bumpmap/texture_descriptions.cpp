@@ -176,16 +176,30 @@ TextureDescriptions::TextureDescriptions(const std::filesystem::path& textures_f
   std::error_code error;
   for (auto it = fs::recursive_directory_iterator(folder_, fs::directory_options::skip_permission_denied, error);
        !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    if (!it->is_regular_file(error)) continue;
-    const fs::path& path = it->path();
-    const std::string extension = path.extension().string();
-    const std::string relative = path.lexically_relative(folder_).replace_extension().generic_string();
-    if (common::equal_ignoring_case(extension, ".thm"))
-      thm_files_.emplace(texture_key(relative), path);
-    else if (common::equal_ignoring_case(extension, ".dds"))
-      dds_files_.emplace(texture_key(relative), path);
+    if (it->is_regular_file(error)) add_file(it->path());
   }
+  read_ltx();
+}
+
+TextureDescriptions::TextureDescriptions(const std::filesystem::path& textures_folder,
+                                         const std::vector<std::filesystem::path>& files)
+    : folder_(textures_folder) {
+  for (const std::filesystem::path& path : files) add_file(path);
+  read_ltx();
+}
+
+void TextureDescriptions::add_file(const std::filesystem::path& path) {
+  const std::string extension = path.extension().string();
+  const bool thm = common::equal_ignoring_case(extension, ".thm");
+  if (!thm && !common::equal_ignoring_case(extension, ".dds")) return;
+  std::filesystem::path relative = path.lexically_relative(folder_);
+  const std::string key = texture_key(relative.replace_extension().generic_string());
+  (thm ? thm_files_ : dds_files_).emplace(key, path);
+}
+
+void TextureDescriptions::read_ltx() {
   if (const auto ltx = read_whole_file(folder_ / "textures.ltx")) {
+    has_ltx_ = true;
     const std::string_view text(reinterpret_cast<const char*>(ltx->data()), ltx->size());
     for (LtxBumpLine& line : read_textures_ltx(text)) ltx_[texture_key(line.texture)] = {std::move(line.bump)};
   }
@@ -198,7 +212,10 @@ BumpLookup TextureDescriptions::find_bump(std::string_view texture_name) const {
     lookup.bump_name = ltx->second.bump;
     lookup.described_by = folder_ / "textures.ltx";
   }
+  std::filesystem::path thm_file;
   if (const auto thm = thm_files_.find(key); thm != thm_files_.end()) {
+    thm_file = thm->second;
+    lookup.thm_file = thm_file;
     const auto bytes = read_whole_file(thm->second);
     ThmDescription description;
     const ThmError error = bytes ? read_thm(*bytes, description) : ThmError::UNREADABLE;
@@ -207,6 +224,7 @@ BumpLookup TextureDescriptions::find_bump(std::string_view texture_name) const {
       damaged.status = BumpStatus::DESCRIPTION_DAMAGED;
       damaged.described_by = thm->second;
       damaged.thm_error = error;
+      damaged.thm_file = thm_file;
       return damaged;
     }
     // A .thm of another kind describes no texture, and leaves the line of
@@ -216,7 +234,11 @@ BumpLookup TextureDescriptions::find_bump(std::string_view texture_name) const {
       lookup.described_by = thm->second;
     }
   }
-  if (lookup.bump_name.empty()) return BumpLookup{};
+  if (lookup.bump_name.empty()) {
+    BumpLookup none;
+    none.thm_file = thm_file;
+    return none;
+  }
   const std::string bump_key = texture_key(lookup.bump_name);
   const auto bump = dds_files_.find(bump_key);
   if (bump == dds_files_.end()) {

@@ -105,6 +105,8 @@ struct BumpLookup {
   std::filesystem::path bump_file;       // BUMP.dds, when FOUND or FOUND_WITHOUT_CORRECTION
   std::filesystem::path correction_file;  // BUMP#.dds, when FOUND
   ThmError thm_error = ThmError::NONE;   // for DESCRIPTION_DAMAGED
+  // The texture's own .thm, when it has one (read whatever it holds).
+  std::filesystem::path thm_file;
 };
 
 // The descriptions of one textures/ folder: made once per folder (it reads
@@ -115,13 +117,22 @@ class TextureDescriptions {
   // A folder without textures.ltx, or none at all, gives no descriptions;
   // nothing here fails.
   explicit TextureDescriptions(const std::filesystem::path& textures_folder);
+  // The same from a listing made by the caller: the regular files below
+  // the folder (at any depth), those that come first preferred where names
+  // differ only in case. Only textures.ltx is read here.
+  TextureDescriptions(const std::filesystem::path& textures_folder, const std::vector<std::filesystem::path>& files);
 
   // The pair of a texture named as a model names it ("wood\\wood_board").
   BumpLookup find_bump(std::string_view texture_name) const;
 
   const std::filesystem::path& folder() const { return folder_; }
+  // True when the folder's textures.ltx was read.
+  bool has_ltx() const { return has_ltx_; }
 
  private:
+  void add_file(const std::filesystem::path& path);
+  void read_ltx();
+
   struct LtxEntry {
     std::string bump;
   };
@@ -129,6 +140,7 @@ class TextureDescriptions {
   std::unordered_map<std::string, LtxEntry> ltx_;
   std::unordered_map<std::string, std::filesystem::path> thm_files_;
   std::unordered_map<std::string, std::filesystem::path> dds_files_;
+  bool has_ltx_ = false;
 };
 
 }  // namespace bumpmap

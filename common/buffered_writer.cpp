@@ -10,6 +10,9 @@ namespace common {
 BufferedWriter::BufferedWriter(std::FILE* file, std::size_t capacity)
     : file_(file), buffer_(capacity < 4096 ? 4096 : capacity) {}
 
+BufferedWriter::BufferedWriter(std::string& text, std::size_t capacity)
+    : text_(&text), buffer_(capacity < 4096 ? 4096 : capacity) {}
+
 BufferedWriter::~BufferedWriter() { flush(); }
 
 void BufferedWriter::drain() {
@@ -17,6 +20,7 @@ void BufferedWriter::drain() {
   if (pos_ > 0 && file_ != nullptr) {
     if (std::fwrite(buffer_.data(), 1, pos_, file_) != pos_) failed_ = true;
   }
+  if (pos_ > 0 && text_ != nullptr) text_->append(buffer_.data(), pos_);
   pos_ = 0;
 }
 
@@ -45,6 +49,7 @@ void BufferedWriter::put_bytes(const void* data, std::size_t size) {
     drain();
     if (size > 0) last_drained_ = static_cast<const char*>(data)[size - 1];
     if (file_ != nullptr && std::fwrite(data, 1, size, file_) != size) failed_ = true;
+    if (text_ != nullptr) text_->append(static_cast<const char*>(data), size);
     return;
   }
   std::memcpy(reserve(size), data, size);

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +23,10 @@ class BufferedWriter {
   // The writer does not own the file: whoever opened it closes it, after
   // the writer has been flushed or destroyed.
   explicit BufferedWriter(std::FILE* file, std::size_t capacity = 1 << 16);
+  // A writer whose bytes are appended to `text` (which outlives it) as its
+  // block drains: a text gathered for a message or a log. A null file
+  // takes the bytes and keeps none.
+  explicit BufferedWriter(std::string& text, std::size_t capacity = 1 << 12);
   ~BufferedWriter();
   BufferedWriter(const BufferedWriter&) = delete;
   BufferedWriter& operator=(const BufferedWriter&) = delete;
@@ -68,7 +73,8 @@ class BufferedWriter {
   char* reserve(std::size_t n);  // room for n bytes at the current position
   void drain();                  // hands the collected bytes to fwrite
 
-  std::FILE* file_;
+  std::FILE* file_ = nullptr;
+  std::string* text_ = nullptr;
   std::vector<char> buffer_;
   std::size_t pos_ = 0;
   char last_drained_ = '\n';  // the last byte handed to the stream

@@ -1,7 +1,11 @@
 #include "common/output_file.h"
 
 #include <atomic>
+#include <charconv>
+#include <limits>
+#include <mutex>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "common/file_open.h"
@@ -10,6 +14,7 @@
 #include "common/windows_headers.h"
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +44,24 @@ constexpr int NAME_TRIES = 100;
 
 std::atomic<unsigned> name_counter{0};
 
+// The temporary files held now, and whether new ones may be made. The
+// mutex is taken by the thread that watches for signals too (never by a
+// signal handler).
+struct TemporaryFiles {
+  std::mutex mutex;
+  std::unordered_set<std::string> paths;
+  bool refused = false;
+};
+TemporaryFiles& temporary_files() {
+  static TemporaryFiles files;
+  return files;
+}
+void forget_temporary_file(const std::string& path) {
+  TemporaryFiles& files = temporary_files();
+  const std::lock_guard<std::mutex> lock(files.mutex);
+  files.paths.erase(path);
+}
+
 bool is_separator(char c) {
 #if defined(_WIN32)
   return c == '/' || c == '\\';
@@ -59,7 +82,7 @@ std::string folder_of(const std::string& path) {
 
 #if defined(_WIN32)
 
-unsigned long current_process_id() { return GetCurrentProcessId(); }
+unsigned long process_id_now() { return GetCurrentProcessId(); }
 
 // Windows only: the path that a link names, narrowed as the C runtime reads
 // narrow paths (the ANSI code page); empty when it has a character that
@@ -142,7 +165,7 @@ bool set_mode(const std::string&, unsigned) { return true; }
 
 #else
 
-unsigned long current_process_id() { return static_cast<unsigned long>(getpid()); }
+unsigned long process_id_now() { return static_cast<unsigned long>(getpid()); }
 
 // Links are followed one at a time, each relative one from its own
 // folder, so that a link to a file not yet there names the file to create.
@@ -247,12 +270,17 @@ bool StagedFile::create(const char* destination) {
     write_path_ = destination_;
     return true;
   }
-  const unsigned long pid = current_process_id();
+  const unsigned long pid = process_id_now();
+  TemporaryFiles& files = temporary_files();
+  // Created and listed in one step, so that a sweep never misses one.
+  const std::lock_guard<std::mutex> lock(files.mutex);
+  if (files.refused) return false;
   for (int i = 0; i < NAME_TRIES; ++i) {
     std::string name = temporary_name(target_, pid, name_counter.fetch_add(1));
     const int created = create_exclusively(name, keep_mode_);
     if (created < 0) break;
     if (created > 0) {
+      files.paths.insert(name);
       write_path_ = std::move(name);
       return true;
     }
@@ -270,12 +298,16 @@ bool StagedFile::commit() {
     abandon();
     return false;
   }
+  forget_temporary_file(write_path_);
   write_path_.clear();
   return true;
 }
 
 void StagedFile::abandon() {
-  if (held() && !direct_) remove_regular_file(write_path_.c_str());
+  if (held() && !direct_) {
+    remove_regular_file(write_path_.c_str());
+    forget_temporary_file(write_path_);
+  }
   write_path_.clear();
 }
 
@@ -363,5 +395,69 @@ void OutputFileSet::discard_all() {
   for (OutputFile& file : files_) file.discard();
   files_.clear();
 }
+
+// ---- The temporary files of the process ----
+
+void remove_temporary_files_and_refuse_more() {
+  TemporaryFiles& files = temporary_files();
+  const std::lock_guard<std::mutex> lock(files.mutex);
+  files.refused = true;
+  // A file being renamed at this moment is either in its place already
+  // (then there is nothing to remove) or never gets there.
+  for (const std::string& path : files.paths) remove_regular_file(path.c_str());
+  files.paths.clear();
+}
+
+void allow_temporary_files() {
+  TemporaryFiles& files = temporary_files();
+  const std::lock_guard<std::mutex> lock(files.mutex);
+  files.refused = false;
+}
+
+std::size_t temporary_files_held() {
+  TemporaryFiles& files = temporary_files();
+  const std::lock_guard<std::mutex> lock(files.mutex);
+  return files.paths.size();
+}
+
+bool is_temporary_file_name(std::string_view name, unsigned long* pid) {
+  // ".NAME.PID-N.tmp", NAME not empty.
+  constexpr std::string_view END = ".tmp";
+  if (name.size() < 1 + 1 + 1 + 1 + 1 + 1 + END.size() || name.front() != '.' ||
+      name.substr(name.size() - END.size()) != END)
+    return false;
+  std::string_view rest = name.substr(1, name.size() - 1 - END.size());  // NAME.PID-N
+  const std::size_t dash = rest.rfind('-');
+  if (dash == std::string_view::npos || dash + 1 == rest.size()) return false;
+  for (char c : rest.substr(dash + 1))
+    if (c < '0' || c > '9') return false;
+  const std::size_t dot = rest.rfind('.', dash);
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 == dash) return false;
+  const std::string_view digits = rest.substr(dot + 1, dash - dot - 1);
+  unsigned long value = 0;
+  const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (parsed.ec != std::errc() || parsed.ptr != digits.data() + digits.size()) return false;
+  *pid = value;
+  return true;
+}
+
+unsigned long current_process_id() { return process_id_now(); }
+
+#if defined(_WIN32)
+bool process_is_running(unsigned long pid) {
+  if (pid > 0xFFFFFFFFul) return false;
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+  DWORD code = 0;
+  const bool running = GetExitCodeProcess(process, &code) == 0 || code == STILL_ACTIVE;
+  CloseHandle(process);
+  return running;
+}
+#else
+bool process_is_running(unsigned long pid) {
+  if (pid == 0 || pid > static_cast<unsigned long>(std::numeric_limits<pid_t>::max())) return false;
+  return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+#endif
 
 }  // namespace common

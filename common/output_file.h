@@ -24,6 +24,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace common {
@@ -137,5 +138,28 @@ class OutputFileSet {
   std::vector<OutputFile> files_;
   std::vector<std::string> replaced_;
 };
+
+// ---- The temporary files of the process ----
+//
+// Every temporary file that a StagedFile holds is listed while it is held,
+// so that a run stopped by a signal can take them all away before it ends:
+// a thread that watches for the signal calls
+// remove_temporary_files_and_refuse_more(), after which no new temporary
+// file is created (create() refuses, as for a folder where none can be)
+// until allow_temporary_files().
+void remove_temporary_files_and_refuse_more();
+void allow_temporary_files();
+// The number of temporary files held now, for the tests.
+std::size_t temporary_files_held();
+
+// True when `file_name` (a name, without its folder) is that of a
+// temporary file of the write contract, ".NAME.PID-N.tmp"; *pid is the
+// process that created it.
+bool is_temporary_file_name(std::string_view file_name, unsigned long* pid);
+// This process's id, as temporary names hold it.
+unsigned long current_process_id();
+// True when a process with this id is running now (or may be: one that
+// cannot be asked about counts as running).
+bool process_is_running(unsigned long pid);
 
 }  // namespace common

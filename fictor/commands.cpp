@@ -6,6 +6,7 @@
 
 #include "fictor/bump_commands.h"
 #include "fictor/fictor_texts.h"
+#include "fictor/gamedata_command.h"
 #include "fictor/ogf_command.h"
 
 namespace fictor {
@@ -22,6 +23,11 @@ constexpr std::string_view BUMP_ENCODE_ARGUMENTS[] = {"normal.png", "OUTDIR/X_bu
 constexpr OptionRule OGF_OPTIONS[] = {{"--omf", true}, {"--ref", true}, {"--game", true}, {"--gamedata", true}};
 constexpr std::string_view OGF_ARGUMENTS[] = {"IN.glb", "OUT.ogf"};
 
+// fictor gamedata
+constexpr OptionRule GAMEDATA_OPTIONS[] = {{"-j", true},         {"--format", true}, {"--only", true},
+                                           {"--include", true},  {"--force", false}, {"--quiet", false}};
+constexpr std::string_view GAMEDATA_ARGUMENTS[] = {"GAMEDATA", "OUT"};
+
 constexpr Subcommand SUBCOMMANDS[] = {
     {"bump", "decode", text::BUMP_DECODE_SUMMARY, text::BUMP_DECODE_USAGE, BUMP_DECODE_OPTIONS, BUMP_DECODE_ARGUMENTS,
      run_bump_decode},
@@ -29,6 +35,8 @@ constexpr Subcommand SUBCOMMANDS[] = {
      run_bump_encode},
     // fictor ogf
     {"ogf", "", text::OGF_SUMMARY, text::OGF_USAGE, OGF_OPTIONS, OGF_ARGUMENTS, run_ogf},
+    // fictor gamedata
+    {"gamedata", "", text::GAMEDATA_SUMMARY, text::GAMEDATA_USAGE, GAMEDATA_OPTIONS, GAMEDATA_ARGUMENTS, run_gamedata},
 };
 
 bool is_help(std::string_view word) { return word == "--help" || word == "-h"; }
@@ -153,6 +161,8 @@ int run_fictor(int argc, char** argv, Console& console) {
     text::usage_error(console.err, "fictor", text::UNKNOWN_COMMAND, first);
     return EXIT_USAGE;
   }
+  // Appended, not added up: MinGW's GCC 12 warns falsely (-Wrestrict) on
+  // a literal plus a string here.
   std::string command_where = "fictor ";
   command_where += first;
   // A command that stands alone is its own row; the others need a

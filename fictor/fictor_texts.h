@@ -57,6 +57,40 @@ inline constexpr std::string_view BUMP_ENCODE_USAGE =
     "  --y-down         the normal map is +Y down, as the engine holds it\n";
 inline constexpr std::string_view BUMP_ENCODE_SUMMARY = "encode a normal map into X_bump.dds and X_bump#.dds";
 
+// ---------------------------------------------------------------------------
+// fictor gamedata: its usage and the errors of its options. What it prints
+// while it runs is the game folder conversion's (gamedata/gamedata_texts.h).
+
+inline constexpr std::string_view GAMEDATA_USAGE =
+    "usage: fictor gamedata GAMEDATA OUT [-j N] [--format gltf|glb] [--only models|textures]\n"
+    "                       [--include GLOB]... [--force] [--quiet]\n"
+    "\n"
+    "Converts a whole game folder: every GAMEDATA/meshes/**/*.ogf to OUT/meshes/...gltf\n"
+    "(or .glb) with the motions, textures and normal maps it names, every\n"
+    "GAMEDATA/textures/**/*.dds to OUT/textures/...png, and every bump texture to\n"
+    "the normal map, gloss and height of 'fictor bump decode'. A later run converts\n"
+    "only what changed (OUT/conversion-record.json); failures and warnings are listed\n"
+    "in OUT/conversion-log.txt.\n"
+    "\n"
+    "  -j N              N files at once (default: the number of cores)\n"
+    "  --format gltf     a .gltf and .bin per model, the images shared under OUT/textures (default)\n"
+    "  --format glb      one .glb per model, its images inside\n"
+    "  --only models     convert the models only (and the images they refer to)\n"
+    "  --only textures   convert the textures only\n"
+    "  --include GLOB    only the paths below GAMEDATA that match, e.g. 'meshes/dynamics/weapons/**'\n"
+    "                    (any number; * within a folder name, ** across folders, any case)\n"
+    "  --force           convert everything again\n"
+    "  --quiet           print the failures only\n"
+    "\n"
+    "Exit status: 0 when every file was converted, 1 when some failed (the others\n"
+    "were converted), 2 for a usage error or an OUT that cannot be created, 130 or\n"
+    "143 when stopped by SIGINT or SIGTERM.\n";
+inline constexpr std::string_view GAMEDATA_SUMMARY = "convert a whole game folder to glTF and PNG";
+// Usage errors of its options (the value follows).
+inline constexpr std::string_view JOBS_OUT_OF_RANGE = "-j takes a number of files from 1 to 1024: ";
+inline constexpr std::string_view FORMAT_UNKNOWN = "--format takes gltf or glb: ";
+inline constexpr std::string_view ONLY_UNKNOWN = "--only takes models or textures: ";
+
 // "  %-*s  %s\n": a subcommand's line in USAGE (the command alone where it has none).
 inline void usage_line(Out& out, std::string_view command, std::string_view subcommand, std::size_t column,
                        std::string_view summary) {

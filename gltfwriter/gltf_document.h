@@ -107,6 +107,7 @@ class GltfDocument {
   void set_images(std::vector<DocumentImage> images) { images_ = std::move(images); }
 
   std::size_t image_count() const { return images_.size(); }
+  std::size_t animation_count() const { return animations_.size(); }
   const std::string& image_texture_name(std::size_t i) const { return images_[i].texture_name; }
 
   // One .glb file. False when a byte could not be written.

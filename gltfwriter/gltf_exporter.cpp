@@ -9,13 +9,12 @@
 #include "gltfwriter/gltf_document.h"
 #include "gltfwriter/gltf_scene.h"
 #include "gltfwriter/gltf_texts.h"
+#include "gltfwriter/image_cache.h"
 #include "gltfwriter/motion_sources.h"
 #include "gltfwriter/texture_images.h"
 #include "ogf/model_texts.h"
 
 namespace gltfwriter {
-
-namespace {
 
 std::string percent_encoded(std::string_view name) {
   static constexpr char HEX[] = "0123456789ABCDEF";
@@ -32,6 +31,27 @@ std::string percent_encoded(std::string_view name) {
   }
   return out;
 }
+
+GltfDocument build_gltf_document(const ogf::Model& model, std::string_view generator, MotionSources& motions,
+                                 TextureImages& textures, common::BufferedWriter& console) {
+  GltfScene scene(model, std::string(generator));
+  if (scene.build_skeleton(console)) {
+    scene.add_model_motions(console);
+    motions.visit(
+        model,
+        [&](const ogf::Model& motion_file, const std::string& shown_name) {
+          if (!scene.add_motion_file(motion_file, shown_name, console))
+            gltf_text::motion_file_unmatched(console, shown_name);
+        },
+        console);
+  } else {
+    // Without a skeleton no motion can move anything.
+    for (const std::string& path : motions.command_line_files()) gltf_text::motion_file_unmatched(console, path);
+  }
+  return scene.take_document(textures, console);
+}
+
+namespace {
 
 class GltfConversion : public ogf::Conversion {
  public:
@@ -71,23 +91,11 @@ bool GltfConversion::finish(const ogf::Model& model, bool complete, common::Buff
     return false;
   }
   if (!console.at_line_start()) console.put("\n");
-  GltfScene scene(model, generator_);
-  MotionSources motions(model_folder_, command_line_motions_);
-  if (scene.build_skeleton(console)) {
-    scene.add_model_motions(console);
-    motions.visit(
-        model,
-        [&](const ogf::Model& motion_file, const std::string& shown_name) {
-          if (!scene.add_motion_file(motion_file, shown_name, console))
-            gltf_text::motion_file_unmatched(console, shown_name);
-        },
-        console);
-  } else {
-    // Without a skeleton no motion can move anything.
-    for (const std::string& path : command_line_motions_) gltf_text::motion_file_unmatched(console, path);
-  }
-  TextureImages textures(model_folder_);
-  const GltfDocument document = scene.take_document(textures, console);
+  FolderProbe finder;
+  MotionSources motions(model_folder_, command_line_motions_, finder);
+  ImageCache images;
+  TextureImages textures(model_folder_, finder, images);
+  const GltfDocument document = build_gltf_document(model, generator_, motions, textures, console);
   if (write(document, console)) return true;
   console.put(ogf::TEXT_WRITE_FAILED);
   return false;

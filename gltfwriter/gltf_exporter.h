@@ -11,9 +11,15 @@
 // failure none of them remains.
 
 #include <memory>
+#include <string>
 #include <string_view>
 
+#include "common/buffered_writer.h"
+#include "gltfwriter/gltf_document.h"
+#include "gltfwriter/motion_sources.h"
+#include "gltfwriter/texture_images.h"
 #include "ogf/conversion.h"
+#include "ogf/model.h"
 
 namespace gltfwriter {
 
@@ -21,5 +27,16 @@ namespace gltfwriter {
 // case), null for any other. generator names the tool in the file.
 std::unique_ptr<ogf::Conversion> make_gltf_conversion(const ogf::ConversionRequest& request,
                                                       std::string_view generator);
+
+// The document of a whole model as the export builds it: the skeleton,
+// the model's own motions and those `motions` finds, the meshes with the
+// images `textures` finds; what it finds and leaves out is said on the
+// console, as the export says it.
+GltfDocument build_gltf_document(const ogf::Model& model, std::string_view generator, MotionSources& motions,
+                                 TextureImages& textures, common::BufferedWriter& console);
+
+// A name as a URI holds it: every byte but letters, digits and "-._~" as
+// %XX (a "/" too: encode a path one component at a time).
+std::string percent_encoded(std::string_view name);
 
 }  // namespace gltfwriter

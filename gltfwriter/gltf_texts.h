@@ -18,12 +18,17 @@ inline void put_line(Out& out, std::string_view head, std::string_view name, std
   out.put(tail);
 }
 
+// Every line begins so; the game folder conversion keeps each line but
+// those of animations written as a warning of the model's.
+inline constexpr std::string_view LINE_PREFIX = "glTF: ";
+inline constexpr std::string_view ANIMATION_LINE_PREFIX = "glTF: animation '";
+
 // "glTF: animation '%s', %u frames, from %s\n" ("1 frame" for one): one
 // per animation written; the source is "the model", the name of a motion
 // file the model names, or the path of one named on the command line.
 inline constexpr std::string_view FROM_THE_MODEL = "the model";
 inline void animation_written(Out& out, std::string_view name, std::uint32_t frames, std::string_view source) {
-  out.put("glTF: animation '");
+  out.put(ANIMATION_LINE_PREFIX);
   out.put(name);
   out.put("', ");
   out.put_uint(frames);

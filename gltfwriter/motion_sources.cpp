@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "common/file_open.h"
-#include "gltfwriter/asset_lookup.h"
 #include "gltfwriter/gltf_texts.h"
 
 namespace gltfwriter {
@@ -49,16 +48,16 @@ void MotionSources::visit(const ogf::Model& model, const MotionFileVisitor& visi
       if (relative.size() >= 2 && relative.back() == '*' &&
           (relative[relative.size() - 2] == '\\' || relative[relative.size() - 2] == '/')) {
         const std::string_view folder_name = relative.substr(0, relative.size() - 2);
-        const std::optional<std::filesystem::path> folder = find_folder_in_folder_or_above(model_folder_, folder_name);
+        const std::optional<std::filesystem::path> folder = finder_.find_folder(model_folder_, folder_name);
         if (!folder) {
           gltf_text::motion_file_not_found(console, name);
           continue;
         }
-        for (const std::filesystem::path& file : files_with_extension(*folder, ".omf"))
+        for (const std::filesystem::path& file : finder_.files_with_extension(*folder, ".omf"))
           read_file(file, file.filename().string(), visit, console);
         continue;
       }
-      const std::optional<std::filesystem::path> file = find_in_folder_or_above(model_folder_, name + ".omf");
+      const std::optional<std::filesystem::path> file = finder_.find_file(model_folder_, name + ".omf");
       if (!file) {
         gltf_text::motion_file_not_found(console, name);
         continue;

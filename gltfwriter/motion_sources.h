@@ -1,8 +1,9 @@
 #pragma once
 // The motion files of an export, found and read: those the model names
 // (chunk 0x13, else 0x18), each looked for under the model's folder and the
-// folders above it, then those named on the command line. Each file is read
-// once, however often it is named, through the reader's motion records.
+// folders above it (by an AssetFinder), then those named on the command
+// line. Each file is read once, however often it is named, through the
+// reader's motion records.
 
 #include <filesystem>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "common/buffered_writer.h"
+#include "gltfwriter/asset_finder.h"
 #include "ogf/model.h"
 
 namespace gltfwriter {
@@ -21,8 +23,9 @@ using MotionFileVisitor = std::function<void(const ogf::Model& motion_file, cons
 
 class MotionSources {
  public:
-  MotionSources(std::filesystem::path model_folder, std::vector<std::string> command_line_files)
-      : model_folder_(std::move(model_folder)), command_line_files_(std::move(command_line_files)) {}
+  // `finder` outlives this.
+  MotionSources(std::filesystem::path model_folder, std::vector<std::string> command_line_files, AssetFinder& finder)
+      : model_folder_(std::move(model_folder)), command_line_files_(std::move(command_line_files)), finder_(finder) {}
 
   // Hands each motion file in turn to visit, in the order above; one that
   // is not found or cannot be read (or holds no motions or parameters) is
@@ -37,6 +40,7 @@ class MotionSources {
 
   std::filesystem::path model_folder_;
   std::vector<std::string> command_line_files_;
+  AssetFinder& finder_;
   std::set<std::string> files_read_;
 };
 

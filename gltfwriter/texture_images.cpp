@@ -1,31 +1,15 @@
 #include "gltfwriter/texture_images.h"
 
-#include "gltfwriter/asset_lookup.h"
 #include "gltfwriter/gltf_texts.h"
 
 #ifndef GLTF_WITHOUT_IMAGES
-#include "bumpmap/bump_pair.h"
 #include "bumpmap/texture_descriptions.h"
-#include "imagecodec/codecs.h"
-#include "imagecodec/pixel_convert.h"
+#include "gltfwriter/image_cache.h"
 #endif
 
 namespace gltfwriter {
 
 namespace {
-
-#ifndef GLTF_WITHOUT_IMAGES
-// The texture's top level as a PNG file; false when it cannot be read.
-bool png_of(const std::filesystem::path& path, std::vector<std::uint8_t>& png) {
-  imagecodec::ImageInfo info;
-  imagecodec::Image image;
-  if (imagecodec::read_image_file(path.string().c_str(), info, &image) != imagecodec::ReadError::NONE) return false;
-  if (image.levels.empty()) return false;
-  imagecodec::ImageLevel argb;
-  if (!imagecodec::convert_level(image.format, image.levels.front(), D3DFMT_A8R8G8B8, argb)) return false;
-  return imagecodec::encode_png(argb, png) == imagecodec::WriteError::NONE;
-}
-#endif
 
 // The number of folders a texture name goes down: "fx\\glow" two.
 std::size_t name_depth(std::string_view texture_name) {
@@ -42,22 +26,20 @@ std::size_t name_depth(std::string_view texture_name) {
 }  // namespace
 
 #ifdef GLTF_WITHOUT_IMAGES
-struct TextureImages::Descriptions {};
-#else
-struct TextureImages::Descriptions {
-  explicit Descriptions(const std::filesystem::path& folder) : lookup(folder) {}
-  bumpmap::TextureDescriptions lookup;
-};
+class ImageCache {};
 #endif
 
-TextureImages::TextureImages(std::filesystem::path model_folder) : model_folder_(std::move(model_folder)) {}
-TextureImages::~TextureImages() = default;
+TextureImages::TextureImages(std::filesystem::path model_folder)
+    : model_folder_(std::move(model_folder)),
+      own_finder_(std::make_unique<FolderProbe>()),
+      own_cache_(std::make_unique<ImageCache>()),
+      finder_(own_finder_.get()),
+      cache_(own_cache_.get()) {}
 
-const TextureImages::Descriptions* TextureImages::descriptions_of(const std::filesystem::path& textures_folder) {
-  std::unique_ptr<Descriptions>& known = descriptions_[textures_folder];
-  if (known == nullptr) known = std::make_unique<Descriptions>(textures_folder);
-  return known.get();
-}
+TextureImages::TextureImages(std::filesystem::path model_folder, AssetFinder& finder, ImageCache& cache)
+    : model_folder_(std::move(model_folder)), finder_(&finder), cache_(&cache) {}
+
+TextureImages::~TextureImages() = default;
 
 std::optional<BumpImages> TextureImages::bump_images_for(const std::string& texture_name,
                                                          common::BufferedWriter& console) {
@@ -69,7 +51,7 @@ std::optional<BumpImages> TextureImages::bump_images_for(const std::string& text
 #ifdef GLTF_WITHOUT_IMAGES
   (void)console;
 #else
-  const bumpmap::BumpLookup lookup = descriptions_of(folder->second)->lookup.find_bump(texture_name);
+  const bumpmap::BumpLookup lookup = finder_->find_bump(folder->second, texture_name);
   switch (lookup.status) {
     case bumpmap::BumpStatus::NO_BUMP: return images;
     case bumpmap::BumpStatus::MISSING:
@@ -81,36 +63,23 @@ std::optional<BumpImages> TextureImages::bump_images_for(const std::string& text
     case bumpmap::BumpStatus::FOUND:
     case bumpmap::BumpStatus::FOUND_WITHOUT_CORRECTION: break;
   }
-  bumpmap::DecodedBump decoded;
-  const std::string correction =
-      lookup.status == bumpmap::BumpStatus::FOUND ? lookup.correction_file.string() : std::string();
-  if (bumpmap::decode_bump_files(lookup.bump_file.string(), correction, bumpmap::YAxis::UP, decoded).error !=
-      bumpmap::DecodeError::NONE) {
+  const std::filesystem::path correction =
+      lookup.status == bumpmap::BumpStatus::FOUND ? lookup.correction_file : std::filesystem::path();
+  const std::shared_ptr<const BumpPairImages> pair = cache_->bump_pair(lookup.bump_file, correction);
+  if (pair->decode.error != bumpmap::DecodeError::NONE) {
     gltf_text::bump_unreadable(console, lookup.bump_name);
     return images;
   }
-  if (!decoded.corrected) gltf_text::bump_without_correction(console, lookup.bump_name);
-  // The gloss goes to the alpha of a white image: the specular extension
-  // reads its strength from alpha.
-  imagecodec::ImageLevel specular;
-  specular.width = decoded.gloss.width;
-  specular.height = decoded.gloss.height;
-  specular.pixels.resize(decoded.gloss.pixels.size() * 4);
-  for (std::size_t i = 0; i < decoded.gloss.pixels.size(); ++i) {
-    std::uint8_t* argb = &specular.pixels[4 * i];  // B, G, R, A in memory
-    argb[0] = argb[1] = argb[2] = 255;
-    argb[3] = decoded.gloss.pixels[i];
-  }
-  DocumentImage normal_png{lookup.bump_name + std::string(gltf_text::NORMAL_MAP_SUFFIX), {}};
-  DocumentImage specular_png{lookup.bump_name + std::string(gltf_text::GLOSS_SUFFIX), {}};
-  if (imagecodec::encode_png(decoded.normal, normal_png.png) != imagecodec::WriteError::NONE ||
-      imagecodec::encode_png(specular, specular_png.png) != imagecodec::WriteError::NONE) {
+  if (!pair->corrected) gltf_text::bump_without_correction(console, lookup.bump_name);
+  if (!pair->encoded) {
     gltf_text::bump_unreadable(console, lookup.bump_name);
     return images;
   }
   images = BumpImages{static_cast<std::uint32_t>(images_.size()), static_cast<std::uint32_t>(images_.size() + 1)};
-  images_.push_back(std::move(normal_png));
-  images_.push_back(std::move(specular_png));
+  images_.push_back({lookup.bump_name + std::string(gltf_text::NORMAL_MAP_SUFFIX), pair->normal_png});
+  images_.push_back({lookup.bump_name + std::string(gltf_text::GLOSS_SUFFIX), pair->specular_png});
+  sources_.push_back({ImageRole::BUMP_NORMAL, lookup.bump_file, correction});
+  sources_.push_back({ImageRole::BUMP_SPECULAR, lookup.bump_file, correction});
 #endif
   return images;
 }
@@ -122,7 +91,7 @@ std::optional<std::uint32_t> TextureImages::image_for(const std::string& texture
   if (known != looked_up_.end()) return known->second;
   std::optional<std::uint32_t>& image = looked_up_[texture_name];
   const std::optional<std::filesystem::path> path =
-      find_in_folder_or_above(model_folder_, "textures\\" + texture_name + ".dds");
+      finder_->find_file(model_folder_, "textures\\" + texture_name + ".dds");
   if (!path) {
     gltf_text::texture_not_found(console, texture_name);
     return image;
@@ -134,13 +103,14 @@ std::optional<std::uint32_t> TextureImages::image_for(const std::string& texture
 #ifdef GLTF_WITHOUT_IMAGES
   gltf_text::texture_not_embeddable(console, texture_name);
 #else
-  DocumentImage decoded{texture_name, {}};
-  if (!png_of(*path, decoded.png)) {
+  const std::shared_ptr<const TextureImage> decoded = cache_->texture(*path);
+  if (!decoded->encoded) {
     gltf_text::texture_unreadable(console, texture_name);
     return image;
   }
   image = static_cast<std::uint32_t>(images_.size());
-  images_.push_back(std::move(decoded));
+  images_.push_back({texture_name, decoded->png});
+  sources_.push_back({ImageRole::TEXTURE, *path, {}});
 #endif
   return image;
 }

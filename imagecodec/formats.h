@@ -78,6 +78,9 @@ WriteError write_png(const ImageLevel& level, const char* path);
 // The same PNG file into memory: `bytes` holds the whole file, or nothing
 // after a refusal.
 WriteError encode_png(const ImageLevel& level, std::vector<std::uint8_t>& bytes);
+// The same for an A8R8G8B8 or an L8 level: the bytes that write_png(level,
+// format, stream) writes.
+WriteError encode_png(const ImageLevel& level, D3DFORMAT format, std::vector<std::uint8_t>& bytes);
 // An A8R8G8B8 level as write_png writes it, or an L8 level as a grey PNG,
 // into a stream that the caller holds (one file of a
 // common::OutputFileSet): INVALID_IMAGE, with nothing written, for another

@@ -358,13 +358,19 @@ WriteError write_png(const ImageLevel& level, const char* path) {
 }
 
 WriteError encode_png(const ImageLevel& level, std::vector<std::uint8_t>& bytes) {
+  return encode_png(level, D3DFMT_A8R8G8B8, bytes);
+}
+
+WriteError encode_png(const ImageLevel& level, D3DFORMAT format, std::vector<std::uint8_t>& bytes) {
   bytes.clear();
-  if (!is_whole_level(level, D3DFMT_A8R8G8B8)) return WriteError::INVALID_IMAGE;
+  if ((format != D3DFMT_A8R8G8B8 && format != D3DFMT_L8) || !is_whole_level(level, format))
+    return WriteError::INVALID_IMAGE;
   PngWriteSession session;
   if (!session.ready()) return WriteError::OUT_OF_MEMORY;
   std::vector<png_bytep> rows;
-  if (!row_pointers(level, rows)) return WriteError::OUT_OF_MEMORY;
-  if (!write_guarded(session, level, colour_layout(level), rows.data(), nullptr, &bytes)) {
+  if (!row_pointers(level, rows, format)) return WriteError::OUT_OF_MEMORY;
+  const PngLayout layout = format == D3DFMT_L8 ? PngLayout::GREY : colour_layout(level);
+  if (!write_guarded(session, level, layout, rows.data(), nullptr, &bytes)) {
     bytes.clear();
     return WriteError::WRITE_FAILED;
   }

@@ -146,6 +146,28 @@ bool read_model(std::FILE* source, std::uint64_t source_size, Model* model) {
   return !walk_chunks(source, source_size, format->children_id, format->reader, state, builder).read_failed;
 }
 
+ModelReading read_model_for_conversion(std::FILE* source, std::uint64_t source_size, Model* model,
+                                       common::BufferedWriter& damage) {
+  const SourceKind kind = detect_source_kind(source);
+  if (kind == SourceKind::READ_FAILED) return ModelReading::READ_FAILED;
+  if (kind == SourceKind::MOTION_FILE) return ModelReading::MOTION_FILE;
+  const VersionAndType vt = read_version_and_type(source);
+  if (vt.read_failed) return ModelReading::READ_FAILED;
+  const std::optional<ModelFormat> format = model_format(vt);
+  if (!format) return ModelReading::UNKNOWN_VERSION;
+  // The printer decides what is damage; the rest of what it prints is not
+  // wanted here.
+  common::BufferedWriter discarded(static_cast<std::FILE*>(nullptr));
+  ModelPrinter printer(discarded, PrintMode::CONVERSION, format->format, &damage);
+  ModelBuilder builder(*model);
+  ListenerFan listeners;
+  listeners.add(&printer);
+  listeners.add(&builder);
+  DecoderState state;
+  const WalkResult walk = walk_chunks(source, source_size, format->children_id, format->reader, state, listeners);
+  return walk.read_failed ? ModelReading::READ_FAILED : ModelReading::MODEL;
+}
+
 int run_model_tool_on_source(std::FILE* source, std::uint64_t source_size, const ModelToolRun& run,
                              const ModelTool& tool, common::BufferedWriter& console) {
   if (run.dest_path == nullptr) console.put(tool.texts.output_to_screen);

@@ -45,4 +45,18 @@ int run_model_tool_on_source(std::FILE* source, std::uint64_t source_size, const
 // source could not be read or is not a model of format version 3 or 4.
 bool read_model(std::FILE* source, std::uint64_t source_size, Model* model);
 
+// What a conversion's reading of a source found.
+enum class ModelReading {
+  MODEL,            // a model of format version 3 or 4, read to its end
+  MOTION_FILE,      // a motion file: nothing to convert
+  UNKNOWN_VERSION,  // not a model of a version the reader knows
+  READ_FAILED,      // an I/O error
+};
+
+// Reads a source as a conversion reads it, into model, printing only the
+// lines that tell of damage, each as conversion mode prints it ("!!! chunk
+// 0x03: only 3 of 4 vertices in the payload"), into `damage`.
+ModelReading read_model_for_conversion(std::FILE* source, std::uint64_t source_size, Model* model,
+                                       common::BufferedWriter& damage);
+
 }  // namespace ogf

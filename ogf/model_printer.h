@@ -16,8 +16,12 @@ enum class SourceFormat : std::uint8_t { MODEL_V4, MODEL_V3, MOTION_FILE };
 
 class ModelPrinter : public RecordListener {
  public:
-  ModelPrinter(common::BufferedWriter& console, PrintMode mode, SourceFormat format)
-      : out_(console), dump_(mode == PrintMode::DUMP), format_(format) {}
+  // Damage lines ("!!! ...") go to `damage` when it is given, else to the
+  // console with the rest.
+  ModelPrinter(common::BufferedWriter& console, PrintMode mode, SourceFormat format,
+               common::BufferedWriter* damage = nullptr)
+      : out_(console), damage_(damage != nullptr ? *damage : console), dump_(mode == PrintMode::DUMP),
+        format_(format) {}
 
   void on_chunk(ChunkLevel level, std::uint32_t chunk_id, std::uint32_t size) override;
   void on_nested_model_begin() override;
@@ -40,6 +44,7 @@ class ModelPrinter : public RecordListener {
 
  private:
   common::BufferedWriter& out_;
+  common::BufferedWriter& damage_;
   bool dump_;
   SourceFormat format_;
 };

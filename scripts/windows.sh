@@ -63,7 +63,7 @@ fi
 linux_build="$root/build-windows-linux"
 configure_build "$linux_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTS=ON \
   -DWARNINGS_AS_ERRORS="${WARNINGS_AS_ERRORS:-OFF}"
-cmake --build "$linux_build" --target vortig vortan tinctor compare_textures
+cmake --build "$linux_build" --target vortig vortan tinctor fictor compare_textures
 phase_done "Linux reference build"
 
 bash "$root/scripts/windows-libraries.sh" x64 x86

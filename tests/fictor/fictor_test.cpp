@@ -64,12 +64,14 @@ TEST(FictorCommandLine, HelpAndVersion) {
   EXPECT_NE(help.out.find("  bump encode  "), std::string::npos);
   EXPECT_NE(help.out.find("  ogf          write a glTF model"), std::string::npos) << help.out;
   EXPECT_EQ(run({"ogf", "--help"}).out, fictor::text::OGF_USAGE);
+  EXPECT_NE(help.out.find("  gamedata     "), std::string::npos);
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(run({"--version"}).out, fictor::text::VERSION);
   const FictorRun decode_help = run({"bump", "decode", "--help"});
   EXPECT_EQ(decode_help.status, 0);
   EXPECT_EQ(decode_help.out, fictor::text::BUMP_DECODE_USAGE);
   EXPECT_EQ(run({"bump", "encode", "x.png", "-h"}).out, fictor::text::BUMP_ENCODE_USAGE);
+  EXPECT_EQ(run({"gamedata", "--help"}).out, fictor::text::GAMEDATA_USAGE);
 }
 
 TEST(FictorCommandLine, UsageErrorsExitTwoOnStandardError) {
@@ -104,6 +106,28 @@ TEST(FictorCommandLine, UsageErrorsExitTwoOnStandardError) {
        "fictor ogf: this option needs a value: --omf\nRun 'fictor ogf --help' for its usage.\n"},
       {{"ogf", "in.glb", "out.ogf", "--lod", "x"},
        "fictor ogf: unknown option: --lod\nRun 'fictor ogf --help' for its usage.\n"},
+      // fictor gamedata: a command without a subcommand, whose own checks
+      // of its values say what is wrong.
+      {{"gamedata", "gd"}, "fictor gamedata: missing argument: OUT\nRun 'fictor gamedata --help' for its usage.\n"},
+      {{"gamedata", "gd", "out", "more"},
+       "fictor gamedata: one argument too many: more\nRun 'fictor gamedata --help' for its usage.\n"},
+      {{"gamedata", "gd", "out", "-j", "0"},
+       "fictor gamedata: -j takes a number of files from 1 to 1024: 0\nRun 'fictor gamedata --help' for its usage.\n"},
+      {{"gamedata", "gd", "out", "-j2x"},
+       "fictor gamedata: -j takes a number of files from 1 to 1024: 2x\nRun 'fictor gamedata --help' for its usage.\n"},
+      {{"gamedata", "gd", "out", "-j", "1025"},
+       "fictor gamedata: -j takes a number of files from 1 to 1024: 1025\n"
+       "Run 'fictor gamedata --help' for its usage.\n"},
+      {{"gamedata", "gd", "out", "-j"},
+       "fictor gamedata: this option needs a value: -j\nRun 'fictor gamedata --help' for its usage.\n"},
+      {{"gamedata", "gd", "out", "--format", "obj"},
+       "fictor gamedata: --format takes gltf or glb: obj\nRun 'fictor gamedata --help' for its usage.\n"},
+      {{"gamedata", "gd", "out", "--only=meshes"},
+       "fictor gamedata: --only takes models or textures: meshes\nRun 'fictor gamedata --help' for its usage.\n"},
+      {{"gamedata", "gd", "out", "--force=yes"},
+       "fictor gamedata: this option takes no value: --force\nRun 'fictor gamedata --help' for its usage.\n"},
+      {{"gamedata", "gd", "out", "-x"},
+       "fictor gamedata: unknown option: -x\nRun 'fictor gamedata --help' for its usage.\n"},
   };
   for (const auto& c : cases) {
     const FictorRun r = run(c.arguments);

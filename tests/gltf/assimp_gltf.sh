@@ -57,15 +57,27 @@ find_loadable_path() {
   folder=$(cd "$(dirname -- "$file")" && pwd)
   [ -n "$scratch" ] || scratch=$(mktemp -d)
   views=$((views + 1))
-  view="$scratch/$views"
+  mapfile -t uris < <(grep -o '"uri"[[:space:]]*:[[:space:]]*"[^"]*"' -- "$file" |
+                      sed 's/^"uri"[[:space:]]*:[[:space:]]*"//; s/"$//')
+  # A URI that climbs ("../../textures/a.png", as the game folder
+  # conversion writes them) stays inside the view: the file stands as many
+  # folders deep as the highest climb.
+  local depth=0 climb rest view_root
+  for uri in "${uris[@]}"; do
+    climb=0 rest=$uri
+    while [[ $rest == ../* ]]; do climb=$((climb + 1)); rest=${rest#../}; done
+    [ "$climb" -le "$depth" ] || depth=$climb
+  done
+  view_root="$scratch/$views" view=$view_root
+  for ((climb = 0; climb < depth; climb++)); do view+="/d$climb"; done
   mkdir -p "$view"
   ln -s -- "$folder/$name" "$view/$name"
-  while IFS= read -r uri; do
+  for uri in "${uris[@]}"; do
     case $uri in data:*|*://*) continue ;; esac
     decoded=$(printf '%b' "${uri//%/\\x}")
     mkdir -p "$view/$(dirname -- "$uri")"
     ln -sf -- "$folder/$decoded" "$view/$uri"
-  done < <(grep -o '"uri"[[:space:]]*:[[:space:]]*"[^"]*"' -- "$file" | sed 's/^"uri"[[:space:]]*:[[:space:]]*"//; s/"$//')
+  done
   loadable="$view/$name"
 }
 

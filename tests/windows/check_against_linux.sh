@@ -19,6 +19,14 @@
 #                    the textures MODEL names, copies of the given DDS files
 #                    in turn: the .glb, and the .gltf with its buffer and
 #                    PNG images, the same bytes on both
+#   gamedata MODEL FILE...
+#                    fictor gamedata on a scratch game folder: MODEL under
+#                    meshes/props/, each FILE.omf beside it in motions/,
+#                    the textures MODEL names copies of the FILE.dds in
+#                    turn, the first with a bump pair that the Linux fictor
+#                    encodes and textures.ltx names: the same files in OUT
+#                    (all but the record, which holds times), and a second
+#                    run of the Windows program that converts nothing
 #   tinctor          tinctor.exe and tinctor-standalone.exe start and print
 #                    their usage and missing-source text as the Linux build
 #                    does
@@ -197,6 +205,65 @@ check_gltf_textures() {
   fi
 }
 
+check_gamedata() {
+  local gamedata="$work/gamedata" file textures texture i=0 dds=()
+  mkdir -p "$gamedata/meshes/props/motions"
+  cp "$model" "$gamedata/meshes/props/"
+  for file in "${textures_given[@]}"; do
+    case $file in
+      *.omf) cp "$file" "$gamedata/meshes/props/motions/" ;;
+      *.dds) dds+=("$file") ;;
+    esac
+  done
+  [ "${#dds[@]}" -gt 0 ] || { fail "gamedata: no texture files given"; return; }
+  mapfile -t textures < <("$linux_bin/vortig" "$model" | sed -n 's/^ \* 0x02 OGF_TEXTURE: \(.*\)\.dds$/\1/p')
+  for texture in "${textures[@]}"; do
+    texture=${texture//\\//}
+    mkdir -p "$(dirname "$gamedata/textures/$texture")"
+    cp "${dds[$((i % ${#dds[@]}))]}" "$gamedata/textures/$texture.dds"
+    i=$((i + 1))
+  done
+  # The first texture gets a pair, from its own picture.
+  "$linux_bin/tinctor" "${dds[0]}" "$work/normal.png" >/dev/null
+  "$linux_bin/fictor" bump encode "$work/normal.png" "$gamedata/textures/${textures[0]//\\//}_bump" >/dev/null
+  printf '[specification]\n%s = bump_mode[use:%s_bump], material[0.00]\n' "${textures[0]}" "${textures[0]}" \
+    >"$gamedata/textures/textures.ltx"
+  local ld="$work/linux" wd="$work/windows"
+  mkdir -p "$ld" "$wd"
+  "$linux_bin/fictor" gamedata "$gamedata" "$ld/out" -j 2 --quiet >"$ld/console.txt" 2>&1
+  echo $? >"$ld/status"
+  (cd "$wd" && "${runner[@]}" "$windows_bin/fictor.exe" gamedata "$(windows_path "$gamedata")" \
+     "$(windows_path "$wd/out")" -j 2 --quiet >console.raw 2>&1; echo $? >status)
+  case_label="gamedata"
+  if console_as_linux "$wd/console.raw" "$wd/console.txt" && cmp -s "$ld/console.txt" "$wd/console.txt"; then
+    pass
+  else
+    fail "gamedata: console text differs"
+    head -n 5 "$wd/console.raw"
+  fi
+  if cmp -s "$ld/status" "$wd/status" && [ "$(cat "$ld/status")" = 0 ]; then pass; else
+    fail "gamedata: exit status $(cat "$ld/status") on Linux, $(cat "$wd/status") on Windows"
+  fi
+  local out_files
+  mapfile -t out_files < <(cd "$ld/out" && find . -type f ! -name conversion-record.json | sort)
+  [ "${#out_files[@]}" -gt 4 ] || fail "gamedata: only ${#out_files[@]} files written on Linux"
+  for file in "${out_files[@]}"; do
+    if cmp -s "$ld/out/$file" "$wd/out/$file"; then pass; else fail "gamedata: $file differs or is missing"; fi
+  done
+  if [ "$(cd "$wd/out" && find . -type f ! -name conversion-record.json | sort)" = "$(printf '%s\n' "${out_files[@]}")" ]; then
+    pass
+  else
+    fail "gamedata: the Windows program wrote other files"
+  fi
+  # The record read back on Windows: nothing to do the second time.
+  (cd "$wd" && "${runner[@]}" "$windows_bin/fictor.exe" gamedata "$(windows_path "$gamedata")" \
+     "$(windows_path "$wd/out")" >again.raw 2>&1)
+  if grep -q '^fictor gamedata: 0 files converted, ' "$wd/again.raw"; then pass; else
+    fail "gamedata: the second run converted again"
+    head -n 3 "$wd/again.raw"
+  fi
+}
+
 # tinctor.exe loads with the system's Direct3D 9 and D3DX9, and
 # tinctor-standalone.exe without them; both print as the Linux build does
 # before they need a device.
@@ -220,7 +287,7 @@ check_tinctor() {
 rm -rf "$work"
 mkdir -p "$work"
 case $check in
-  model|long_path|textures|gltf_textures)
+  model|long_path|textures|gltf_textures|gamedata)
     [ -f "$model" ] || { echo "no model file: ${model:-(none given)}"; exit 1; }
     "check_$check" ;;
   tinctor) check_tinctor ;;

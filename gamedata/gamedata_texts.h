@@ -1,0 +1,291 @@
+#pragma once
+// Every text of the game folder conversion ("fictor gamedata"): what it
+// prints while it runs and at the end, and what OUT/conversion-log.txt
+// holds, each beside the printf format whose bytes it gives. The command
+// line's own texts (the usage, its errors) are fictor's
+// (fictor/fictor_texts.h).
+//
+// Paths in these texts are relative to GAMEDATA ("meshes/x.ogf") or, for
+// an output, to OUT.
+
+#include <cstdint>
+#include <string_view>
+
+#include "common/buffered_writer.h"
+
+namespace gamedata::text {
+
+using Out = common::BufferedWriter;
+
+// ---------------------------------------------------------------------------
+// Why a file failed: "%s: %s\n" (path, reason) on standard error as it
+// happens, and in the log. Each reason has a short name for the summary's
+// count of failures by reason.
+
+enum class Failure : std::uint8_t {
+  CANNOT_OPEN,             // the file cannot be opened (permissions)
+  READ_ERROR,              // an I/O error while it was read
+  NOT_A_REGULAR_FILE,      // a pipe, a device or a socket under a model's or a texture's name
+  DANGLING_LINK,           // a symbolic link that leads nowhere
+  FOLDER_NOT_LISTED,       // a folder of GAMEDATA that cannot be listed
+  DAMAGED,                 // the model reader's damage line (detail)
+  UNKNOWN_VERSION,         // not a model of format version 3 or 4
+  MOTION_FILE,             // a motion file under a model's name
+  UNDECODABLE,             // a texture the image codecs refuse (detail: their reason)
+  CORRECTION_UNDECODABLE,  // a _bump whose _bump# the codecs refuse (detail: "path: reason")
+  NAME_CLASH,              // its output differs only in case from another's, on a file system that cannot hold both (detail)
+  CANNOT_WRITE,            // an output file could not be written (detail: its path in OUT)
+  IMAGE_NOT_WRITTEN,       // a .gltf's image could not be written (detail: its path in OUT)
+  OUT_OF_MEMORY,
+};
+
+// "cannot be opened", "damaged: %s", ...
+inline void failure_reason(Out& out, Failure failure, std::string_view detail) {
+  switch (failure) {
+    case Failure::CANNOT_OPEN: out.put("cannot be opened"); return;
+    case Failure::READ_ERROR: out.put("a read error stopped its reading"); return;
+    case Failure::NOT_A_REGULAR_FILE: out.put("not a regular file (a pipe, a device or a socket)"); return;
+    case Failure::DANGLING_LINK: out.put("a symbolic link that leads nowhere"); return;
+    case Failure::FOLDER_NOT_LISTED: out.put("the folder cannot be listed; what it holds is left out"); return;
+    case Failure::DAMAGED:
+      out.put("damaged: ");
+      out.put(detail);
+      return;
+    case Failure::UNKNOWN_VERSION: out.put("not a model of format version 3 or 4"); return;
+    case Failure::MOTION_FILE: out.put("a motion file (.omf) under a model's name: there is nothing to convert"); return;
+    case Failure::UNDECODABLE:
+      out.put("cannot be decoded: ");
+      out.put(detail);
+      return;
+    case Failure::CORRECTION_UNDECODABLE:
+      out.put("its _bump# cannot be decoded: ");
+      out.put(detail);
+      return;
+    case Failure::NAME_CLASH:
+      out.put("its output differs only in case from ");
+      out.put(detail);
+      out.put(", which the file system of OUT cannot hold beside it");
+      return;
+    case Failure::CANNOT_WRITE:
+      out.put("cannot write ");
+      out.put(detail);
+      return;
+    case Failure::IMAGE_NOT_WRITTEN:
+      out.put("its image ");
+      out.put(detail);
+      out.put(" could not be written");
+      return;
+    case Failure::OUT_OF_MEMORY: out.put("out of memory"); return;
+  }
+}
+
+// The short names in the summary ("2 damaged, 1 dangling link").
+inline std::string_view failure_kind(Failure failure) {
+  switch (failure) {
+    case Failure::CANNOT_OPEN:
+    case Failure::READ_ERROR:
+    case Failure::FOLDER_NOT_LISTED: return "unreadable";
+    case Failure::NOT_A_REGULAR_FILE: return "not a regular file";
+    case Failure::DANGLING_LINK: return "dangling link";
+    case Failure::DAMAGED: return "damaged";
+    case Failure::UNKNOWN_VERSION:
+    case Failure::MOTION_FILE: return "unsupported";
+    case Failure::UNDECODABLE:
+    case Failure::CORRECTION_UNDECODABLE: return "undecodable";
+    case Failure::NAME_CLASH: return "name clash";
+    case Failure::CANNOT_WRITE:
+    case Failure::IMAGE_NOT_WRITTEN: return "not written";
+    case Failure::OUT_OF_MEMORY: return "out of memory";
+  }
+  return "";
+}
+
+// "holds no colour channels to decode": the detail of UNDECODABLE for a
+// texture that the codecs read but that has nothing to show.
+inline constexpr std::string_view NO_COLOUR = "it holds no colour channels to decode";
+// "it cannot be written as PNG": the detail of UNDECODABLE when encoding fails.
+inline constexpr std::string_view NOT_ENCODABLE = "it cannot be encoded as PNG";
+
+// ---------------------------------------------------------------------------
+// Warnings: kept with the output they belong to, in the log and counted in
+// the summary. A model's are the glTF export's console lines, without
+// their "glTF: " (gltfwriter/gltf_texts.h); a bump texture's are these.
+
+// "no %s beside the _bump: decoded without the correction, and the height is flat"
+inline void no_correction(Out& out, std::string_view correction_name) {
+  out.put("no ");
+  out.put(correction_name);
+  out.put(" beside the _bump: decoded without the correction, and the height is flat");
+}
+// "%llu texels sum to a zero vector; written as straight up" ("1 texel sums")
+inline void zero_normals(Out& out, std::uint64_t count) {
+  out.put_uint(count);
+  out.put(count == 1 ? " texel sums to a zero vector; written as straight up"
+                     : " texels sum to a zero vector; written as straight up");
+}
+
+// ---------------------------------------------------------------------------
+// The log, OUT/conversion-log.txt, written afresh by every run: one line
+// per failure of the run and per warning of each output in OUT, sorted by
+// path: "%s: %s\n" for a failure, "%s: warning: %s\n" for a warning.
+inline constexpr std::string_view LOG_FILE_NAME = "conversion-log.txt";
+inline constexpr std::string_view WARNING = "warning: ";
+
+// ---------------------------------------------------------------------------
+// Before the run (standard error; status 2 for the first three).
+
+// "fictor gamedata: %s is not a folder\n"
+inline void not_a_folder(Out& err, std::string_view gamedata) {
+  err.put("fictor gamedata: ");
+  err.put(gamedata);
+  err.put(" is not a folder\n");
+}
+// "fictor gamedata: cannot create %s\n"
+inline void cannot_create_out(Out& err, std::string_view out) {
+  err.put("fictor gamedata: cannot create ");
+  err.put(out);
+  err.put("\n");
+}
+// "fictor gamedata: OUT is GAMEDATA itself: %s\n"
+inline void out_is_gamedata(Out& err, std::string_view out) {
+  err.put("fictor gamedata: OUT is GAMEDATA itself: ");
+  err.put(out);
+  err.put("\n");
+}
+// "fictor gamedata: note: %s cannot be read; every output is made again\n"
+inline void record_damaged(Out& err, std::string_view record) {
+  err.put("fictor gamedata: note: ");
+  err.put(record);
+  err.put(" cannot be read; every output is made again\n");
+}
+
+// ---------------------------------------------------------------------------
+// The status line, on a terminal only, redrawn in place and cut to its
+// width: "[%u/%u] %u failed, %.1f files/s, %s left: %s" (done, total,
+// failures, rate, time left, the file begun last); "?" for the rate and the
+// time until a file is done.
+inline void status_line(Out& out, std::uint64_t done, std::uint64_t total, std::uint64_t failed, double rate,
+                        double seconds_left, std::string_view current) {
+  out.put('[');
+  out.put_uint(done);
+  out.put('/');
+  out.put_uint(total);
+  out.put("] ");
+  out.put_uint(failed);
+  out.put(" failed, ");
+  if (rate > 0) {
+    out.put_fixed(rate, 1);
+  } else {
+    out.put('?');
+  }
+  out.put(" files/s, ");
+  if (rate > 0) {
+    const std::uint64_t whole = static_cast<std::uint64_t>(seconds_left + 0.5);
+    if (whole >= 3600) {
+      out.put_uint(whole / 3600);
+      out.put('h');
+      out.put_int_padded(static_cast<std::int64_t>(whole / 60 % 60), 2);
+      out.put('m');
+    } else if (whole >= 60) {
+      out.put_uint(whole / 60);
+      out.put('m');
+      out.put_int_padded(static_cast<std::int64_t>(whole % 60), 2);
+      out.put('s');
+    } else {
+      out.put_uint(whole);
+      out.put('s');
+    }
+  } else {
+    out.put('?');
+  }
+  out.put(" left: ");
+  out.put(current);
+}
+// What stands in the middle of a file name cut to the terminal's width.
+inline constexpr std::string_view ELLIPSIS = "...";
+
+// ---------------------------------------------------------------------------
+// The summary (standard output, not with --quiet).
+
+struct SummaryCounts {
+  std::uint64_t converted = 0;     // source files converted by this run
+  std::uint64_t up_to_date = 0;    // source files whose outputs were up to date
+  std::uint64_t failed = 0;        // source files that failed
+  std::uint64_t not_done = 0;      // left by an interruption
+  std::uint64_t models = 0;        // model files written
+  std::uint64_t animations = 0;    // animations in them
+  std::uint64_t textures = 0;      // texture images written
+  std::uint64_t bump_pairs = 0;    // bump pairs written (their normal maps)
+  std::uint64_t warnings = 0;      // warning lines in the log
+  std::uint64_t removed = 0;       // outputs removed, their source gone
+  bool models_in_scope = false;
+  std::uint64_t unnamed_motion_files = 0;
+  double seconds = 0;
+};
+
+// "fictor gamedata: %llu files converted, %llu up to date, %llu failed in %.1f s (%.1f files/s)\n"
+// "  models: %llu written, %llu animations\n"
+// "  textures: %llu written, %llu bump pairs\n"
+// "  failures: %llu %s, ...\n"                              (when there are any)
+// "  warnings: %llu\n"                                      (when there are any)
+// "  motion files that no model names: %llu\n"              (when models were in scope)
+// "  removed: %llu outputs whose source is gone\n"          (when there were any)
+// "  interrupted: %llu files not converted; the next run goes on from there\n"
+// "  log: %s\n"
+inline void summary_head(Out& out, const SummaryCounts& c) {
+  out.put("fictor gamedata: ");
+  out.put_uint(c.converted);
+  out.put(c.converted == 1 ? " file converted, " : " files converted, ");
+  out.put_uint(c.up_to_date);
+  out.put(" up to date, ");
+  out.put_uint(c.failed);
+  out.put(" failed in ");
+  out.put_fixed(c.seconds, 1);
+  out.put(" s (");
+  out.put_fixed(c.seconds > 0 ? static_cast<double>(c.converted + c.failed) / c.seconds : 0.0, 1);
+  out.put(" files/s)\n  models: ");
+  out.put_uint(c.models);
+  out.put(" written, ");
+  out.put_uint(c.animations);
+  out.put(c.animations == 1 ? " animation\n  textures: " : " animations\n  textures: ");
+  out.put_uint(c.textures);
+  out.put(" written, ");
+  out.put_uint(c.bump_pairs);
+  out.put(c.bump_pairs == 1 ? " bump pair\n" : " bump pairs\n");
+}
+inline constexpr std::string_view FAILURES_HEAD = "  failures: ";
+// "%llu %s" one per kind of failure, ", " between, then "\n"
+inline void failure_count(Out& out, bool first, std::uint64_t count, std::string_view kind) {
+  if (!first) out.put(", ");
+  out.put_uint(count);
+  out.put(' ');
+  out.put(kind);
+}
+inline void summary_tail(Out& out, const SummaryCounts& c, std::string_view log_path) {
+  if (c.warnings > 0) {
+    out.put("  warnings: ");
+    out.put_uint(c.warnings);
+    out.put("\n");
+  }
+  if (c.models_in_scope) {
+    out.put("  motion files that no model names: ");
+    out.put_uint(c.unnamed_motion_files);
+    out.put("\n");
+  }
+  if (c.removed > 0) {
+    out.put("  removed: ");
+    out.put_uint(c.removed);
+    out.put(c.removed == 1 ? " output whose source is gone\n" : " outputs whose source is gone\n");
+  }
+  if (c.not_done > 0) {
+    out.put("  interrupted: ");
+    out.put_uint(c.not_done);
+    out.put(c.not_done == 1 ? " file not converted" : " files not converted");
+    out.put("; the next run goes on from there\n");
+  }
+  out.put("  log: ");
+  out.put(log_path);
+  out.put("\n");
+}
+
+}  // namespace gamedata::text

@@ -1,0 +1,133 @@
+#include "gamedata/index_finder.h"
+
+#include <algorithm>
+
+namespace gamedata {
+
+namespace {
+
+std::string listing_answer(const std::vector<const IndexEntry*>& files) {
+  std::string answer;
+  for (const IndexEntry* file : files) {
+    if (!answer.empty()) answer += '\n';
+    answer += file->path;
+  }
+  return answer;
+}
+
+std::string path_or_none(const IndexEntry* entry) { return entry != nullptr ? entry->path : std::string(); }
+
+// `name` under `folder`, then each folder above it up to the root.
+const IndexEntry* nearest(const GameIndex& index, std::string folder, std::string_view name, EntryKind wanted) {
+  for (;;) {
+    if (const IndexEntry* found = index.resolve_nearest(folder, name, wanted)) return found;
+    if (folder.empty()) return nullptr;
+    folder = std::string(parent_of(folder));
+  }
+}
+
+}  // namespace
+
+std::string answer_now(const GameIndex& index, const Lookup& lookup) {
+  switch (lookup.rule) {
+    case Lookup::Rule::NEAREST_FILE:
+      return path_or_none(nearest(index, lookup.folder, lookup.name, EntryKind::FILE));
+    case Lookup::Rule::NEAREST_FOLDER:
+      return path_or_none(nearest(index, lookup.folder, lookup.name, EntryKind::FOLDER));
+    case Lookup::Rule::FIRST_FILE:
+      return path_or_none(index.resolve_first(lookup.folder, lookup.name));
+    case Lookup::Rule::EXACT_FILE: {
+      const IndexEntry* entry = index.exact(joined(lookup.folder, lookup.name));
+      return entry != nullptr && entry->kind == EntryKind::FILE ? entry->path : std::string();
+    }
+    case Lookup::Rule::LISTING:
+      return listing_answer(index.files_with_extension(lookup.folder, lookup.name));
+  }
+  return {};
+}
+
+void Lookups::add_read(std::string path) {
+  if (std::find(read.begin(), read.end(), path) == read.end()) read.push_back(std::move(path));
+}
+
+void Lookups::add_asked(Lookup lookup) {
+  if (std::find(asked.begin(), asked.end(), lookup) == asked.end()) asked.push_back(std::move(lookup));
+}
+
+const bumpmap::TextureDescriptions& SharedDescriptions::of(const std::string& textures_folder) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  std::unique_ptr<bumpmap::TextureDescriptions>& made = made_[textures_folder];
+  if (made == nullptr) {
+    std::vector<std::filesystem::path> files;
+    for (const IndexEntry* file : index_.files_below(textures_folder)) files.push_back(index_.full_path(file->path));
+    made = std::make_unique<bumpmap::TextureDescriptions>(index_.full_path(textures_folder), files);
+  }
+  return *made;
+}
+
+std::string IndexFinder::relative_of(const std::filesystem::path& path) const {
+  const std::string relative = path.lexically_relative(index_.root()).generic_string();
+  return relative == "." ? std::string() : relative;
+}
+
+std::optional<std::filesystem::path> IndexFinder::find_nearest(const std::filesystem::path& start,
+                                                               std::string_view relative, Lookup::Rule rule) {
+  const std::string folder = relative_of(start);
+  // Nothing outside the game folder is searched.
+  if (folder == ".." || folder.rfind("../", 0) == 0) return std::nullopt;
+  const EntryKind wanted = rule == Lookup::Rule::NEAREST_FOLDER ? EntryKind::FOLDER : EntryKind::FILE;
+  const IndexEntry* found = nearest(index_, folder, relative, wanted);
+  lookups_.add_asked({rule, folder, std::string(relative), path_or_none(found)});
+  if (found == nullptr) return std::nullopt;
+  if (wanted == EntryKind::FILE) lookups_.add_read(found->path);
+  return index_.full_path(found->path);
+}
+
+std::optional<std::filesystem::path> IndexFinder::find_file(const std::filesystem::path& start,
+                                                            std::string_view relative) {
+  return find_nearest(start, relative, Lookup::Rule::NEAREST_FILE);
+}
+
+std::optional<std::filesystem::path> IndexFinder::find_folder(const std::filesystem::path& start,
+                                                              std::string_view relative) {
+  return find_nearest(start, relative, Lookup::Rule::NEAREST_FOLDER);
+}
+
+std::vector<std::filesystem::path> IndexFinder::files_with_extension(const std::filesystem::path& folder,
+                                                                     std::string_view extension) {
+  const std::string relative = relative_of(folder);
+  const std::vector<const IndexEntry*> files = index_.files_with_extension(relative, extension);
+  lookups_.add_asked({Lookup::Rule::LISTING, relative, std::string(extension), listing_answer(files)});
+  std::vector<std::filesystem::path> paths;
+  for (const IndexEntry* file : files) {
+    lookups_.add_read(file->path);
+    paths.push_back(index_.full_path(file->path));
+  }
+  return paths;
+}
+
+bumpmap::BumpLookup IndexFinder::find_bump(const std::filesystem::path& textures_folder,
+                                           std::string_view texture_name) {
+  const std::string folder = relative_of(textures_folder);
+  const bumpmap::BumpLookup lookup = descriptions_.of(folder).find_bump(texture_name);
+  // What the descriptions consulted: textures.ltx, the texture's .thm, the
+  // pair's two files.
+  const auto note = [&](Lookup::Rule rule, std::string name, const std::filesystem::path& found) {
+    const std::string answer = found.empty() ? std::string() : relative_of(found);
+    lookups_.add_asked({rule, folder, std::move(name), answer});
+    if (!answer.empty()) lookups_.add_read(answer);
+  };
+  const IndexEntry* ltx = index_.exact(joined(folder, "textures.ltx"));
+  note(Lookup::Rule::EXACT_FILE, "textures.ltx",
+       ltx != nullptr && ltx->kind == EntryKind::FILE ? index_.full_path(ltx->path) : std::filesystem::path());
+  const std::string key = bumpmap::texture_key(texture_name);
+  note(Lookup::Rule::FIRST_FILE, key + ".thm", lookup.thm_file);
+  if (!lookup.bump_name.empty()) {
+    const std::string bump_key = bumpmap::texture_key(lookup.bump_name);
+    note(Lookup::Rule::FIRST_FILE, bump_key + ".dds", lookup.bump_file);
+    if (!lookup.bump_file.empty()) note(Lookup::Rule::FIRST_FILE, bump_key + "#.dds", lookup.correction_file);
+  }
+  return lookup;
+}
+
+}  // namespace gamedata

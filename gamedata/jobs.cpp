@@ -1,0 +1,390 @@
+#include "gamedata/jobs.h"
+
+#include <cstdio>
+#include <new>
+#include <system_error>
+
+#include "bumpmap/bump_pair.h"
+#include "common/ascii_case.h"
+#include "common/file_open.h"
+#include "common/output_file.h"
+#include "gltfwriter/gltf_exporter.h"
+#include "gltfwriter/gltf_texts.h"
+#include "gltfwriter/motion_sources.h"
+#include "gltfwriter/texture_images.h"
+#include "imagecodec/formats.h"
+#include "imagecodec/refusal.h"
+#include "ogf/driver.h"
+
+namespace gamedata {
+
+namespace {
+
+using text::Failure;
+
+std::string without_extension(std::string_view path, std::string_view extension) {
+  if (common::ends_with_ignoring_case(path, extension)) path.remove_suffix(extension.size());
+  return std::string(path);
+}
+
+std::string_view name_of(std::string_view relative) {
+  const std::size_t slash = relative.rfind('/');
+  return slash == std::string_view::npos ? relative : relative.substr(slash + 1);
+}
+
+std::vector<std::string_view> components_of(std::string_view relative) {
+  std::vector<std::string_view> parts;
+  while (!relative.empty()) {
+    const std::size_t slash = relative.find('/');
+    parts.push_back(relative.substr(0, slash));
+    if (slash == std::string_view::npos) break;
+    relative.remove_prefix(slash + 1);
+  }
+  return parts;
+}
+
+// A text made by one of the texts' functions.
+template <typename Put>
+std::string text_of(const Put& put) {
+  std::string text;
+  {
+    common::BufferedWriter writer(text);
+    put(writer);
+  }
+  return text;
+}
+
+bool make_folder_for(const std::filesystem::path& file) {
+  const std::filesystem::path folder = file.parent_path();
+  if (folder.empty()) return true;
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  // Another job may have made it in the meantime.
+  return !error || std::filesystem::is_directory(folder, error);
+}
+
+bool write_whole_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  if (!make_folder_for(path)) return false;
+  common::OutputFile file;
+  if (!file.open(path.string().c_str())) return false;
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) != bytes.size()) {
+    file.discard();
+    return false;
+  }
+  return file.keep();
+}
+
+FileFacts facts_in(const GameIndex& game, const std::string& path) {
+  const IndexEntry* entry = game.exact(path);
+  return entry != nullptr ? entry->facts : FileFacts{};
+}
+
+std::string_view suffix_of(OutputKind kind) {
+  switch (kind) {
+    case OutputKind::BUMP_NORMAL: return "_normal.png";
+    case OutputKind::BUMP_GLOSS: return "_gloss.png";
+    case OutputKind::BUMP_HEIGHT: return "_height.png";
+    case OutputKind::BUMP_SPECULAR: return "_specular.png";
+    case OutputKind::TEXTURE: return ".png";
+    case OutputKind::MODEL: return "";
+  }
+  return "";
+}
+
+// Makes one image output: decodes its source (through the cache) and
+// writes the file.
+bool make_image(const ImageSpec& spec, RunContext& run, JobResult& result) {
+  const auto fail = [&](Failure failure, std::string detail) {
+    result.failures.push_back({spec.source, failure, std::move(detail)});
+    return false;
+  };
+  const std::string holder = run.claims.claim(spec.key);
+  if (!holder.empty()) return fail(Failure::NAME_CLASH, holder);
+  OutputRecord record;
+  record.kind = spec.kind;
+  record.source = spec.source;
+  record.correction = spec.correction;
+  record.read.emplace_back(spec.source, facts_in(run.game, spec.source));
+  const std::filesystem::path source = run.game.full_path(spec.source);
+  std::vector<std::uint8_t> grey;
+  const std::vector<std::uint8_t>* bytes = nullptr;
+  std::shared_ptr<const gltfwriter::TextureImage> texture;
+  std::shared_ptr<const gltfwriter::BumpPairImages> pair;
+  if (spec.kind == OutputKind::TEXTURE) {
+    texture = run.cache.texture(source);
+    if (!texture->encoded)
+      return fail(Failure::UNDECODABLE, texture->refusal != imagecodec::ReadError::NONE
+                                            ? std::string(imagecodec::refusal_text(texture->refusal))
+                                            : std::string(text::NO_COLOUR));
+    bytes = &texture->png;
+  } else {
+    if (!spec.correction.empty()) record.read.emplace_back(spec.correction, facts_in(run.game, spec.correction));
+    record.lookups.push_back(correction_lookup_of(run.game, spec.source));
+    pair = run.cache.bump_pair(source, spec.correction.empty() ? std::filesystem::path()
+                                                               : run.game.full_path(spec.correction));
+    switch (pair->decode.error) {
+      case bumpmap::DecodeError::NONE: break;
+      case bumpmap::DecodeError::BUMP_UNREADABLE:
+        return fail(Failure::UNDECODABLE, imagecodec::refusal_text(pair->decode.read_error));
+      case bumpmap::DecodeError::CORRECTION_UNREADABLE:
+        return fail(Failure::CORRECTION_UNDECODABLE,
+                    spec.correction + ": " + imagecodec::refusal_text(pair->decode.read_error));
+      case bumpmap::DecodeError::UNSUPPORTED_FORMAT: return fail(Failure::UNDECODABLE, std::string(text::NO_COLOUR));
+    }
+    if (!pair->encoded) return fail(Failure::UNDECODABLE, std::string(text::NOT_ENCODABLE));
+    switch (spec.kind) {
+      case OutputKind::BUMP_NORMAL: bytes = &pair->normal_png; break;
+      case OutputKind::BUMP_SPECULAR: bytes = &pair->specular_png; break;
+      default: {
+        const imagecodec::ImageLevel& level = spec.kind == OutputKind::BUMP_GLOSS ? pair->gloss : pair->height;
+        if (imagecodec::encode_png(level, D3DFMT_L8, grey) != imagecodec::WriteError::NONE)
+          return fail(Failure::UNDECODABLE, std::string(text::NOT_ENCODABLE));
+        bytes = &grey;
+      }
+    }
+    // What the decoding says belongs to the pair: it is kept once, with
+    // its normal map.
+    if (spec.kind == OutputKind::BUMP_NORMAL) {
+      if (!pair->corrected)
+        record.warnings.push_back(text_of([&](common::BufferedWriter& out) {
+          text::no_correction(out, bumpmap::correction_path_of(std::string(name_of(spec.source))));
+        }));
+      if (pair->zero_normals > 0)
+        record.warnings.push_back(
+            text_of([&](common::BufferedWriter& out) { text::zero_normals(out, pair->zero_normals); }));
+    }
+  }
+  const std::filesystem::path path = run.out / spec.key;
+  if (!write_whole_file(path, *bytes)) return fail(Failure::CANNOT_WRITE, spec.key);
+  record.files.emplace_back(spec.key, facts_now(path).value_or(FileFacts{}));
+  result.written.emplace_back(spec.key, std::move(record));
+  return true;
+}
+
+// The first damage line of a model, without its "!!! ".
+std::string first_damage(std::string_view damage) {
+  std::string_view line = damage.substr(0, damage.find('\n'));
+  if (line.rfind("!!! ", 0) == 0) line.remove_prefix(4);
+  return std::string(line);
+}
+
+JobResult run_model(const Job& job, RunContext& run) {
+  JobResult result;
+  const auto fail = [&](Failure failure, std::string detail = {}) {
+    result.failures.push_back({job.source, failure, std::move(detail)});
+    return result;
+  };
+  const IndexEntry* entry = run.game.exact(job.source);
+  if (entry == nullptr) return fail(Failure::CANNOT_OPEN);
+  if (entry->kind == EntryKind::DANGLING_LINK) return fail(Failure::DANGLING_LINK);
+  if (entry->kind != EntryKind::FILE) return fail(Failure::NOT_A_REGULAR_FILE);
+
+  std::uint64_t size = 0;
+  std::FILE* source = common::open_regular_file(run.game.full_path(job.source).string().c_str(), &size);
+  if (source == nullptr) return fail(Failure::CANNOT_OPEN);
+  ogf::Model model;
+  std::string damage;
+  ogf::ModelReading reading;
+  {
+    common::BufferedWriter damage_lines(damage);
+    reading = ogf::read_model_for_conversion(source, size, &model, damage_lines);
+  }
+  std::fclose(source);
+  switch (reading) {
+    case ogf::ModelReading::MODEL: break;
+    case ogf::ModelReading::MOTION_FILE: return fail(Failure::MOTION_FILE);
+    case ogf::ModelReading::UNKNOWN_VERSION: return fail(Failure::UNKNOWN_VERSION);
+    case ogf::ModelReading::READ_FAILED: return fail(Failure::READ_ERROR);
+  }
+  if (!damage.empty()) return fail(Failure::DAMAGED, first_damage(damage));
+
+  Lookups lookups;
+  lookups.add_read(job.source);
+  IndexFinder finder(run.game, run.descriptions, lookups);
+  const std::filesystem::path model_folder = run.game.full_path(parent_of(job.source));
+  gltfwriter::MotionSources motions(model_folder, {}, finder);
+  gltfwriter::TextureImages textures(model_folder, finder, run.cache);
+  std::string notes;
+  const gltfwriter::GltfDocument document = [&] {
+    common::BufferedWriter console(notes);
+    return gltfwriter::build_gltf_document(model, GENERATOR, motions, textures, console);
+  }();
+
+  OutputRecord record;
+  record.kind = OutputKind::MODEL;
+  record.source = job.source;
+  record.format = run.format == OutputFormat::GLB ? "glb" : "gltf";
+  record.warnings = warnings_of_export(notes);
+  record.animations = static_cast<std::uint32_t>(document.animation_count());
+
+  const std::filesystem::path main_path = run.out / job.output;
+  if (!make_folder_for(main_path)) return fail(Failure::CANNOT_WRITE, job.output);
+  if (run.format == OutputFormat::GLB) {
+    common::OutputFile file;
+    if (!file.open(main_path.string().c_str())) return fail(Failure::CANNOT_WRITE, job.output);
+    if (!document.write_glb(file.stream())) {
+      file.discard();
+      return fail(Failure::CANNOT_WRITE, job.output);
+    }
+    if (!file.keep()) return fail(Failure::CANNOT_WRITE, job.output);
+    record.files.emplace_back(job.output, facts_now(main_path).value_or(FileFacts{}));
+  } else {
+    // The images first, so that a .gltf never names one that is not there.
+    std::vector<std::string> uris;
+    const std::string folder(parent_of(job.output));
+    for (const gltfwriter::ImageSource& image : textures.image_sources()) {
+      ImageSpec spec;
+      spec.source = finder.relative_of(image.file);
+      if (!image.correction.empty()) spec.correction = finder.relative_of(image.correction);
+      switch (image.role) {
+        case gltfwriter::ImageRole::TEXTURE: spec.kind = OutputKind::TEXTURE; break;
+        case gltfwriter::ImageRole::BUMP_NORMAL: spec.kind = OutputKind::BUMP_NORMAL; break;
+        case gltfwriter::ImageRole::BUMP_SPECULAR: spec.kind = OutputKind::BUMP_SPECULAR; break;
+      }
+      spec.key = spec.kind == OutputKind::TEXTURE ? texture_output_of(spec.source) : bump_output_of(spec.source, spec.kind);
+      if (!run.images.ensure(spec, run, result)) return fail(Failure::IMAGE_NOT_WRITTEN, spec.key);
+      uris.push_back(relative_uri(folder, spec.key));
+      record.images.push_back(spec.key);
+    }
+    const std::filesystem::path buffer_path = run.out / job.buffer;
+    common::OutputFileSet files;
+    std::FILE* json = files.open(main_path.string().c_str());
+    std::FILE* bin = json != nullptr ? files.open(buffer_path.string().c_str()) : nullptr;
+    if (json == nullptr || bin == nullptr) {
+      files.discard_all();
+      return fail(Failure::CANNOT_WRITE, json == nullptr ? job.output : job.buffer);
+    }
+    if (!document.write_gltf(json, bin, gltfwriter::percent_encoded(name_of(job.buffer)), uris)) {
+      files.discard_all();
+      return fail(Failure::CANNOT_WRITE, job.output);
+    }
+    if (!files.keep_all()) return fail(Failure::CANNOT_WRITE, job.output);
+    record.files.emplace_back(job.output, facts_now(main_path).value_or(FileFacts{}));
+    record.files.emplace_back(job.buffer, facts_now(buffer_path).value_or(FileFacts{}));
+  }
+  for (const std::string& path : lookups.read) record.read.emplace_back(path, facts_in(run.game, path));
+  record.lookups = std::move(lookups.asked);
+  result.written.emplace_back(job.output, std::move(record));
+  return result;
+}
+
+}  // namespace
+
+std::string texture_output_of(std::string_view texture_source) {
+  return without_extension(texture_source, ".dds") + std::string(suffix_of(OutputKind::TEXTURE));
+}
+
+std::string bump_output_of(std::string_view bump_source, OutputKind kind) {
+  return without_extension(bump_source, ".dds") + std::string(suffix_of(kind));
+}
+
+std::string model_stem_of(std::string_view model_source) { return without_extension(model_source, ".ogf"); }
+
+Lookup correction_lookup_of(const GameIndex& game, std::string_view bump_source) {
+  Lookup lookup;
+  lookup.rule = Lookup::Rule::FIRST_FILE;
+  lookup.folder = std::string(parent_of(bump_source));
+  lookup.name = without_extension(name_of(bump_source), ".dds") + "#.dds";
+  lookup.answer = answer_now(game, lookup);
+  return lookup;
+}
+
+std::string relative_uri(std::string_view from_folder, std::string_view to_file) {
+  const std::vector<std::string_view> from = components_of(from_folder);
+  const std::vector<std::string_view> to = components_of(to_file);
+  std::size_t common_part = 0;
+  while (common_part < from.size() && common_part + 1 < to.size() && from[common_part] == to[common_part])
+    ++common_part;
+  std::string uri;
+  for (std::size_t i = common_part; i < from.size(); ++i) uri += "../";
+  for (std::size_t i = common_part; i < to.size(); ++i) {
+    if (i > common_part) uri += '/';
+    uri += gltfwriter::percent_encoded(to[i]);
+  }
+  return uri;
+}
+
+std::vector<std::string> warnings_of_export(std::string_view console_text) {
+  std::vector<std::string> warnings;
+  bool in_animation_line = false;
+  while (!console_text.empty()) {
+    const std::size_t end = console_text.find('\n');
+    const std::string_view line = console_text.substr(0, end);
+    console_text = end == std::string_view::npos ? std::string_view{} : console_text.substr(end + 1);
+    if (line.rfind(gltfwriter::gltf_text::LINE_PREFIX, 0) == 0) {
+      in_animation_line = line.rfind(gltfwriter::gltf_text::ANIMATION_LINE_PREFIX, 0) == 0;
+      if (!in_animation_line) warnings.emplace_back(line.substr(gltfwriter::gltf_text::LINE_PREFIX.size()));
+    } else if (!in_animation_line && !warnings.empty()) {
+      // A name that held a line break: the rest of its line.
+      warnings.back() += ' ';
+      warnings.back() += line;
+    }
+  }
+  return warnings;
+}
+
+std::string OutputClaims::claim(const std::string& key) {
+  if (!case_insensitive_) return {};
+  const std::lock_guard<std::mutex> lock(mutex_);
+  const auto [at, taken] = by_folded_name_.emplace(folded(key), key);
+  return taken || at->second == key ? std::string() : at->second;
+}
+
+void ImageOutputs::mark_fresh(const std::string& key) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  states_[key] = State::FRESH;
+}
+
+bool ImageOutputs::ensure(const ImageSpec& spec, RunContext& run, JobResult& result) {
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      const auto state = states_.find(spec.key);
+      if (state == states_.end()) {
+        states_.emplace(spec.key, State::MAKING);
+        break;
+      }
+      if (state->second == State::FRESH || state->second == State::MADE) return true;
+      if (state->second == State::FAILED) return false;
+      changed_.wait(lock);
+    }
+  }
+  bool made = false;
+  try {
+    made = make_image(spec, run, result);
+  } catch (...) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      states_[spec.key] = State::FAILED;
+    }
+    changed_.notify_all();
+    throw;
+  }
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    states_[spec.key] = made ? State::MADE : State::FAILED;
+  }
+  changed_.notify_all();
+  return made;
+}
+
+JobResult run_job(const Job& job, RunContext& run) {
+  JobResult result;
+  try {
+    if (job.failure) {
+      result.failures.push_back(*job.failure);
+    } else if (job.kind == Job::Kind::MODEL) {
+      result = run_model(job, run);
+    } else {
+      for (const ImageSpec& spec : job.images) run.images.ensure(spec, run, result);
+    }
+  } catch (const std::bad_alloc&) {
+    result.failures.push_back({job.source, Failure::OUT_OF_MEMORY, {}});
+  }
+  // A job cut short by a signal fails for that alone: it is not done, and
+  // not a failure of its file.
+  if (!result.failures.empty() && run.watch.signal() != 0) result.interrupted = true;
+  return result;
+}
+
+}  // namespace gamedata
