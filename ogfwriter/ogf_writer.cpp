@@ -455,8 +455,8 @@ std::uint64_t motions_chunk_size(const std::vector<std::uint64_t>& motion_sizes)
   return size;
 }
 
-// Frees what a buffer of keys holds once it has grown past this, so that
-// the file's bytes go out in pieces of about this size.
+// The keys go to the file in pieces of about this size: the buffer they
+// are stored in is drained once it has grown past it.
 constexpr std::size_t STREAM_PIECE = 1u << 20;
 
 bool write_motions(const MotionSet& set, const KeyLayout& layout, std::FILE* file) {

@@ -17,13 +17,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   gltfreader::ReadOptions options;
   // Memory follows what is written, a track at a time, but time follows
-  // the frames: a few bytes can ask for the engine's 2^24 frames of 64
-  // bones, about a billion keys, each made twice (laid out, then written),
-  // minutes of work for one input. 30,000 frames (over 16 minutes) keep an
-  // input of 64 animated bones within about a second and a few hundred
-  // megabytes (one 16-bit track of 30,000 frames is 420 kB; the file
-  // 27 MB), with every branch of the sampling and the layout reached.
-  options.max_frames = 30000;
+  // the frames: a few bytes can ask for the engine's 2^24 frames, and 18
+  // bones of them (4.2 GB of keys) pass the writer's bound, each key made
+  // twice (laid out, then written): minutes for one input. An animation of
+  // 10,000 frames (over 5 minutes) on 64 moving bones takes about 3 s and
+  // 180 MB in the fuzzing build, within libFuzzer's limits of 10 s an input
+  // and 2 GiB, and every branch of the sampling and the layout is reached.
+  options.max_frames = 10000;
   gltfreader::GltfModel gltf;
   if (gltfreader::read_gltf_bytes(std::span<const std::uint8_t>(data, size), "/nonexistent-folder-of-fuzz-inputs",
                                   options, &gltf))
