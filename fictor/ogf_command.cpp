@@ -127,8 +127,8 @@ ogf::MotionParams params_for(const gltfreader::GltfModel& gltf, const std::vecto
 
 // The motions of one motions chunk: the animations, with their parameters
 // kept in `params`.
-ogfwriter::MotionSet motion_set(const gltfreader::GltfModel& gltf, const std::vector<const gltfreader::Animation*>& motions,
-                                ogf::MotionParams* params) {
+ogfwriter::MotionSet motion_set(const gltfreader::GltfModel& gltf,
+                                const std::vector<const gltfreader::Animation*>& motions, ogf::MotionParams* params) {
   *params = params_for(gltf, motions);
   ogfwriter::MotionSet set;
   set.params = params;
@@ -371,9 +371,13 @@ int run_ogf(const Arguments& arguments, Console& console) {
   // textures are made in memory, the model and its motions as they are
   // written.
   std::vector<PlannedFile> files;
-  files.push_back({ogf_path, [&](std::FILE* stream) { return ogfwriter::write_model_file(model, own, own_layout, stream); }});
+  files.push_back({ogf_path, [&](std::FILE* stream) {
+                     return ogfwriter::write_model_file(model, own, own_layout, stream);
+                   }});
   if (omf != nullptr)
-    files.push_back({omf_path, [&](std::FILE* stream) { return ogfwriter::write_motion_file(in_file, file_layout, stream); }});
+    files.push_back({omf_path, [&](std::FILE* stream) {
+                       return ogfwriter::write_motion_file(in_file, file_layout, stream);
+                     }});
   std::vector<imagecodec::Image> images;
   images.reserve(3 * gltf.images.size());
   const auto dds_file = [](const imagecodec::Image& dds) {

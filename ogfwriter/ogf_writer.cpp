@@ -592,8 +592,10 @@ std::optional<Refusal> lay_out_keys(const MotionSet& motions, KeyLayout* layout)
     for (std::size_t t = 0; t < motion.track_count(); ++t) {
       motion.keys_of_track(t, &keys);
       const bool rotations = keys.rotation_held ? keys.rotations.size() == 1 : keys.rotations.size() == frames;
-      const bool translations = keys.translation_held ? keys.translations.size() == 1 : keys.translations.size() == frames;
-      if (!keys.usable || !rotations || !translations) return Refusal{Problem::TRACKS_DO_NOT_MATCH, motion.motion_name()};
+      const bool translations =
+          keys.translation_held ? keys.translations.size() == 1 : keys.translations.size() == frames;
+      if (!keys.usable || !rotations || !translations)
+        return Refusal{Problem::TRACKS_DO_NOT_MATCH, motion.motion_name()};
       if (!finite_keys(keys)) return Refusal{Problem::NOT_FINITE, motion.motion_name()};
       stored.clear();
       const std::uint8_t flags = write_track(stored, keys, frames);

@@ -75,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::fclose(file);
   if (back.motions.size() != motions.motions.size()) std::abort();
   for (std::size_t m = 0; m < back.motions.size(); ++m)
-    if (back.motions[m].frames != motions.motions[m]->frame_count() || back.motions[m].tracks.size() != model.bones.size())
+    if (back.motions[m].frames != motions.motions[m]->frame_count() ||
+        back.motions[m].tracks.size() != model.bones.size())
       std::abort();
   return 0;
 }

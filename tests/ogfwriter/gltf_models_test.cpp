@@ -604,7 +604,8 @@ std::vector<std::uint8_t> every_bone_moving(double seconds) {
   animation.name = "long";
   const float end = static_cast<float>(seconds);
   for (int joint : joints) {
-    b.channel(animation, joint, "rotation", {0, end}, {0, 0, 0, 1, 0, 0, static_cast<float>(S45), static_cast<float>(S45)});
+    b.channel(animation, joint, "rotation", {0, end},
+              {0, 0, 0, 1, 0, 0, static_cast<float>(S45), static_cast<float>(S45)});
     b.channel(animation, joint, "translation", {0, end}, {0, 0, 0, 1, 0, 0});
   }
   b.model.animations.push_back(animation);
