@@ -366,6 +366,15 @@ inline void both_kinds_of_motions(Out& err, std::string_view file, std::string_v
 inline void omf_without_animations(Out& err, std::string_view omf, std::string_view file) {
   line(err, {"--omf ", omf, " is given, but ", file, " has no animations"});
 }
+// "fictor: the motions of %s could take up to %llu bytes, more than a motions chunk holds (4294967295); the longest, animation '%s', has %llu frames at 30 a second\n"
+// (refused before a key is made: the frames come from the animations' key
+// times, which may be damaged)
+inline void motions_too_large(Out& err, std::string_view file, std::uint64_t bytes, std::string_view animation,
+                              std::uint64_t frames) {
+  line(err, {"the motions of ", file, " could take up to ", count_text(bytes),
+             " bytes, more than a motions chunk holds (4294967295); the longest, animation '", animation, "', has ",
+             count_text(frames), " frames at 30 a second"});
+}
 // "fictor: the model cannot be written so that the engine loads it: %s\n"
 inline void model_refused(Out& err, std::string_view why) {
   line(err, {"the model cannot be written so that the engine loads it: ", why});
@@ -401,6 +410,7 @@ inline std::string_view problem_text(ogfwriter::Problem problem) {
     case P::TRACKS_DO_NOT_MATCH: return "a motion does not have a key per bone and frame";
     case P::BAD_MARK: return "a motion's mark cannot be read back by the engine";
     case P::NOT_FINITE: return "a number is not finite";
+    case P::MOTIONS_TOO_LARGE: return "its motions' keys could take more than a motions chunk holds (4294967295 bytes)";
   }
   return "";
 }

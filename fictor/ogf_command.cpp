@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <new>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -123,10 +125,25 @@ ogf::MotionParams params_for(const gltfreader::GltfModel& gltf, const std::vecto
   return params;
 }
 
-void put_motions(const gltfreader::GltfModel& gltf, const std::vector<const gltfreader::Animation*>& motions,
-                 ogf::Model* into) {
-  for (const gltfreader::Animation* a : motions) into->motions.push_back(a->keys);
-  into->motion_params = params_for(gltf, motions);
+// The motions of one motions chunk: the animations, with their parameters
+// kept in `params`.
+ogfwriter::MotionSet motion_set(const gltfreader::GltfModel& gltf,
+                                const std::vector<const gltfreader::Animation*>& motions, ogf::MotionParams* params) {
+  *params = params_for(gltf, motions);
+  ogfwriter::MotionSet set;
+  set.params = params;
+  set.motions.assign(motions.begin(), motions.end());
+  return set;
+}
+
+// A refusal of the writer's checks, about the file the motions go to
+// where it is their size.
+void say_problem(common::BufferedWriter& err, const std::string& file, const ogfwriter::Refusal& refusal) {
+  if (refusal.problem == ogfwriter::Problem::MOTIONS_TOO_LARGE)
+    return text::motions_too_large(err, file, refusal.size, refusal.name, refusal.frames);
+  std::string why(text::problem_text(refusal.problem));
+  if (!refusal.name.empty()) why += ": " + refusal.name;
+  text::model_refused(err, why);
 }
 
 // A texture's image as the engine's textures are: DXT1, or DXT5 where it
@@ -250,8 +267,7 @@ bool read_text_file(const std::filesystem::path& path, std::string* text, bool* 
 
 struct PlannedFile {
   std::string path;
-  std::vector<std::uint8_t> bytes;
-  const imagecodec::Image* dds = nullptr;  // written as DDS instead of bytes
+  std::function<bool(std::FILE*)> write;
 };
 
 }  // namespace
@@ -296,7 +312,9 @@ int run_ogf(const Arguments& arguments, Console& console) {
     if (omf != nullptr) omf_path = (meshes / *omf).string();
   }
   ogf::Model& model = gltf.model;
-  ogf::Model motion_file;
+  // The model's own motions, and those of --omf.
+  ogf::MotionParams own_params, file_params;
+  ogfwriter::MotionSet own, in_file;
   std::vector<std::string> refs = gltf.motion_refs;
   std::string reference;
   if (omf != nullptr) {
@@ -306,20 +324,20 @@ int run_ogf(const Arguments& arguments, Console& console) {
     }
     std::vector<const gltfreader::Animation*> all;
     for (const gltfreader::Animation& a : gltf.animations) all.push_back(&a);
-    put_motions(gltf, all, &motion_file);
+    in_file = motion_set(gltf, all, &file_params);
     reference = ref != nullptr ? *ref : reference_name_of(omf_path);
     if (std::find(refs.begin(), refs.end(), reference) == refs.end()) refs.push_back(reference);
   } else {
-    std::vector<const gltfreader::Animation*> own;
+    std::vector<const gltfreader::Animation*> mine;
     for (const gltfreader::Animation& a : gltf.animations)
-      if (!gltfreader::from_reference(a, refs)) own.push_back(&a);
-    if (!own.empty() && !refs.empty()) {
+      if (!gltfreader::from_reference(a, refs)) mine.push_back(&a);
+    if (!mine.empty() && !refs.empty()) {
       std::string list;
       for (const std::string& r : refs) list += (list.empty() ? "" : ", ") + r;
       text::both_kinds_of_motions(console.err, source, list);
       return EXIT_NOT_WRITTEN;
     }
-    if (!own.empty()) put_motions(gltf, own, &model);
+    if (!mine.empty()) own = motion_set(gltf, mine, &own_params);
   }
   if (!refs.empty()) {
     ogf::MotionRefs motion_refs;
@@ -332,21 +350,39 @@ int run_ogf(const Arguments& arguments, Console& console) {
       model.motion_refs_counted = motion_refs;
     }
   }
-  std::optional<ogfwriter::Refusal> refusal = ogfwriter::check_model(model, game);
-  if (!refusal && omf != nullptr) refusal = ogfwriter::check_motions(motion_file, model.bones);
-  if (refusal) {
-    std::string why(text::problem_text(refusal->problem));
-    if (!refusal->name.empty()) why += ": " + refusal->name;
-    text::model_refused(console.err, why);
+  // Checked before a key is made; then every key is made once, checked and
+  // laid out, and made again as it is written.
+  ogfwriter::KeyLayout own_layout, file_layout;
+  const auto refused = [&](const std::optional<ogfwriter::Refusal>& refusal, const std::string& file) {
+    if (refusal) say_problem(console.err, file, *refusal);
+    return refusal.has_value();
+  };
+  try {
+    if (refused(ogfwriter::check_model(model, game, own), ogf_path)) return EXIT_NOT_WRITTEN;
+    if (omf != nullptr && refused(ogfwriter::check_motions(in_file, model.bones), omf_path)) return EXIT_NOT_WRITTEN;
+    if (refused(ogfwriter::lay_out_keys(own, &own_layout), ogf_path)) return EXIT_NOT_WRITTEN;
+    if (omf != nullptr && refused(ogfwriter::lay_out_keys(in_file, &file_layout), omf_path)) return EXIT_NOT_WRITTEN;
+  } catch (const std::bad_alloc&) {
+    console.err.put(text::OUT_OF_MEMORY);
     return EXIT_NOT_WRITTEN;
   }
 
-  // Every file of the run, made before the first is created.
+  // Every file of the run, planned before the first is created: the
+  // textures are made in memory, the model and its motions as they are
+  // written.
   std::vector<PlannedFile> files;
-  files.push_back({ogf_path, ogfwriter::model_file_bytes(model), nullptr});
-  if (omf != nullptr) files.push_back({omf_path, ogfwriter::motion_file_bytes(motion_file), nullptr});
+  files.push_back({ogf_path, [&](std::FILE* stream) {
+                     return ogfwriter::write_model_file(model, own, own_layout, stream);
+                   }});
+  if (omf != nullptr)
+    files.push_back({omf_path, [&](std::FILE* stream) {
+                       return ogfwriter::write_motion_file(in_file, file_layout, stream);
+                     }});
   std::vector<imagecodec::Image> images;
   images.reserve(3 * gltf.images.size());
+  const auto dds_file = [](const imagecodec::Image& dds) {
+    return [&dds](std::FILE* stream) { return imagecodec::write_dds(dds, stream) == imagecodec::WriteError::NONE; };
+  };
   std::vector<std::pair<std::string, std::string>> bumps;
   std::filesystem::path textures;
   if (gamedata != nullptr) {
@@ -362,7 +398,7 @@ int run_ogf(const Arguments& arguments, Console& console) {
         text::texture_unreadable(console.err, image.texture, why);
         return EXIT_NOT_WRITTEN;
       }
-      files.push_back({base + ".dds", {}, &dds});
+      files.push_back({base + ".dds", dds_file(dds)});
       if (image.normal.empty()) continue;
       bumpmap::EncodedBump pair;
       if (!normal_map_of(image.normal, &pair, &why)) {
@@ -370,9 +406,9 @@ int run_ogf(const Arguments& arguments, Console& console) {
         return EXIT_NOT_WRITTEN;
       }
       images.push_back(std::move(pair.bump));
-      files.push_back({base + "_bump.dds", {}, &images.back()});
+      files.push_back({base + "_bump.dds", dds_file(images.back())});
       images.push_back(std::move(pair.correction));
-      files.push_back({base + "_bump#.dds", {}, &images.back()});
+      files.push_back({base + "_bump#.dds", dds_file(images.back())});
       bumps.emplace_back(image.texture, image.texture + "_bump");
     }
     if (!bumps.empty()) {
@@ -383,8 +419,9 @@ int run_ogf(const Arguments& arguments, Console& console) {
         text::ltx_unreadable(console.err, ltx.string());
         return EXIT_NOT_WRITTEN;
       }
-      const std::string edited = textures_ltx_with(text, bumps);
-      files.push_back({ltx.string(), std::vector<std::uint8_t>(edited.begin(), edited.end()), nullptr});
+      files.push_back({ltx.string(), [edited = textures_ltx_with(text, bumps)](std::FILE* stream) {
+                         return edited.empty() || std::fwrite(edited.data(), 1, edited.size(), stream) == edited.size();
+                       }});
     }
     // The folders of a game folder are made where they are missing.
     for (const PlannedFile& file : files) {
@@ -402,10 +439,14 @@ int run_ogf(const Arguments& arguments, Console& console) {
       text::cannot_create(console.err, file.path);
       return EXIT_NOT_WRITTEN;
     }
-    const bool written = file.dds != nullptr
-                             ? imagecodec::write_dds(*file.dds, stream) == imagecodec::WriteError::NONE
-                             : file.bytes.empty() || std::fwrite(file.bytes.data(), 1, file.bytes.size(), stream) ==
-                                                         file.bytes.size();
+    bool written = false;
+    try {
+      written = file.write(stream);
+    } catch (const std::bad_alloc&) {
+      set.discard_all();
+      console.err.put(text::OUT_OF_MEMORY);
+      return EXIT_NOT_WRITTEN;
+    }
     if (!written) {
       set.discard_all();
       text::write_failed(console.err, file.path);
@@ -416,9 +457,9 @@ int run_ogf(const Arguments& arguments, Console& console) {
     text::write_failed(console.err, files.front().path);
     return EXIT_NOT_WRITTEN;
   }
-  text::wrote_model(console.out, files[0].path, model.meshes.size(), model.bones.size(), model.motions.size());
+  text::wrote_model(console.out, files[0].path, model.meshes.size(), model.bones.size(), own.motions.size());
   std::size_t next = 1;
-  if (omf != nullptr) text::wrote_motions(console.out, files[next++].path, motion_file.motions.size(), reference);
+  if (omf != nullptr) text::wrote_motions(console.out, files[next++].path, in_file.motions.size(), reference);
   for (; next < files.size(); ++next) text::wrote_file(console.out, files[next].path);
   return EXIT_DONE;
 }

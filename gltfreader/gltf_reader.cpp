@@ -1,8 +1,8 @@
 // The glTF file read into the engine's model. The file is parsed by
 // tinygltf (images kept as their bytes, files opened through
 // common::open_file); everything after the parse is here: the skeleton,
-// the meshes and the materials. The animations are sampled in
-// motion_sampling.cpp.
+// the meshes and the materials. The animations are read, and sampled when
+// asked, in motion_sampling.cpp.
 //
 // Not read: morph targets (left out, and said), scale (the engine's bones
 // have none: a node's scale is taken out of its rotation), cameras,
@@ -248,7 +248,7 @@ std::optional<Failure> Reader::read() {
   if (links_dropped > 0) out.notes.push_back({NoteKind::LINKS_DROPPED, "", links_dropped, options.max_links});
   make_ik_records();
   read_scene_extras();
-  if (std::optional<Failure> failure = sample_animations(gltf, graph, skeleton, options, &out)) return failure;
+  if (std::optional<Failure> failure = read_animations(gltf, graph, skeleton, options, &out)) return failure;
   return std::nullopt;
 }
 

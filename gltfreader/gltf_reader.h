@@ -16,7 +16,8 @@
 //   most max_links per vertex (the largest kept, renormalised), in the
 //   smallest layout that holds them; tangent frames from TANGENT, or from
 //   the texture coordinates.
-// - The motions: one per animation, sampled at 30 frames a second.
+// - The motions: one per animation, at 30 frames a second, sampled a
+//   track at a time when the writer asks (ogfwriter/motion_source.h).
 // - What glTF has no place for, from `extras` (gltfwriter/gltf_extras.h),
 //   with the defaults of gltfreader/README.md where it is absent.
 //
@@ -25,12 +26,14 @@
 // a reason. Nothing here prints: what the caller should say is handed back.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "ogf/model.h"
+#include "ogfwriter/motion_source.h"
 
 namespace gltfreader {
 
@@ -48,8 +51,7 @@ inline constexpr const char* NEW_ROOT_NAME = "root";
 
 struct ReadOptions {
   std::uint32_t max_links = 4;  // 2 for the first game's engine
-  // Frames per motion at most: the engine's 2^24 - 1 (a motion is held in
-  // memory whole, one key per bone and frame).
+  // Frames per motion at most: the engine's 2^24 - 1.
   std::uint32_t max_frames = (1u << 24) - 1;
 };
 
@@ -103,12 +105,36 @@ struct Note {
   std::uint64_t extra = 0;
 };
 
-// One animation, sampled: its keys, the definition its extras give (or the
-// defaults), and the motion file its extras name (empty: the model's own).
-struct Animation {
-  ogf::MotionKeys keys;
+// The channels of one animation and what sampling them needs
+// (motion_sampling.cpp).
+struct AnimationChannels;
+
+// One animation: the definition its extras give (or the defaults; its name
+// is the motion's), the motion file they name (empty: the model's own), and
+// its keys, a track per bone, sampled when they are asked for from the
+// channels the file holds: a few keys far apart in time ask for millions
+// of frames, which are made only once the writer has checked that they fit
+// the file, and then a track at a time.
+class Animation final : public ogfwriter::MotionSource {
+ public:
+  Animation(ogf::MotionDef definition, std::string from_file, std::uint32_t frames,
+            std::shared_ptr<const AnimationChannels> channels);
+
   ogf::MotionDef def;
   std::string motion_file;
+
+  const std::string& motion_name() const override { return def.name; }
+  std::uint32_t frame_count() const override { return frames_; }
+  std::size_t track_count() const override;
+  // A track can change where its bone has a channel of more than one key.
+  ogfwriter::TrackChanges changes_of_track(std::size_t bone) const override;
+  // A key a frame; where no channel can change the rotation or the
+  // translation, that part held (it is one value for every frame).
+  void keys_of_track(std::size_t bone, ogf::TrackKeys* keys) const override;
+
+ private:
+  std::uint32_t frames_;
+  std::shared_ptr<const AnimationChannels> channels_;
 };
 
 // An image that a material names, as the file holds it (PNG or JPEG bytes).

@@ -5,9 +5,15 @@
 // an animation's first key a channel holds its first value, after its
 // last key its last. A bone that a channel does not move keeps its node's
 // rest transform.
+//
+// Reading keeps each animation as its channels (the keys the file holds);
+// a track's keys are sampled only when the writer asks for them, so that
+// a motion is never held whole: its length comes from a time in the file,
+// not from bytes the file has.
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include <nlohmann/json.hpp>
 
@@ -36,6 +42,18 @@ struct Channel {
 // Channels of one bone.
 struct BoneChannels {
   std::optional<Channel> rotation, translation;
+};
+
+// A channel of one key is that value for the whole motion.
+bool changes(const std::optional<Channel>& channel) { return channel && channel->times.size() > 1; }
+
+// What every animation of a file is sampled against, per bone: its rest
+// transform (its node's) and what the nodes between it and its parent bone
+// add.
+struct BoneRest {
+  Vec3 translation;
+  Quat rotation;
+  Mat4 pre{};
 };
 
 std::string lower_case(std::string s) {
@@ -182,8 +200,71 @@ ogf::MotionDef definition_of(const Json& extras, const std::string& name, std::s
 
 }  // namespace
 
-std::optional<Failure> sample_animations(const tinygltf::Model& gltf, const SceneGraph& graph,
-                                         const Skeleton& skeleton, const ReadOptions& options, GltfModel* out) {
+struct AnimationChannels {
+  std::shared_ptr<const std::vector<BoneRest>> bones;
+  std::vector<BoneChannels> channels;  // per bone
+  double first = 0;                    // the time of frame 0
+};
+
+Animation::Animation(ogf::MotionDef definition, std::string from_file, std::uint32_t frames,
+                     std::shared_ptr<const AnimationChannels> channels)
+    : def(std::move(definition)), motion_file(std::move(from_file)), frames_(frames), channels_(std::move(channels)) {}
+
+std::size_t Animation::track_count() const { return channels_->channels.size(); }
+
+ogfwriter::TrackChanges Animation::changes_of_track(std::size_t bone) const {
+  const BoneChannels& channels = channels_->channels[bone];
+  return {changes(channels.rotation), changes(channels.translation)};
+}
+
+void Animation::keys_of_track(std::size_t bone, ogf::TrackKeys* track) const {
+  const BoneChannels& channels = channels_->channels[bone];
+  const BoneRest& rest = (*channels_->bones)[bone];
+  const ogfwriter::TrackChanges moves = changes_of_track(bone);
+  // A part that no channel changes is the same at every frame, bit for
+  // bit: the rotation and the translation of a key are made apart.
+  const std::uint32_t frames = moves.rotation || moves.translation ? frames_ : 1;
+  track->usable = true;
+  track->rotation_held = !moves.rotation;
+  track->translation_held = !moves.translation;
+  track->rotations.clear();
+  track->translations.clear();
+  track->rotations.reserve(moves.rotation ? frames : 1);
+  track->translations.reserve(moves.translation ? frames : 1);
+  ogf::KeyRotation previous{0, 0, 0, 1};
+  for (std::uint32_t f = 0; f < frames; ++f) {
+    const double t = channels_->first + f / FRAMES_PER_SECOND;
+    Vec3 translation = rest.translation;
+    Quat rotation = rest.rotation;
+    if (channels.translation) {
+      double v[3];
+      sample(*channels.translation, t, 3, false, v);
+      translation = Vec3{v[0], v[1], v[2]};
+    }
+    if (channels.rotation) {
+      double v[4];
+      sample(*channels.rotation, t, 4, true, v);
+      rotation = gltfwriter::normalized(Quat{v[0], v[1], v[2], v[3]});
+    }
+    // The key is the bone's transform relative to its parent bone.
+    const Mat4 local = gltfwriter::multiply(rest.pre, gltfwriter::compose(translation, rotation));
+    if (f == 0 || moves.rotation) {
+      ogf::KeyRotation key = gltfwriter::key_of_rotation(gltfwriter::rotation_of(local));
+      // q and -q are one rotation: the one nearer the previous key.
+      if (key[0] * previous[0] + key[1] * previous[1] + key[2] * previous[2] + key[3] * previous[3] < 0)
+        for (double& v : key) v = -v;
+      previous = key;
+      track->rotations.push_back(key);
+    }
+    if (f == 0 || moves.translation) {
+      const Vec3 e = gltfwriter::mirrored_x(local[12], local[13], local[14]);
+      track->translations.push_back({e.x, e.y, e.z});
+    }
+  }
+}
+
+std::optional<Failure> read_animations(const tinygltf::Model& gltf, const SceneGraph& graph, const Skeleton& skeleton,
+                                       const ReadOptions& options, GltfModel* out) {
   const std::size_t bone_count = skeleton.bones.size();
   // Without a skin nothing can move: the model is a rigid one.
   if (skeleton.bone_of_node.empty()) {
@@ -191,20 +272,22 @@ std::optional<Failure> sample_animations(const tinygltf::Model& gltf, const Scen
       out->notes.push_back({NoteKind::ANIMATIONS_LEFT_OUT, "", gltf.animations.size(), 0});
     return std::nullopt;
   }
-  // Each bone's rest transform: its node's.
-  std::vector<Vec3> rest_t(bone_count);
-  std::vector<Quat> rest_r(bone_count);
+  auto bones = std::make_shared<std::vector<BoneRest>>(bone_count);
   for (std::size_t b = 0; b < bone_count; ++b) {
+    BoneRest& rest = (*bones)[b];
+    rest.pre = skeleton.bones[b].pre;
     if (!skeleton.bones[b].node) continue;
     const Mat4& m = graph.local[*skeleton.bones[b].node];
-    rest_t[b] = Vec3{m[12], m[13], m[14]};
-    rest_r[b] = gltfwriter::rotation_of(m);
+    rest.translation = Vec3{m[12], m[13], m[14]};
+    rest.rotation = gltfwriter::rotation_of(m);
   }
   for (std::size_t a = 0; a < gltf.animations.size(); ++a) {
     const tinygltf::Animation& animation = gltf.animations[a];
     const std::string name = lower_case(animation.name.empty() ? "motion_" + std::to_string(a) : animation.name);
     if (name.size() > 127) return Failure{Refusal::NAME_TOO_LONG, name, 0};
-    std::vector<BoneChannels> channels(bone_count);
+    auto channels = std::make_shared<AnimationChannels>();
+    channels->bones = bones;
+    channels->channels.resize(bone_count);
     double first = 0, last = 0;
     bool timed = false, scale_ignored = false;
     for (const tinygltf::AnimationChannel& c : animation.channels) {
@@ -235,59 +318,25 @@ std::optional<Failure> sample_animations(const tinygltf::Model& gltf, const Scen
       first = timed ? std::min(first, channel.times.front()) : channel.times.front();
       last = timed ? std::max(last, channel.times.back()) : channel.times.back();
       timed = true;
-      BoneChannels& slot = channels[static_cast<std::size_t>(bone->second)];
+      BoneChannels& slot = channels->channels[static_cast<std::size_t>(bone->second)];
       (rotation ? slot.rotation : slot.translation) = std::move(channel);
     }
     if (scale_ignored) out->notes.push_back({NoteKind::SCALE_IGNORED, name, 0, 0});
     const double frames_wanted = std::floor((last - first) * FRAMES_PER_SECOND + 0.5) + 1;
     if (!(frames_wanted <= static_cast<double>(options.max_frames)))
       return Failure{Refusal::TOO_MANY_FRAMES, name, static_cast<std::uint64_t>(std::min(frames_wanted, 1e18))};
-    const auto frames = static_cast<std::uint32_t>(frames_wanted);
-
-    Animation& motion = out->animations.emplace_back();
-    motion.keys.name = name;
-    motion.keys.frames = frames;
-    motion.keys.tracks.resize(bone_count);
-    for (std::size_t b = 0; b < bone_count; ++b) {
-      ogf::TrackKeys& track = motion.keys.tracks[b];
-      track.usable = true;
-      track.rotations.reserve(frames);
-      track.translations.reserve(frames);
-      ogf::KeyRotation previous{0, 0, 0, 1};
-      for (std::uint32_t f = 0; f < frames; ++f) {
-        const double t = first + f / FRAMES_PER_SECOND;
-        Vec3 translation = rest_t[b];
-        Quat rotation = rest_r[b];
-        if (channels[b].translation) {
-          double v[3];
-          sample(*channels[b].translation, t, 3, false, v);
-          translation = Vec3{v[0], v[1], v[2]};
-        }
-        if (channels[b].rotation) {
-          double v[4];
-          sample(*channels[b].rotation, t, 4, true, v);
-          rotation = gltfwriter::normalized(Quat{v[0], v[1], v[2], v[3]});
-        }
-        // The key is the bone's transform relative to its parent bone.
-        const Mat4 local = gltfwriter::multiply(skeleton.bones[b].pre, gltfwriter::compose(translation, rotation));
-        ogf::KeyRotation key = gltfwriter::key_of_rotation(gltfwriter::rotation_of(local));
-        // q and -q are one rotation: the one nearer the previous key.
-        if (key[0] * previous[0] + key[1] * previous[1] + key[2] * previous[2] + key[3] * previous[3] < 0)
-          for (double& v : key) v = -v;
-        previous = key;
-        track.rotations.push_back(key);
-        const Vec3 e = gltfwriter::mirrored_x(local[12], local[13], local[14]);
-        track.translations.push_back({e.x, e.y, e.z});
-      }
-    }
+    channels->first = first;
     const Json extras = [&] {
       Json parsed = animation.extras_json_string.empty() ? Json::object()
                                                          : Json::parse(animation.extras_json_string, nullptr, false);
       return parsed.is_object() ? parsed : Json::object();
     }();
-    motion.def = definition_of(extras, name, a, &out->notes);
+    ogf::MotionDef def = definition_of(extras, name, a, &out->notes);
+    std::string motion_file;
     const auto file = extras.find(x::MOTION_FILE);
-    if (file != extras.end() && file->is_string()) motion.motion_file = file->get<std::string>();
+    if (file != extras.end() && file->is_string()) motion_file = file->get<std::string>();
+    out->animations.emplace_back(std::move(def), std::move(motion_file), static_cast<std::uint32_t>(frames_wanted),
+                                 std::move(channels));
   }
   return std::nullopt;
 }

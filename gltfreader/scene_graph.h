@@ -55,10 +55,10 @@ struct Skeleton {
 std::optional<Failure> build_scene_graph(const tinygltf::Model& gltf, SceneGraph* graph);
 std::optional<Failure> build_skeleton(const tinygltf::Model& gltf, const SceneGraph& graph, Skeleton* skeleton,
                                       std::vector<Note>* notes);
-// Every animation of the file, sampled at 30 frames a second into motions
-// with a track per bone, with their definitions from the extras.
-std::optional<Failure> sample_animations(const tinygltf::Model& gltf, const SceneGraph& graph,
-                                         const Skeleton& skeleton, const ReadOptions& options, GltfModel* out);
+// Every animation of the file, with a track per bone at 30 frames a
+// second (sampled when asked), with their definitions from the extras.
+std::optional<Failure> read_animations(const tinygltf::Model& gltf, const SceneGraph& graph, const Skeleton& skeleton,
+                                       const ReadOptions& options, GltfModel* out);
 
 // A node's transform at rest: its matrix, or its translation, rotation and
 // scale.

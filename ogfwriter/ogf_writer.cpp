@@ -64,6 +64,21 @@ class Bytes {
   void close_chunk(std::size_t payload_start) {
     common::store_u32(out_.data() + payload_start - 4, static_cast<std::uint32_t>(out_.size() - payload_start));
   }
+  // A chunk whose size is known before its payload is made (one streamed
+  // to the file).
+  void chunk_header(std::uint32_t id, std::uint64_t size) {
+    u32(id);
+    u32(static_cast<std::uint32_t>(size));
+  }
+
+  std::size_t size() const { return out_.size(); }
+  void clear() { out_.clear(); }
+  // Writes what is held to the file and empties it (its storage kept).
+  bool drain_to(std::FILE* file) {
+    const bool written = out_.empty() || std::fwrite(out_.data(), 1, out_.size(), file) == out_.size();
+    out_.clear();
+    return written;
+  }
 
   std::vector<std::uint8_t>& bytes() { return out_; }
 
@@ -376,8 +391,12 @@ TranslationKeys translation_keys_of(const ogf::TrackKeys& track) {
   return keys;
 }
 
-void write_track(Bytes& out, const ogf::TrackKeys& track, std::uint32_t frames) {
+// Stores a track: its flags byte, its rotation (one key, or a checksum and
+// a key a frame) and its translation (keys with their checksum and size, or
+// none), then the offset. Returns the flags.
+std::uint8_t write_track(Bytes& out, const ogf::TrackKeys& track, std::uint32_t frames) {
   std::vector<std::array<std::int16_t, 4>> rotations;
+  rotations.reserve(track.rotations.size());
   for (const ogf::KeyRotation& q : track.rotations)
     rotations.push_back({quantised_rotation_part(q[0]), quantised_rotation_part(q[1]), quantised_rotation_part(q[2]),
                          quantised_rotation_part(q[3])});
@@ -411,22 +430,65 @@ void write_track(Bytes& out, const ogf::TrackKeys& track, std::uint32_t frames) 
     out.f32s(translation.size, 3);
   }
   out.f32s(translation.init, 3);
+  return flags;
 }
 
-void write_motions(Bytes& out, const ogf::Model& motions) {
-  const std::size_t chunk = out.open_chunk(ogf::OGF_S_MOTIONS);
-  std::size_t sub = out.open_chunk(0);
-  out.u32(static_cast<std::uint32_t>(motions.motions.size()));
-  out.close_chunk(sub);
-  for (std::size_t m = 0; m < motions.motions.size(); ++m) {
-    const ogf::MotionKeys& motion = motions.motions[m];
-    sub = out.open_chunk(static_cast<std::uint32_t>(m + 1));
-    out.stringz(motion.name);
-    out.u32(motion.frames);
-    for (const ogf::TrackKeys& track : motion.tracks) write_track(out, track, motion.frames);
-    out.close_chunk(sub);
+// The bytes of a stored track of `frames` frames with these flags.
+std::uint64_t stored_track_size(std::uint8_t flags, std::uint32_t frames) {
+  std::uint64_t size = 1;
+  size += (flags & ogf::TRACK_R_ABSENT) != 0 ? 8 : 4 + 8 * std::uint64_t{frames};
+  if ((flags & ogf::TRACK_T_PRESENT) != 0)
+    size += 4 + ((flags & ogf::TRACK_T_16BIT) != 0 ? 6 : 3) * std::uint64_t{frames} + 12;
+  return size + 12;
+}
+
+// A motion's sub-chunk (its payload) from the sizes of its tracks.
+std::uint64_t motion_size(const MotionSource& motion, std::uint64_t tracks) {
+  return motion.motion_name().size() + 1 + 4 + tracks;
+}
+
+// The motions chunk's payload: sub-chunk 0 with the count, then one
+// sub-chunk per motion.
+std::uint64_t motions_chunk_size(const std::vector<std::uint64_t>& motion_sizes) {
+  std::uint64_t size = 8 + 4;
+  for (std::uint64_t motion : motion_sizes) size += 8 + motion;
+  return size;
+}
+
+// The keys go to the file in pieces of about this size: the buffer they
+// are stored in is drained once it has grown past it.
+constexpr std::size_t STREAM_PIECE = 1u << 20;
+
+bool write_motions(const MotionSet& set, const KeyLayout& layout, std::FILE* file) {
+  Bytes out;
+  out.chunk_header(ogf::OGF_S_MOTIONS, layout.chunk_size);
+  out.chunk_header(0, 4);
+  out.u32(static_cast<std::uint32_t>(set.motions.size()));
+  ogf::TrackKeys keys;
+  for (std::size_t m = 0; m < set.motions.size(); ++m) {
+    const MotionSource& motion = *set.motions[m];
+    out.chunk_header(static_cast<std::uint32_t>(m + 1), layout.motion_sizes[m]);
+    out.stringz(motion.motion_name());
+    out.u32(motion.frame_count());
+    for (std::size_t t = 0; t < motion.track_count(); ++t) {
+      motion.keys_of_track(t, &keys);
+      // The sizes written before are those of the layout: the keys must be
+      // stored as they were then.
+      if (write_track(out, keys, motion.frame_count()) != layout.track_flags[m][t]) return false;
+      if (out.size() >= STREAM_PIECE && !out.drain_to(file)) return false;
+    }
   }
-  out.close_chunk(chunk);
+  return out.drain_to(file);
+}
+
+bool finite_keys(const ogf::TrackKeys& track) {
+  for (const ogf::KeyRotation& q : track.rotations)
+    if (!std::all_of(q.begin(), q.end(), [](double v) { return std::isfinite(v); })) return false;
+  // Translations are stored as floats (the offset, the size): beyond 1e30
+  // their extent would not be one.
+  for (const ogf::KeyTranslation& t : track.translations)
+    if (!std::all_of(t.begin(), t.end(), [](double v) { return std::isfinite(v) && std::abs(v) < 1e30; })) return false;
+  return true;
 }
 
 bool finite(const float* v, std::size_t n) {
@@ -456,10 +518,10 @@ std::int16_t quantised_rotation_part(double v) {
   return static_cast<std::int16_t>(std::clamp(std::round(v * ROTATION_SCALE), -ROTATION_SCALE, ROTATION_SCALE));
 }
 
-std::optional<Refusal> check_motions(const ogf::Model& motions, const std::vector<ogf::SkeletonBone>& bones) {
+std::optional<Refusal> check_motions(const MotionSet& motions, const std::vector<ogf::SkeletonBone>& bones) {
   if (motions.motions.empty()) return std::nullopt;
-  if (!motions.motion_params) return Refusal{Problem::MOTIONS_WITHOUT_PARAMS, ""};
-  const ogf::MotionParams& params = *motions.motion_params;
+  if (motions.params == nullptr) return Refusal{Problem::MOTIONS_WITHOUT_PARAMS, ""};
+  const ogf::MotionParams& params = *motions.params;
   if (params.partitions.size() > MAX_PARTITIONS)
     return Refusal{Problem::TOO_MANY_PARTITIONS, std::to_string(params.partitions.size())};
   // Every bone once, under its own name, driven by the track of its index.
@@ -478,38 +540,83 @@ std::optional<Refusal> check_motions(const ogf::Model& motions, const std::vecto
   if (entries != bones.size()) return Refusal{Problem::PARTITION_BONES, ""};
   if (motions.motions.size() > MAX_MOTIONS) return Refusal{Problem::TOO_MANY_MOTIONS, ""};
   if (params.motions.size() != motions.motions.size()) return Refusal{Problem::PARAMS_DO_NOT_MATCH, ""};
+  // The largest size of the keys: a key a frame for every track that can
+  // change, translations in 16 bits. A chunk of that size is what the keys
+  // take at most, so a set within the bound always fits; one beyond it is
+  // one whose tracks move for millions of frames.
+  std::vector<std::uint64_t> largest(motions.motions.size());
+  std::size_t largest_motion = 0;
   for (std::size_t m = 0; m < motions.motions.size(); ++m) {
-    const ogf::MotionKeys& motion = motions.motions[m];
+    const MotionSource& motion = *motions.motions[m];
     const ogf::MotionDef& def = params.motions[m];
-    if (def.name != motion.name) return Refusal{Problem::PARAMS_DO_NOT_MATCH, motion.name};
-    if (has_upper_case(motion.name)) return Refusal{Problem::NAME_NOT_LOWER_CASE, motion.name};
-    if (motion.name.size() > MAX_MOTION_NAME) return Refusal{Problem::NAME_TOO_LONG, motion.name};
-    if (motion.frames == 0) return Refusal{Problem::NO_FRAMES, motion.name};
-    if (motion.frames > MAX_FRAMES) return Refusal{Problem::TOO_MANY_FRAMES, motion.name};
-    if (motion.tracks.size() != bones.size()) return Refusal{Problem::TRACKS_DO_NOT_MATCH, motion.name};
-    for (const ogf::TrackKeys& track : motion.tracks) {
-      const bool rotations = track.rotation_held ? track.rotations.size() == 1 : track.rotations.size() == motion.frames;
-      const bool translations =
-          track.translation_held ? track.translations.size() == 1 : track.translations.size() == motion.frames;
-      if (!track.usable || !rotations || !translations) return Refusal{Problem::TRACKS_DO_NOT_MATCH, motion.name};
-      for (const ogf::KeyRotation& q : track.rotations)
-        if (!std::all_of(q.begin(), q.end(), [](double v) { return std::isfinite(v); }))
-          return Refusal{Problem::NOT_FINITE, motion.name};
-      for (const ogf::KeyTranslation& t : track.translations)
-        if (!std::all_of(t.begin(), t.end(), [](double v) { return std::isfinite(v) && std::abs(v) < 1e30; }))
-          return Refusal{Problem::NOT_FINITE, motion.name};
+    const std::string& name = motion.motion_name();
+    if (def.name != name) return Refusal{Problem::PARAMS_DO_NOT_MATCH, name};
+    if (has_upper_case(name)) return Refusal{Problem::NAME_NOT_LOWER_CASE, name};
+    if (name.size() > MAX_MOTION_NAME) return Refusal{Problem::NAME_TOO_LONG, name};
+    if (motion.frame_count() == 0) return Refusal{Problem::NO_FRAMES, name};
+    if (motion.frame_count() > MAX_FRAMES) return Refusal{Problem::TOO_MANY_FRAMES, name};
+    if (motion.track_count() != bones.size()) return Refusal{Problem::TRACKS_DO_NOT_MATCH, name};
+    std::uint64_t tracks = 0;
+    for (std::size_t t = 0; t < motion.track_count(); ++t) {
+      const TrackChanges changes = motion.changes_of_track(t);
+      std::uint8_t flags = changes.rotation ? 0 : ogf::TRACK_R_ABSENT;
+      if (changes.translation) flags |= ogf::TRACK_T_PRESENT | ogf::TRACK_T_16BIT;
+      tracks += stored_track_size(flags, motion.frame_count());
     }
+    largest[m] = motion_size(motion, tracks);
+    if (largest[m] > largest[largest_motion]) largest_motion = m;
     for (const ogf::MotionMark& mark : def.marks) {
       const std::size_t count = mark.intervals.size() / 2;
       if (mark.name.find_first_of("\r\n") != std::string::npos || (count & 0xFF) == 10 || (count & 0xFF) == 13 ||
           mark.intervals.size() % 2 != 0)
-        return Refusal{Problem::BAD_MARK, motion.name};
+        return Refusal{Problem::BAD_MARK, name};
     }
+  }
+  const std::uint64_t chunk = motions_chunk_size(largest);
+  if (chunk > MAX_CHUNK_SIZE) {
+    const MotionSource& longest = *motions.motions[largest_motion];
+    return Refusal{Problem::MOTIONS_TOO_LARGE, longest.motion_name(), chunk, longest.frame_count()};
   }
   return std::nullopt;
 }
 
-std::optional<Refusal> check_model(const ogf::Model& model, Game game) {
+std::optional<Refusal> lay_out_keys(const MotionSet& motions, KeyLayout* layout) {
+  *layout = KeyLayout{};
+  layout->track_flags.resize(motions.motions.size());
+  ogf::TrackKeys keys;
+  Bytes stored;
+  for (std::size_t m = 0; m < motions.motions.size(); ++m) {
+    const MotionSource& motion = *motions.motions[m];
+    const std::uint32_t frames = motion.frame_count();
+    std::uint64_t tracks = 0;
+    for (std::size_t t = 0; t < motion.track_count(); ++t) {
+      motion.keys_of_track(t, &keys);
+      const bool rotations = keys.rotation_held ? keys.rotations.size() == 1 : keys.rotations.size() == frames;
+      const bool translations =
+          keys.translation_held ? keys.translations.size() == 1 : keys.translations.size() == frames;
+      if (!keys.usable || !rotations || !translations)
+        return Refusal{Problem::TRACKS_DO_NOT_MATCH, motion.motion_name()};
+      if (!finite_keys(keys)) return Refusal{Problem::NOT_FINITE, motion.motion_name()};
+      stored.clear();
+      const std::uint8_t flags = write_track(stored, keys, frames);
+      layout->track_flags[m].push_back(flags);
+      tracks += stored_track_size(flags, frames);
+    }
+    layout->motion_sizes.push_back(motion_size(motion, tracks));
+  }
+  layout->chunk_size = motions_chunk_size(layout->motion_sizes);
+  // Within check_motions' bound this cannot be; a source whose tracks
+  // change where it said they could not is still refused, not cut.
+  if (layout->chunk_size > MAX_CHUNK_SIZE) {
+    const std::size_t m = static_cast<std::size_t>(
+        std::max_element(layout->motion_sizes.begin(), layout->motion_sizes.end()) - layout->motion_sizes.begin());
+    return Refusal{Problem::MOTIONS_TOO_LARGE, motions.motions[m]->motion_name(), layout->chunk_size,
+                   motions.motions[m]->frame_count()};
+  }
+  return std::nullopt;
+}
+
+std::optional<Refusal> check_model(const ogf::Model& model, Game game, const MotionSet& own_motions) {
   const std::size_t bone_count = model.bones.size();
   if (bone_count == 0) return Refusal{Problem::NO_BONES, ""};
   if (bone_count > MAX_BONES) return Refusal{Problem::TOO_MANY_BONES, std::to_string(bone_count)};
@@ -563,14 +670,15 @@ std::optional<Refusal> check_model(const ogf::Model& model, Game game) {
     for (const std::string& name : model.motion_refs_list->names)
       if (name.find(',') != std::string::npos) return Refusal{Problem::REFERENCE_WITH_COMMA, name};
   }
-  return check_motions(model, model.bones);
+  return check_motions(own_motions, model.bones);
 }
 
-std::vector<std::uint8_t> model_file_bytes(const ogf::Model& model) {
+bool write_model_file(const ogf::Model& model, const MotionSet& own_motions, const KeyLayout& layout,
+                      std::FILE* file) {
   Bytes out;
   std::vector<const ogf::Mesh*> meshes;
   for (const ogf::Mesh& mesh : model.meshes) meshes.push_back(&mesh);
-  const bool animated = !model.motions.empty() || model.motion_refs_list || model.motion_refs_counted;
+  const bool animated = !own_motions.motions.empty() || model.motion_refs_list || model.motion_refs_counted;
   write_header(out, animated ? MT_SKELETON_ANIM : MT_SKELETON_RIGID, meshes);
   if (model.description) write_description(out, *model.description);
   const std::size_t children = out.open_chunk(ogf::OGF_CHILDREN);
@@ -594,19 +702,17 @@ std::vector<std::uint8_t> model_file_bytes(const ogf::Model& model) {
     out.close_chunk(chunk);
   }
   write_references(out, model);
-  if (!model.motions.empty()) {
-    write_params(out, *model.motion_params);
-    write_motions(out, model);
-  }
-  return std::move(out.bytes());
+  if (own_motions.motions.empty()) return out.drain_to(file);
+  write_params(out, *own_motions.params);
+  return out.drain_to(file) && write_motions(own_motions, layout, file);
 }
 
-std::vector<std::uint8_t> motion_file_bytes(const ogf::Model& motions) {
-  Bytes out;
+bool write_motion_file(const MotionSet& motions, const KeyLayout& layout, std::FILE* file) {
   // The motions first, then their parameters, as the engine's own files.
-  write_motions(out, motions);
-  write_params(out, *motions.motion_params);
-  return std::move(out.bytes());
+  if (!write_motions(motions, layout, file)) return false;
+  Bytes out;
+  write_params(out, *motions.params);
+  return out.drain_to(file);
 }
 
 }  // namespace ogfwriter

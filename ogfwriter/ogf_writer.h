@@ -20,15 +20,23 @@
 // 127 (or 32767), or the offset alone where the track holds one value.
 // Each key array has a non-zero checksum.
 //
+// The motions come as sources (motion_source.h), whose keys are made a
+// track at a time: checked and laid out once (lay_out_keys), then made
+// again as they are written and streamed to the file, so that a long
+// motion costs the memory of one track, not of the file.
+//
 // Nothing here prints; a model that the engine could not load is refused
-// with a reason (check_model) before a byte is made.
+// with a reason (check_model, check_motions, lay_out_keys) before a byte
+// is written.
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "ogf/model.h"
+#include "ogfwriter/motion_source.h"
 
 namespace ogfwriter {
 
@@ -47,6 +55,10 @@ inline constexpr std::size_t MAX_TEXTURE_NAME = 255;
 inline constexpr std::size_t MAX_MOTION_NAME = 127;
 inline constexpr std::uint32_t MAX_MOTIONS = 0x3FFE;
 inline constexpr std::uint32_t MAX_FRAMES = (1u << 24) - 1;
+// A chunk's size is a u32: the motions chunk (0x0E), which holds every
+// motion of a file, and each motion's sub-chunk hold this many bytes at
+// most.
+inline constexpr std::uint64_t MAX_CHUNK_SIZE = 0xFFFFFFFFu;
 inline constexpr std::uint16_t SMPARAMS_VERSION = 4;
 inline constexpr std::uint32_t IK_VERSION = 1;
 
@@ -78,24 +90,61 @@ enum class Problem {
   TRACKS_DO_NOT_MATCH,   // not one track per bone, or not one key per frame
   BAD_MARK,              // a mark name with CR or LF, or an interval count whose low byte is 10 or 13
   NOT_FINITE,
+  MOTIONS_TOO_LARGE,     // the keys could take more than a chunk holds (MAX_CHUNK_SIZE)
 };
 
 struct Refusal {
   Problem problem;
   std::string name;  // what it is about (a bone, a mesh number, a motion), where there is one
+  // MOTIONS_TOO_LARGE: the largest size the motions chunk's keys could
+  // take, and the frames of the motion named, the one that could take the
+  // most.
+  std::uint64_t size = 0;
+  std::uint32_t frames = 0;
 };
 
-// The checks the engine does not make (section 22 of the facts), made here.
-// `motions` is the model itself for embedded motions, or the motion file's
-// model; its tracks must match the model's bones (a motion file written for
-// this model).
-std::optional<Refusal> check_model(const ogf::Model& model, Game game);
-std::optional<Refusal> check_motions(const ogf::Model& motions, const std::vector<ogf::SkeletonBone>& bones);
+// The motions of one motions chunk: their parameters and one source per
+// definition, in its order. No motions: none are written (and the
+// parameters may be absent).
+struct MotionSet {
+  const ogf::MotionParams* params = nullptr;
+  std::vector<const MotionSource*> motions;
+};
 
-// The files' bytes. The model must have passed check_model (and its
-// motions check_motions); a motion file check_motions.
-std::vector<std::uint8_t> model_file_bytes(const ogf::Model& model);
-std::vector<std::uint8_t> motion_file_bytes(const ogf::Model& motions);
+// How each track of a set of motions is stored (its flags: one rotation
+// key or one a frame; no translation keys, or 8- or 16-bit ones), found by
+// making its keys once; with it every chunk's size is known before its
+// keys are written.
+struct KeyLayout {
+  std::vector<std::vector<std::uint8_t>> track_flags;  // per motion, per track
+  std::vector<std::uint64_t> motion_sizes;              // each motion's sub-chunk, its payload
+  std::uint64_t chunk_size = 0;                         // the motions chunk's payload
+};
+
+// The checks the engine does not make (section 22 of the facts), made here
+// without making a key. `own_motions` are the model's own (none for a
+// model whose motions are in motion files): the writer takes a model's
+// motions from them, not from its `motions` and `motion_params`, which
+// hold the keys of a file read. The motions of a motion file
+// are checked against the bones of the model it is written for. Besides
+// the engine's limits: the largest size the keys could take (a key a frame
+// for every track that can change, translations in 16 bits) must fit the
+// motions chunk, whose size is a u32: no larger chunk can be written.
+std::optional<Refusal> check_model(const ogf::Model& model, Game game, const MotionSet& own_motions);
+std::optional<Refusal> check_motions(const MotionSet& motions, const std::vector<ogf::SkeletonBone>& bones);
+
+// Makes every key of a checked set once, a track at a time, and checks it
+// (a key per frame or one held, finite numbers); fills `layout` with how
+// each track is stored.
+std::optional<Refusal> lay_out_keys(const MotionSet& motions, KeyLayout* layout);
+
+// The files, written to `file` as they are made. The model must have
+// passed check_model, its own motions and a motion file's lay_out_keys,
+// whose layout is given. False when a write fails (or a source gave other
+// keys the second time).
+bool write_model_file(const ogf::Model& model, const MotionSet& own_motions, const KeyLayout& layout,
+                      std::FILE* file);
+bool write_motion_file(const MotionSet& motions, const KeyLayout& layout, std::FILE* file);
 
 // The checksum of a key array as the files store it: CRC-32 (the
 // polynomial of zlib and PNG) of its bytes, 1 where that would be 0 (the

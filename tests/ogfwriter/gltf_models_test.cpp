@@ -579,6 +579,130 @@ TEST(GltfModels, RefusedInputs) {
   }
 }
 
+// 64 bones, j0 the root of the others, each turned and moved by two keys,
+// at 0 and at `seconds`: every track changes at every frame.
+std::vector<std::uint8_t> every_bone_moving(double seconds) {
+  GltfBuilder b;
+  std::vector<int> joints;
+  joints.push_back(b.node("j0"));
+  b.root(joints[0]);
+  for (int i = 1; i < 64; ++i) {
+    joints.push_back(b.node("j" + std::to_string(i)));
+    b.child(joints[0], joints.back());
+  }
+  const int skin = b.skin(joints, -1);
+  const int mesh = b.mesh({{"POSITION", b.floats({0, 0, 0, 1, 0, 0, 0, 1, 0}, 3)},
+                           {"NORMAL", b.floats({0, 0, 1, 0, 0, 1, 0, 0, 1}, 3)},
+                           {"JOINTS_0", b.shorts({0, 0, 0, 0, 1, 0, 0, 0, 63, 0, 0, 0}, 4)},
+                           {"WEIGHTS_0", b.floats({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, 4)}},
+                          -1);
+  const int body = b.node("body");
+  b.model.nodes[static_cast<std::size_t>(body)].mesh = mesh;
+  b.model.nodes[static_cast<std::size_t>(body)].skin = skin;
+  b.root(body);
+  tinygltf::Animation animation;
+  animation.name = "long";
+  const float end = static_cast<float>(seconds);
+  for (int joint : joints) {
+    b.channel(animation, joint, "rotation", {0, end},
+              {0, 0, 0, 1, 0, 0, static_cast<float>(S45), static_cast<float>(S45)});
+    b.channel(animation, joint, "translation", {0, end}, {0, 0, 0, 1, 0, 0});
+  }
+  b.model.animations.push_back(animation);
+  return b.glb();
+}
+
+// Key times that ask for more than the file can hold are refused before a
+// key is made (quickly: sampling them would make billions of keys), with
+// no file: the engine's frames per motion, and the motions chunk, whose
+// size is a u32.
+TEST(GltfModels, AnimationsLongerThanTheFilesHold) {
+  ScratchDirectory scratch;
+  const std::string in = scratch.file("in.glb"), ogf = scratch.file("out.ogf"), omf = scratch.file("out.omf");
+  struct Row {
+    double seconds;
+    std::string message;
+  };
+  // 10^6 s is 30,000,001 frames. 2 x 10^5 s is 6,000,001 frames F within
+  // the engine's limit, but a track that changes at every frame takes, at
+  // most, 1 (flags) + 4 + 8F (rotation checksum and keys) + 4 + 6F + 12
+  // (translation checksum, 16-bit keys, size) + 12 (offset) = 84,000,047
+  // bytes; 64 of them, with the name "long", its 0 and the frame count
+  // (9 bytes), are 5,376,003,017, and the chunk adds the count's sub-chunk
+  // (12) and the motion's header (8): 5,376,003,037, past 4,294,967,295.
+  const Row rows[] = {
+      {1e6, text_of([&](auto& out) { fictor::text::gltf_too_many_frames(out, in, "long", 30000001); })},
+      {2e5, text_of([&](auto& out) { fictor::text::motions_too_large(out, omf, 5376003037ull, "long", 6000001); })},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.seconds);
+    write_file(in, every_bone_moving(row.seconds));
+    const ogf_test::FictorRun run = run_fictor({"ogf", in, ogf, "--omf", omf});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, row.message);
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(std::filesystem::exists(ogf));
+    EXPECT_FALSE(std::filesystem::exists(omf));
+  }
+}
+
+// Two keys three hours apart: 324,001 frames, written a track at a time.
+// The child turns a quarter about +x, the root slides 3 units along z;
+// what no channel moves is held.
+TEST(GltfModels, LongAnimationIsWritten) {
+  ScratchDirectory scratch;
+  GltfBuilder b;
+  const TwoBones t = two_bones(b);
+  tinygltf::Animation animation;
+  animation.name = "three_hours";
+  constexpr float SECONDS = 3 * 3600;
+  b.channel(animation, t.child, "rotation", {0, SECONDS},
+            {0, 0, 0, 1, static_cast<float>(S45), 0, 0, static_cast<float>(S45)});
+  b.channel(animation, t.root, "translation", {0, SECONDS}, {1, 2, 3, 1, 2, 6});
+  b.model.animations.push_back(animation);
+  b.write(scratch.file("in.glb"));
+  const ogf_test::FictorRun run =
+      run_fictor({"ogf", scratch.file("in.glb"), scratch.file("out.ogf"), "--omf", scratch.file("out.omf")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const ogf::Model m = read_back(scratch.file("out.omf"));
+  ASSERT_EQ(m.motions.size(), 1u);
+  const ogf::MotionKeys& motion = m.motions[0];
+  EXPECT_EQ(motion.frames, 324001u);  // 10,800 s x 30, both ends
+  ASSERT_EQ(motion.tracks.size(), 2u);
+  // The child's key at frame f is a turn about +x by 90 degrees x
+  // f / 324,000, stored as (-sin a/2, 0, 0, cos a/2) x 32767: at a third,
+  // 30 degrees: 32767 sin 15 = 8480.72, 32767 cos 15 = 31650.49; half-way,
+  // 45 degrees: 12539.39, 30272.76; at the end, 90: 23169.77 twice.
+  const ogf::TrackKeys& child = motion.tracks[1];
+  EXPECT_FALSE(child.rotation_held);
+  ASSERT_EQ(child.rotations.size(), 324001u);
+  EXPECT_EQ(stored(child.rotations[0]), (std::array<int, 4>{0, 0, 0, 32767}));
+  EXPECT_EQ(stored(child.rotations[108000]), (std::array<int, 4>{-8481, 0, 0, 31650}));
+  EXPECT_EQ(stored(child.rotations[162000]), (std::array<int, 4>{-12539, 0, 0, 30273}));
+  EXPECT_EQ(stored(child.rotations[324000]), (std::array<int, 4>{-23170, 0, 0, 23170}));
+  EXPECT_TRUE(child.translation_held);
+  EXPECT_NEAR(child.translations[0][1], 1.0, 1e-7);
+  // The root holds its bind rotation; its place, mirrored, goes from
+  // (-1, 2, 3) to (-1, 2, 6): 3 + 3 f / 324,000 along z, in 16-bit keys
+  // over an extent of 3 (half a step, 3 / 65534, at most).
+  const ogf::TrackKeys& root = motion.tracks[0];
+  EXPECT_TRUE(root.rotation_held);
+  EXPECT_EQ(stored(root.rotations[0]), (std::array<int, 4>{0, 23170, 0, 23170}));
+  EXPECT_FALSE(root.translation_held);
+  ASSERT_EQ(root.translations.size(), 324001u);
+  for (const std::uint32_t f : {0u, 1u, 108000u, 162000u, 324000u}) {
+    SCOPED_TRACE(f);
+    EXPECT_EQ(root.translations[f][0], -1.0);
+    EXPECT_EQ(root.translations[f][1], 2.0);
+    EXPECT_NEAR(root.translations[f][2], 3 + 3.0 * f / 324000, 3.0 / 65534 + 1e-6);
+  }
+  // Too long to dump; the engine's checks read it whole.
+  const std::vector<std::string> problems =
+      engine_check::model_problems(read_file_bytes(scratch.file("out.ogf")), engine_check::Game::COP,
+                                   {read_file_bytes(scratch.file("out.omf"))});
+  EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
 // Morph targets are left out, and said; the rest is written.
 TEST(GltfModels, MorphTargetsLeftOut) {
   ScratchDirectory scratch;
