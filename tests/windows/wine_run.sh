@@ -3,7 +3,13 @@
 # LOADER is Wine's loader for the program's architecture (wine64 for x86-64,
 # wine for 32-bit x86); PREFIX is the Wine prefix, created on first use.
 # This is the CMAKE_CROSSCOMPILING_EMULATOR of the Windows test builds.
-set -euo pipefail
+#
+# A start that Wine itself fails, before the program has said anything
+# ("wine client error: ... Connection reset by peer", when its server goes
+# away under a new client), is tried again, twice at most: the program's
+# output and errors are held until the run that counts, so a failed start
+# leaves nothing in them.
+set -uo pipefail
 loader=$1
 prefix=$2
 shift 2
@@ -15,4 +21,16 @@ case "$(basename "$loader")" in
   wine64) ;;
   *) export WINEARCH=win32 ;;
 esac
-exec "$loader" "$@"
+held=$(mktemp -d)
+trap 'rm -rf "$held"' EXIT
+for attempt in 1 2 3; do
+  status=0
+  "$loader" "$@" >"$held/out" 2>"$held/err" </dev/null || status=$?
+  if [ "$status" -ne 0 ] && [ ! -s "$held/out" ] && grep -q '^wine client error' "$held/err"; then
+    [ "$attempt" -lt 3 ] && sleep 1 && continue
+  fi
+  break
+done
+cat "$held/out"
+cat "$held/err" >&2
+exit "$status"
