@@ -81,4 +81,16 @@ class BufferedWriter {
   bool failed_ = false;
 };
 
+// The text that put(writer) writes: a message made by a texts function,
+// gathered for a log or a status line.
+template <typename Put>
+std::string text_of(const Put& put) {
+  std::string text;
+  {
+    BufferedWriter writer(text);
+    put(writer);
+  }
+  return text;
+}
+
 }  // namespace common

@@ -148,16 +148,6 @@ bool write_unless_same(const fs::path& path, const std::string& bytes) {
   return file.keep();
 }
 
-template <typename Put>
-std::string text_of(const Put& put) {
-  std::string text;
-  {
-    common::BufferedWriter writer(text);
-    put(writer);
-  }
-  return text;
-}
-
 // ---- the plan ----
 
 struct Plan {
@@ -441,7 +431,7 @@ int convert_game_folder(const Options& given, common::BufferedWriter& out, commo
   std::vector<FailureLine> failures;
   // Folders that could not be listed fail as a whole.
   for (const std::string& folder : game.unlisted_folders())
-    failures.push_back({folder, text_of([&](common::BufferedWriter& w) {
+    failures.push_back({folder, common::text_of([&](common::BufferedWriter& w) {
                           text::failure_reason(w, text::Failure::FOLDER_NOT_LISTED, {});
                         })});
 
@@ -503,7 +493,7 @@ int convert_game_folder(const Options& given, common::BufferedWriter& out, commo
       failed_jobs.insert(job);
       ++failure_kinds[std::string(text::failure_kind(result.failures.front().failure))];
       for (const FailureReport& failure : result.failures) {
-        FailureLine line{failure.path, text_of([&](common::BufferedWriter& w) {
+        FailureLine line{failure.path, common::text_of([&](common::BufferedWriter& w) {
                            text::failure_reason(w, failure.failure, failure.detail);
                          })};
         if (!said.insert(line).second) continue;
@@ -521,7 +511,7 @@ int convert_game_folder(const Options& given, common::BufferedWriter& out, commo
       const double elapsed = std::chrono::duration<double>(now - work_start).count();
       const double rate = done > 0 && elapsed > 0 ? static_cast<double>(done) / elapsed : 0.0;
       const double left = rate > 0 ? static_cast<double>(plan.jobs.size() - done) / rate : 0.0;
-      status.show(text_of([&](common::BufferedWriter& w) {
+      status.show(common::text_of([&](common::BufferedWriter& w) {
         text::status_line(w, done, plan.jobs.size(), failed_jobs.size(), rate, left, current);
       }));
       last_draw = now;

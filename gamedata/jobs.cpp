@@ -43,17 +43,6 @@ std::vector<std::string_view> components_of(std::string_view relative) {
   return parts;
 }
 
-// A text made by one of the texts' functions.
-template <typename Put>
-std::string text_of(const Put& put) {
-  std::string text;
-  {
-    common::BufferedWriter writer(text);
-    put(writer);
-  }
-  return text;
-}
-
 bool make_folder_for(const std::filesystem::path& file) {
   const std::filesystem::path folder = file.parent_path();
   if (folder.empty()) return true;
@@ -146,12 +135,12 @@ bool make_image(const ImageSpec& spec, RunContext& run, JobResult& result) {
     // its normal map.
     if (spec.kind == OutputKind::BUMP_NORMAL) {
       if (!pair->corrected)
-        record.warnings.push_back(text_of([&](common::BufferedWriter& out) {
+        record.warnings.push_back(common::text_of([&](common::BufferedWriter& out) {
           text::no_correction(out, bumpmap::correction_path_of(std::string(name_of(spec.source))));
         }));
       if (pair->zero_normals > 0)
         record.warnings.push_back(
-            text_of([&](common::BufferedWriter& out) { text::zero_normals(out, pair->zero_normals); }));
+            common::text_of([&](common::BufferedWriter& out) { text::zero_normals(out, pair->zero_normals); }));
     }
   }
   const std::filesystem::path path = run.out / spec.key;

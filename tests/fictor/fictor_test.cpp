@@ -15,29 +15,13 @@
 #include "imagecodec/codecs.h"
 #include "imagecodec/formats.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/fictor_run.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch_directory.h"
 
 namespace {
 
-struct FictorRun {
-  int status = -1;
-  std::string out, err;
-};
-
-FictorRun run(std::vector<std::string> arguments) {
-  CommandLine command_line("fictor", std::move(arguments));
-  CapturedFile out_file, err_file;
-  FictorRun result;
-  {
-    common::BufferedWriter out(out_file.file()), err(err_file.file());
-    fictor::Console console{out, err};
-    result.status = fictor::run_fictor(command_line.argc(), command_line.argv(), console);
-  }
-  result.out = out_file.text();
-  result.err = err_file.text();
-  return result;
-}
+FictorRun run(std::vector<std::string> arguments) { return run_fictor_in_process(std::move(arguments)); }
 
 // The names of the files in a folder.
 std::vector<std::string> files_in(const std::filesystem::path& folder) {

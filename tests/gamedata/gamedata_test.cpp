@@ -22,6 +22,7 @@
 #include "common/buffered_writer.h"
 #include "common/output_file.h"
 #include "fictor/commands.h"
+#include "tests/support/fictor_run.h"
 #include "gamedata/gamedata_texts.h"
 #include "imagecodec/codecs.h"
 #include "imagecodec/formats.h"
@@ -46,24 +47,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct FictorRun {
-  int status = -1;
-  std::string out, err;
-};
-
 FictorRun fictor(std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), "gamedata");
-  CommandLine command_line("fictor", std::move(arguments));
-  CapturedFile out_file, err_file;
-  FictorRun result;
-  {
-    common::BufferedWriter out(out_file.file()), err(err_file.file());
-    fictor::Console console{out, err};
-    result.status = fictor::run_fictor(command_line.argc(), command_line.argv(), console);
-  }
-  result.out = out_file.text();
-  result.err = err_file.text();
-  return result;
+  return run_fictor_in_process(std::move(arguments));
 }
 
 // An A8R8G8B8 image of width x height, its texels from a function.

@@ -123,7 +123,7 @@ TEST(GltfModels, TwoBonesBindPoseAndQuarterTurns) {
     b.model.animations.push_back(animation);
   }
   b.write(scratch.file("in.glb"));
-  const ogf_test::FictorRun run = run_fictor({"ogf", scratch.file("in.glb"), scratch.file("out.ogf")});
+  const FictorRun run = run_fictor({"ogf", scratch.file("in.glb"), scratch.file("out.ogf")});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, text_of([&](auto& out) { fictor::text::wrote_model(out, scratch.file("out.ogf"), 1, 2, 3); }));
   const ogf::Model m = read_back(scratch.file("out.ogf"));
@@ -211,7 +211,7 @@ TEST(GltfModels, ArmatureNodeAboveTheJoints) {
   b.channel(animation, t.root, "translation", {0, 1}, {1, 2, 3, 1, 2, 4});
   b.model.animations.push_back(animation);
   b.write(scratch.file("in.glb"));
-  const ogf_test::FictorRun run = run_fictor({"ogf", scratch.file("in.glb"), scratch.file("out.ogf")});
+  const FictorRun run = run_fictor({"ogf", scratch.file("in.glb"), scratch.file("out.ogf")});
   ASSERT_EQ(run.status, 0) << run.err;
   const ogf::Model m = read_back(scratch.file("out.ogf"));
   ASSERT_EQ(m.bones.size(), 2u);
@@ -247,7 +247,7 @@ TEST(GltfModels, StepCubicsplineAndSignFlips) {
             {0, 0, 0, 1, 0, -static_cast<float>(S45), 0, -static_cast<float>(S45)});
   b.model.animations.push_back(animation);
   b.write(scratch.file("in.glb"));
-  const ogf_test::FictorRun run = run_fictor({"ogf", scratch.file("in.glb"), scratch.file("out.ogf")});
+  const FictorRun run = run_fictor({"ogf", scratch.file("in.glb"), scratch.file("out.ogf")});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, text_of([](auto& out) { fictor::text::note_scale_ignored(out, "curves"); }));
   const ogf::Model m = read_back(scratch.file("out.ogf"));
@@ -302,7 +302,7 @@ TEST(GltfModels, FiveInfluences) {
   b.root(body);
   b.write(scratch.file("in.glb"));
 
-  const ogf_test::FictorRun cop = run_fictor({"ogf", scratch.file("in.glb"), scratch.file("cop.ogf")});
+  const FictorRun cop = run_fictor({"ogf", scratch.file("in.glb"), scratch.file("cop.ogf")});
   ASSERT_EQ(cop.status, 0) << cop.err;
   EXPECT_NE(cop.err.find(text_of([](auto& out) { fictor::text::note_links_dropped(out, 1, 4); })), std::string::npos)
       << cop.err;
@@ -316,7 +316,7 @@ TEST(GltfModels, FiveInfluences) {
   for (int i = 0; i < 4; ++i) EXPECT_NEAR(m.meshes[0].link_weights[static_cast<std::size_t>(i)], kept[i], 1e-6);
   ogf_test::expect_engine_loads(scratch.file("cop.ogf"), {});
 
-  const ogf_test::FictorRun soc =
+  const FictorRun soc =
       run_fictor({"ogf", scratch.file("in.glb"), scratch.file("soc.ogf"), "--game", "soc"});
   ASSERT_EQ(soc.status, 0) << soc.err;
   EXPECT_NE(soc.err.find(text_of([](auto& out) { fictor::text::note_links_dropped(out, 1, 2); })), std::string::npos)
@@ -344,7 +344,7 @@ TEST(GltfModels, LargePrimitiveIsSplit) {
   b.model.nodes[static_cast<std::size_t>(node)].mesh = mesh;
   b.root(node);
   b.write(scratch.file("in.glb"));
-  const ogf_test::FictorRun run = run_fictor({"ogf", scratch.file("in.glb"), scratch.file("out.ogf")});
+  const FictorRun run = run_fictor({"ogf", scratch.file("in.glb"), scratch.file("out.ogf")});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find(text_of([](auto& out) { fictor::text::note_mesh_split(out, "mesh0", 2); })), std::string::npos)
       << run.err;
@@ -380,7 +380,7 @@ TEST(GltfModels, TwoRootsAndNoSkin) {
     b.model.nodes[static_cast<std::size_t>(body)].skin = skin;
     b.root(body);
     b.write(scratch.file("roots.glb"));
-    const ogf_test::FictorRun run = run_fictor({"ogf", scratch.file("roots.glb"), scratch.file("roots.ogf")});
+    const FictorRun run = run_fictor({"ogf", scratch.file("roots.glb"), scratch.file("roots.ogf")});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find(text_of([](auto& out) { fictor::text::note_new_root(out, 2); })), std::string::npos)
         << run.err;
@@ -403,7 +403,7 @@ TEST(GltfModels, TwoRootsAndNoSkin) {
     b.channel(slide, node, "translation", {0, 1}, {0, 0, 5, 0, 0, 6});
     b.model.animations.push_back(slide);
     b.write(scratch.file("rigid.glb"));
-    const ogf_test::FictorRun run = run_fictor({"ogf", scratch.file("rigid.glb"), scratch.file("rigid.ogf")});
+    const FictorRun run = run_fictor({"ogf", scratch.file("rigid.glb"), scratch.file("rigid.ogf")});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string in = scratch.file("rigid.glb");
     EXPECT_NE(run.err.find(text_of([&](auto& out) { fictor::text::note_no_skin(out, in); })), std::string::npos)
@@ -440,7 +440,7 @@ TEST(GltfModels, MotionsOfReferencedFilesAndOfTheModel) {
   b.channel(from_file, t.child, "rotation", {0, 1}, {0, 0, 0, 1, 0, 0, 0, 1});
   b.model.animations.push_back(from_file);
   b.write(scratch.file("referenced.glb"));
-  const ogf_test::FictorRun referenced =
+  const FictorRun referenced =
       run_fictor({"ogf", scratch.file("referenced.glb"), scratch.file("referenced.ogf")});
   ASSERT_EQ(referenced.status, 0) << referenced.err;
   const ogf::Model r = read_back(scratch.file("referenced.ogf"));
@@ -455,13 +455,13 @@ TEST(GltfModels, MotionsOfReferencedFilesAndOfTheModel) {
   b.channel(own, t.child, "rotation", {0, 1}, {0, 0, 0, 1, 0, 0, 0, 1});
   b.model.animations.push_back(own);
   b.write(scratch.file("both.glb"));
-  const ogf_test::FictorRun both = run_fictor({"ogf", scratch.file("both.glb"), scratch.file("both.ogf")});
+  const FictorRun both = run_fictor({"ogf", scratch.file("both.glb"), scratch.file("both.ogf")});
   EXPECT_EQ(both.status, 1);
   EXPECT_EQ(both.err, text_of([&](auto& out) {
               fictor::text::both_kinds_of_motions(out, scratch.file("both.glb"), "actors\\hands");
             }));
   EXPECT_FALSE(std::filesystem::exists(scratch.file("both.ogf")));
-  const ogf_test::FictorRun with_omf = run_fictor({"ogf", scratch.file("both.glb"), scratch.file("both.ogf"), "--omf",
+  const FictorRun with_omf = run_fictor({"ogf", scratch.file("both.glb"), scratch.file("both.ogf"), "--omf",
                                                    scratch.file("both_motions.omf"), "--ref", "actors\\both"});
   ASSERT_EQ(with_omf.status, 0) << with_omf.err;
   const ogf::Model m = read_back(scratch.file("both.ogf"));
@@ -469,7 +469,7 @@ TEST(GltfModels, MotionsOfReferencedFilesAndOfTheModel) {
   EXPECT_EQ(read_back(scratch.file("both_motions.omf")).motions.size(), 2u);
   ogf_test::expect_engine_loads(scratch.file("both.ogf"), {scratch.file("both_motions.omf")});
   // The first game's engine reads references in chunk 0x13.
-  const ogf_test::FictorRun soc = run_fictor({"ogf", scratch.file("both.glb"), scratch.file("soc.ogf"), "--omf",
+  const FictorRun soc = run_fictor({"ogf", scratch.file("both.glb"), scratch.file("soc.ogf"), "--omf",
                                               scratch.file("soc.omf"), "--game", "soc"});
   ASSERT_EQ(soc.status, 0) << soc.err;
   const ogf::Model s = read_back(scratch.file("soc.ogf"));
@@ -486,7 +486,7 @@ TEST(GltfModels, RefusedInputs) {
     SCOPED_TRACE(name);
     const std::string in = scratch.file(name + ".glb"), out = scratch.file(name + ".ogf");
     write_file(in, bytes);
-    const ogf_test::FictorRun run = run_fictor({"ogf", in, out});
+    const FictorRun run = run_fictor({"ogf", in, out});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
@@ -637,7 +637,7 @@ TEST(GltfModels, AnimationsLongerThanTheFilesHold) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.seconds);
     write_file(in, every_bone_moving(row.seconds));
-    const ogf_test::FictorRun run = run_fictor({"ogf", in, ogf, "--omf", omf});
+    const FictorRun run = run_fictor({"ogf", in, ogf, "--omf", omf});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, row.message);
     EXPECT_EQ(run.out, "");
@@ -661,7 +661,7 @@ TEST(GltfModels, LongAnimationIsWritten) {
   b.channel(animation, t.root, "translation", {0, SECONDS}, {1, 2, 3, 1, 2, 6});
   b.model.animations.push_back(animation);
   b.write(scratch.file("in.glb"));
-  const ogf_test::FictorRun run =
+  const FictorRun run =
       run_fictor({"ogf", scratch.file("in.glb"), scratch.file("out.ogf"), "--omf", scratch.file("out.omf")});
   ASSERT_EQ(run.status, 0) << run.err;
   const ogf::Model m = read_back(scratch.file("out.omf"));
@@ -713,7 +713,7 @@ TEST(GltfModels, MorphTargetsLeftOut) {
   b.root(b.node("n"));
   b.model.nodes[0].mesh = mesh;
   b.write(scratch.file("in.glb"));
-  const ogf_test::FictorRun run = run_fictor({"ogf", scratch.file("in.glb"), scratch.file("out.ogf")});
+  const FictorRun run = run_fictor({"ogf", scratch.file("in.glb"), scratch.file("out.ogf")});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find(text_of([](auto& out) { fictor::text::note_morph_targets(out, "mesh0"); })),
             std::string::npos);
@@ -764,7 +764,7 @@ TEST(GltfModels, GameFolder) {
                               "[types]\r\nold\\tex = 1\r\n";
   write_file(game / "textures" / "textures.ltx", old_ltx);
 
-  const ogf_test::FictorRun run = run_fictor({"ogf", scratch.file("in.glb"), "wpn/box.ogf", "--omf",
+  const FictorRun run = run_fictor({"ogf", scratch.file("in.glb"), "wpn/box.ogf", "--omf",
                                               "wpn/box_anim.omf", "--gamedata", game.string()});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::filesystem::path ogf = game / "meshes" / "wpn" / "box.ogf", omf = game / "meshes" / "wpn" / "box_anim.omf";
@@ -796,7 +796,7 @@ TEST(GltfModels, GameFolder) {
   b.model.buffers[0].data[at] = 'X';
   b.write(scratch.file("broken.glb"));
   const std::filesystem::path other = scratch.path() / "other";
-  const ogf_test::FictorRun broken =
+  const FictorRun broken =
       run_fictor({"ogf", scratch.file("broken.glb"), "box.ogf", "--gamedata", other.string()});
   EXPECT_EQ(broken.status, 1);
   EXPECT_NE(broken.err.find("fictor: the image of texture wpn\\wpn_box cannot be read: "), std::string::npos)

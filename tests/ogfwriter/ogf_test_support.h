@@ -17,28 +17,12 @@
 #include "ogf/model.h"
 #include "tests/ogfwriter/engine_checker.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/fictor_run.h"
 #include "tests/support/files.h"
 
 namespace ogf_test {
 
-struct FictorRun {
-  int status = -1;
-  std::string out, err;
-};
-
-inline FictorRun run_fictor(std::vector<std::string> arguments) {
-  CommandLine command_line("fictor", std::move(arguments));
-  CapturedFile out_file, err_file;
-  FictorRun result;
-  {
-    common::BufferedWriter out(out_file.file()), err(err_file.file());
-    fictor::Console console{out, err};
-    result.status = fictor::run_fictor(command_line.argc(), command_line.argv(), console);
-  }
-  result.out = out_file.text();
-  result.err = err_file.text();
-  return result;
-}
+inline FictorRun run_fictor(std::vector<std::string> arguments) { return run_fictor_in_process(std::move(arguments)); }
 
 // vortig with its glTF export and its dump.
 inline ToolRun run_vortig(std::vector<std::string> arguments) {

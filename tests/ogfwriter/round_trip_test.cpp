@@ -325,7 +325,7 @@ TEST_P(RealRoundTrip, ComesBackAsItWent) {
 
   std::vector<std::string> arguments = {"ogf", glb, ogf_path};
   if (animations > 0) arguments.insert(arguments.end(), {"--omf", omf_path});
-  const ogf_test::FictorRun written = ogf_test::run_fictor(arguments);
+  const FictorRun written = ogf_test::run_fictor(arguments);
   ASSERT_EQ(written.status, 0) << written.err;
   const ogf::Model back = read_back(ogf_path);
 
@@ -377,7 +377,7 @@ TEST_P(RealRoundTrip, ComesBackAsItWent) {
   // Without --omf: a model whose motions all came from the files it
   // references references them again and holds none.
   const std::string plain = scratch.file("plain.ogf");
-  const ogf_test::FictorRun without = ogf_test::run_fictor({"ogf", glb, plain});
+  const FictorRun without = ogf_test::run_fictor({"ogf", glb, plain});
   ASSERT_EQ(without.status, 0) << without.err;
   const ogf::Model p = read_back(plain);
   EXPECT_TRUE(p.motions.empty());
