@@ -212,17 +212,22 @@ std::optional<Failure> read_gltf_file(const std::string& path, const ReadOptions
 }
 
 bool from_reference(const Animation& animation, const std::vector<std::string>& refs) {
-  if (animation.motion_file.empty()) return false;
-  std::string stem = animation.motion_file;
-  const std::size_t slash = stem.find_last_of("/\\");
-  if (slash != std::string::npos) stem = stem.substr(slash + 1);
-  if (common::ends_with_ignoring_case(stem, ".omf")) stem.resize(stem.size() - 4);
-  for (const std::string& ref : refs) {
-    if (ref.size() >= 2 && ref.back() == '*' && (ref[ref.size() - 2] == '\\' || ref[ref.size() - 2] == '/'))
+  const auto folded = [](std::string name) {
+    std::replace(name.begin(), name.end(), '/', '\\');
+    return name;
+  };
+  const std::string file = folded(animation.motion_file);
+  if (file.empty()) return false;
+  const std::size_t slash = file.find_last_of('\\');
+  const std::string folder = slash == std::string::npos ? std::string() : file.substr(0, slash);
+  for (const std::string& given : refs) {
+    const std::string ref = folded(given);
+    if (ref.size() >= 2 && ref.ends_with("\\*")) {
+      if (slash != std::string::npos && common::equal_ignoring_case(folder, ref.substr(0, ref.size() - 2)))
+        return true;
+    } else if (common::equal_ignoring_case(file, ref)) {
       return true;
-    const std::size_t at = ref.find_last_of("/\\");
-    const std::string last = at == std::string::npos ? ref : ref.substr(at + 1);
-    if (common::equal_ignoring_case(last, stem)) return true;
+    }
   }
   return false;
 }

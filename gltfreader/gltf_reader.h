@@ -165,9 +165,9 @@ std::optional<Failure> read_gltf_bytes(std::span<const std::uint8_t> bytes, cons
                                        const ReadOptions& options, GltfModel* out);
 
 // Whether an animation came from one of the motion files that `refs`
-// name: its motion_file's name without folders and extension is a name's
-// last part (the export shows a referenced file by its file name), or a
-// name takes a whole folder ("\*").
+// name: its motion_file (the name by which the export found it) is one of
+// the names, or lies in the folder of a name that takes a whole folder
+// ("FOLDER\*"); without regard to case, '/' as '\'.
 bool from_reference(const Animation& animation, const std::vector<std::string>& refs);
 
 }  // namespace gltfreader

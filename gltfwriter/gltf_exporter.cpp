@@ -39,8 +39,8 @@ GltfDocument build_gltf_document(const ogf::Model& model, std::string_view gener
     scene.add_model_motions(console);
     motions.visit(
         model,
-        [&](const ogf::Model& motion_file, const std::string& shown_name) {
-          if (!scene.add_motion_file(motion_file, shown_name, console))
+        [&](const ogf::Model& motion_file, const std::string& shown_name, const std::string& named_as) {
+          if (!scene.add_motion_file(motion_file, shown_name, named_as, console))
             gltf_text::motion_file_unmatched(console, shown_name);
         },
         console);

@@ -288,13 +288,13 @@ void GltfScene::add_model_motions(common::BufferedWriter& console) {
 }
 
 bool GltfScene::add_motion_file(const ogf::Model& motion_file, const std::string& shown_name,
-                                common::BufferedWriter& console) {
+                                const std::string& named_as, common::BufferedWriter& console) {
   const TrackOfBone track_of_bone = tracks_by_params(*motion_file.motion_params);
   if (std::none_of(track_of_bone.begin(), track_of_bone.end(), [](const auto& t) { return t.has_value(); }))
     return false;
   for (std::size_t m = 0; m < motion_file.motions.size(); ++m)
     add_motion(motion_file.motions[m], shown_name, track_of_bone, definition_of(motion_file.motion_params, m),
-               shown_name, console);
+               named_as, console);
   return true;
 }
 

@@ -28,8 +28,10 @@ class GltfScene {
   // which track drives which bone.
   void add_model_motions(common::BufferedWriter& console);
   // The motions of a motion file, whose parameters name the bones. False
-  // when they name none of the model's bones; then nothing is added.
-  bool add_motion_file(const ogf::Model& motion_file, const std::string& shown_name,
+  // when they name none of the model's bones; then nothing is added. The
+  // console shows the file as shown_name; each animation's extras keep
+  // named_as, the name by which the model or the command line named it.
+  bool add_motion_file(const ogf::Model& motion_file, const std::string& shown_name, const std::string& named_as,
                        common::BufferedWriter& console);
   // Lays out the skeleton, the meshes with their textures and the
   // animations. Call once, last.

@@ -9,7 +9,8 @@
 namespace gltfwriter {
 
 void MotionSources::read_file(const std::filesystem::path& path, const std::string& shown_name,
-                              const MotionFileVisitor& visit, common::BufferedWriter& console) {
+                              const std::string& named_as, const MotionFileVisitor& visit,
+                              common::BufferedWriter& console) {
   std::error_code error;
   const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
   if (!files_read_.insert((error ? path : canonical).string()).second) return;
@@ -34,7 +35,7 @@ void MotionSources::read_file(const std::filesystem::path& path, const std::stri
     gltf_text::motion_file_unreadable(console, shown_name);
     return;
   }
-  visit(motion_file, shown_name);
+  visit(motion_file, shown_name, named_as);
 }
 
 void MotionSources::visit(const ogf::Model& model, const MotionFileVisitor& visit, common::BufferedWriter& console) {
@@ -54,7 +55,8 @@ void MotionSources::visit(const ogf::Model& model, const MotionFileVisitor& visi
           continue;
         }
         for (const std::filesystem::path& file : finder_.files_with_extension(*folder, ".omf"))
-          read_file(file, file.filename().string(), visit, console);
+          read_file(file, file.filename().string(), std::string(relative.substr(0, relative.size() - 1)) + file.stem().string(),
+                    visit, console);
         continue;
       }
       const std::optional<std::filesystem::path> file = finder_.find_file(model_folder_, name + ".omf");
@@ -62,10 +64,10 @@ void MotionSources::visit(const ogf::Model& model, const MotionFileVisitor& visi
         gltf_text::motion_file_not_found(console, name);
         continue;
       }
-      read_file(*file, file->filename().string(), visit, console);
+      read_file(*file, file->filename().string(), name, visit, console);
     }
   }
-  for (const std::string& path : command_line_files_) read_file(path, path, visit, console);
+  for (const std::string& path : command_line_files_) read_file(path, path, path, visit, console);
 }
 
 }  // namespace gltfwriter

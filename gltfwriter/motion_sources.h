@@ -18,8 +18,12 @@
 namespace gltfwriter {
 
 // Takes one motion file that was read, with the name the console shows
-// for it.
-using MotionFileVisitor = std::function<void(const ogf::Model& motion_file, const std::string& shown_name)>;
+// for it and the name by which the model or the command line named it: the
+// reference (a path under meshes, with backslashes, without .omf; for a
+// reference to a whole folder, "FOLDER\NAME" of each of its files), or the
+// path given on the command line.
+using MotionFileVisitor = std::function<void(const ogf::Model& motion_file, const std::string& shown_name,
+                                             const std::string& named_as)>;
 
 class MotionSources {
  public:
@@ -35,8 +39,8 @@ class MotionSources {
   const std::vector<std::string>& command_line_files() const { return command_line_files_; }
 
  private:
-  void read_file(const std::filesystem::path& path, const std::string& shown_name, const MotionFileVisitor& visit,
-                 common::BufferedWriter& console);
+  void read_file(const std::filesystem::path& path, const std::string& shown_name, const std::string& named_as,
+                 const MotionFileVisitor& visit, common::BufferedWriter& console);
 
   std::filesystem::path model_folder_;
   std::vector<std::string> command_line_files_;

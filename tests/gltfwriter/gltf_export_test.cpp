@@ -478,7 +478,17 @@ TEST_F(GltfExportTest, ReferencedMotionFilesAreFoundAboveTheModel) {
   EXPECT_EQ(run.console.find("other.omf"), std::string::npos) << run.console;
   const LoadedAsset asset = load_asset(path("out.glb"));
   ASSERT_TRUE(asset.ok) << asset.message;
-  EXPECT_EQ(asset.model.animations.size(), 4u);
+  ASSERT_EQ(asset.model.animations.size(), 4u);
+  // Each animation of a motion file keeps the name by which the model found
+  // the file: the reference, or the folder of a reference to a whole folder
+  // with the file's name (the first is the model's own).
+  EXPECT_FALSE(asset.model.animations[0].extras.Has("motion_file"));
+  const char* named_as[] = {"anims\\Lift_Moves", "More\\a", "More\\b"};
+  for (std::size_t i = 1; i < 4; ++i) {
+    const tinygltf::Value& file = asset.model.animations[i].extras.Get("motion_file");
+    ASSERT_TRUE(file.IsString()) << i;
+    EXPECT_EQ(file.Get<std::string>(), named_as[i - 1]);
+  }
 }
 
 // ---- textures ----

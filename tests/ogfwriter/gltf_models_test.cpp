@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fictor/fictor_texts.h"
+#include "gltfreader/gltf_reader.h"
 #include "imagecodec/codecs.h"
 #include "imagecodec/formats.h"
 #include "tests/ogfwriter/gltf_builder.h"
@@ -436,7 +437,7 @@ TEST(GltfModels, MotionsOfReferencedFilesAndOfTheModel) {
       {"motion_refs", tinygltf::Value(tinygltf::Value::Array{tinygltf::Value(std::string("Actors\\Hands"))})}});
   tinygltf::Animation from_file;
   from_file.name = "walk";
-  from_file.extras = tinygltf::Value(tinygltf::Value::Object{{"motion_file", tinygltf::Value(std::string("hands.omf"))}});
+  from_file.extras = tinygltf::Value(tinygltf::Value::Object{{"motion_file", tinygltf::Value(std::string("actors/hands"))}});
   b.channel(from_file, t.child, "rotation", {0, 1}, {0, 0, 0, 1, 0, 0, 0, 1});
   b.model.animations.push_back(from_file);
   b.write(scratch.file("referenced.glb"));
@@ -479,6 +480,28 @@ TEST(GltfModels, MotionsOfReferencedFilesAndOfTheModel) {
 }
 
 // Every refusal: its message, status 1, no file of the run.
+// Which animations came from a referenced motion file: the export keeps,
+// per animation, the name by which the model found its file (the reference,
+// or FOLDER\NAME under a reference to a whole folder, or a command-line
+// path).
+TEST(GltfModels, AnimationsOfReferencedFilesAreToldByTheNameTheyWereFoundBy) {
+  struct Row {
+    const char* motion_file;
+    bool referenced;
+  };
+  const std::vector<std::string> refs = {"actors\\hands", "anims\\crowd\\*"};
+  const Row rows[] = {
+      {"actors\\hands", true},        {"Actors/HANDS", true},         {"anims\\crowd\\walk", true},
+      {"ANIMS/Crowd/run", true},       {"", false},                    {"hands.omf", false},
+      {"actors\\hands\\x", false},    {"anims\\crowd", false},       {"anims\\crowd\\sub\\walk", false},
+      {"other\\hands", false},        {"/tmp/extra/hands.omf", false},
+  };
+  for (const Row& row : rows) {
+    const gltfreader::Animation animation(ogf::MotionDef{}, row.motion_file, 1, nullptr);
+    EXPECT_EQ(gltfreader::from_reference(animation, refs), row.referenced) << row.motion_file;
+  }
+}
+
 TEST(GltfModels, RefusedInputs) {
   ScratchDirectory scratch;
   const auto refused = [&](const std::string& name, const std::vector<std::uint8_t>& bytes,
