@@ -250,12 +250,18 @@ echo "   wrote sample_v4_render.png (${width}x${height}); the model covers $mode
 
 echo
 echo "Every step passed. Results are in $out:"
-echo "  *.ogf.txt, *.omf.txt  the dumps of the models and motion files (vortig)"
-echo "  sample_v4.x, sample_v3.x, sample_v4.pov, sample_v3.pov, sample_v4.glb, sample_v3.glb"
-echo "  sample.png, sample_swapped.dds, sample_swapped.png (tinctor)"
-echo "  domes_normal.png     the normal map encoded into gamedata/textures/props/crate_wood_bump*.dds;"
-echo "  domes_decoded_*.png  the pair decoded back (fictor bump)"
-echo "  gamedata/            the game folder made of the samples; gamedata_converted/ its conversion (fictor gamedata)"
-echo "  sample_v4_back.ogf, sample_v4_back.omf: sample_v4.glb written back (fictor ogf)"
-echo "  logs/                what each program printed"
+cat <<'LIST'
+  *.ogf.txt, *.omf.txt           the dumps of the models and motion files (vortig)
+  sample_v4.x, sample_v3.x       the models as DirectX .x files (vortig)
+  sample_v4.pov, sample_v3.pov   the models as POV-Ray scenes (vortan)
+  sample_v4.glb, sample_v3.glb   the models as glTF, sample_v4's with its motion file (vortig)
+  sample.png, sample_swapped.*   the texture as PNG, and as DDS and PNG with -invrgb (tinctor)
+  domes_normal.png               a normal map (from domes.ppm), encoded into
+                                 gamedata/textures/props/crate_wood_bump.dds and _bump#.dds
+  domes_decoded_*.png            that pair decoded back (fictor bump)
+  gamedata/, gamedata_converted/ the game folder made of the samples, and its conversion (fictor gamedata)
+  sample_v4_back.ogf, .omf       sample_v4.glb written back (fictor ogf)
+  sample_v4_view.pov             the scene rendered: sample_v4.pov through the demo's camera (POV-Ray)
+  logs/                          what each program printed
+LIST
 echo "The picture: $out/sample_v4_render.png"
