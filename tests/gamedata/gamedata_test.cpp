@@ -268,12 +268,17 @@ TEST_F(GameFolder, TheSameBytesForAnyNumberOfJobs) {
   const std::string separator(1, static_cast<char>(fs::path::preferred_separator));
   ASSERT_EQ(fictor({root().string() + separator, out("one").string() + separator, "-j", "1"}).status, 0);
   ASSERT_EQ(fictor({root().string(), out("three").string(), "-j3"}).status, 0);
+  // 1024, the top of the range -j takes.
+  const FictorRun most = fictor({root().string(), out("most").string(), "-j", "1024"});
+  ASSERT_EQ(most.status, 0) << most.err;
   const std::vector<std::string> files = files_below(out("one"));
   ASSERT_EQ(files, files_below(out("three")));
+  ASSERT_EQ(files, files_below(out("most")));
   for (const std::string& file : files) {
     // The record holds the times at which files were written.
     if (file == "conversion-record.json") continue;
     EXPECT_EQ(read_file(out("one") / file), read_file(out("three") / file)) << file;
+    EXPECT_EQ(read_file(out("one") / file), read_file(out("most") / file)) << file;
   }
 }
 
