@@ -113,7 +113,8 @@ void copy_into(const fs::path& from, const fs::path& to) {
 std::vector<std::string> files_below(const fs::path& folder) {
   std::vector<std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(folder))
-    if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), folder).generic_string());
+    // Lexically: a run still writing renames its temporary files away.
+    if (entry.is_regular_file()) files.push_back(entry.path().lexically_relative(folder).generic_string());
   std::sort(files.begin(), files.end());
   return files;
 }

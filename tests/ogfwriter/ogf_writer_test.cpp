@@ -283,7 +283,7 @@ TEST(OgfWriterKeys, TracksOnAnEightBitGridKeepTheirKeys) {
     const StoredTrack& track = stored[0].tracks[0];
     EXPECT_EQ(track.flags & 1, 1);
     EXPECT_EQ(track.eight_bit(), row.eight_bit);
-    if (!row.eight_bit) continue;
+    if (!row.eight_bit || !track.eight_bit()) continue;
     EXPECT_EQ(track.size[0], row.size);
     EXPECT_EQ(track.offset[0], row.offset);
     for (std::uint32_t f = 0; f < frames; ++f) EXPECT_EQ(track.key(f, 0), row.keys[f]) << "frame " << f;
@@ -321,7 +321,8 @@ TEST(OgfWriterKeys, EngineEightBitTracksComeBackAsTheyWere) {
       if (!b.eight_bit()) continue;
       SCOPED_TRACE(before[m].name + ", track " + std::to_string(t));
       ++eight_bit;
-      ASSERT_TRUE(a.eight_bit());
+      EXPECT_TRUE(a.eight_bit());
+      if (!a.eight_bit()) continue;
       EXPECT_EQ(a.size, b.size);
       EXPECT_EQ(a.offset, b.offset);
       EXPECT_TRUE(std::equal(a.translation_keys.begin(), a.translation_keys.end(), b.translation_keys.begin(),
