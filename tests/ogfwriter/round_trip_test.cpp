@@ -51,6 +51,7 @@ const Case CASES[] = {
     {.model = "real-models/dev_bolt.ogf", .motion_files = {},
      .command_line = {"real-motions/dev_hand_bolt_hud_animation.omf"}},
     {.model = "real-models/dev_flashlight_hud.ogf", .motion_files = {}, .command_line = {}},
+    {.model = "real-models/stalker_hero_1.ogf", .motion_files = {}, .command_line = {}},
     {.model = "real-models/test_fmt_ogf_gl.ogf", .motion_files = {},
      .command_line = {"real-motions/test_fmt.omf"}},
     {.model = "real-models/test_fmt_ogf_pm_1_link.ogf", .motion_files = {},
@@ -129,6 +130,11 @@ void compare_meshes(const ogf::Model& a, const ogf::Model& c, Differences& d) {
     if (ma.vertex_type_id != mc.vertex_type_id)
       d.layouts.push_back("mesh " + std::to_string(m) + ": " + ma.layout->name + " (" + hex(ma.vertex_type_id) +
                           ") -> " + mc.layout->name + " (" + hex(mc.vertex_type_id) + ")");
+    // The type id the games' own files hold for the layout (engine-facts.md,
+    // section 8: 4 for the 4-link meshes of stalker_hero_1.ogf); glTF keeps
+    // no id, so 1 and 2 links get the constants, which both games read.
+    const std::uint32_t links = mc.link_count();
+    EXPECT_EQ(mc.vertex_type_id, links == 1 ? ogf::VERTEX_TYPE_1_LINK : links == 2 ? ogf::VERTEX_TYPE_2_LINKS : links);
     EXPECT_TRUE(mc.lods.empty());
     for (std::uint32_t k = 0; k < ma.vertex_count; ++k) {
       for (int i = 0; i < 3; ++i) {
