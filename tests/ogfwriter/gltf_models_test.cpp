@@ -274,6 +274,15 @@ TEST(GltfModels, StepCubicsplineAndSignFlips) {
   ogf_test::expect_engine_loads(scratch.file("out.ogf"), {});
 }
 
+// The builder's model through fictor ogf, read back (an empty model where
+// the run failed).
+ogf::Model written_back(GltfBuilder& b, const ScratchDirectory& scratch) {
+  b.write(scratch.file("in.glb"));
+  const FictorRun run = run_fictor({"ogf", scratch.file("in.glb"), scratch.file("out.ogf")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  return run.status == 0 ? read_back(scratch.file("out.ogf")) : ogf::Model{};
+}
+
 // CUBICSPLINE tangents are per second: the Hermite basis takes them times
 // the keys' interval. Keys at 0 and 2 s, y from 2 to 3; at frame 30 (1 s,
 // s = 0.5) h00 = h01 = 0.5, h10 = 0.125, h11 = -0.125, and the interval
@@ -300,10 +309,7 @@ TEST(GltfModels, CubicsplineTangentsAreScaledByTheKeysInterval) {
               {0, 0, 0, 1, 2, 3, 0, row.out_tangent, 0, 0, row.in_tangent, 0, 1, 3, 3, 0, 0, 0}, "CUBICSPLINE");
     b.model.animations.push_back(animation);
   }
-  b.write(scratch.file("in.glb"));
-  const FictorRun run = run_fictor({"ogf", scratch.file("in.glb"), scratch.file("out.ogf")});
-  ASSERT_EQ(run.status, 0) << run.err;
-  const ogf::Model m = read_back(scratch.file("out.ogf"));
+  const ogf::Model m = written_back(b, scratch);
   ASSERT_EQ(m.motions.size(), std::size(rows));
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     ASSERT_EQ(m.motions[i].frames, 61u);
@@ -330,10 +336,7 @@ TEST(GltfModels, RotationKeysStayOnTheSideOfTheKeyBefore) {
   b.channel(animation, t.child, "rotation", {0, 0.25f, 0.5f, 0.75f, 1},
             {0, 0, 0, 1, 0, s, 0, s, 0, 1, 0, 0, 0, s, 0, -s, 0, 0, 0, -1});
   b.model.animations.push_back(animation);
-  b.write(scratch.file("in.glb"));
-  const FictorRun run = run_fictor({"ogf", scratch.file("in.glb"), scratch.file("out.ogf")});
-  ASSERT_EQ(run.status, 0) << run.err;
-  const ogf::Model m = read_back(scratch.file("out.ogf"));
+  const ogf::Model m = written_back(b, scratch);
   ASSERT_EQ(m.motions.size(), 1u);
   const ogf::TrackKeys& child = m.motions[0].tracks[1];
   ASSERT_EQ(child.rotations.size(), 31u);
@@ -371,10 +374,7 @@ TEST(GltfModels, BinormalFromTheTangentsSign) {
     const int node = b.node("quad");
     b.model.nodes[static_cast<std::size_t>(node)].mesh = mesh;
     b.root(node);
-    b.write(scratch.file("in.glb"));
-    const FictorRun run = run_fictor({"ogf", scratch.file("in.glb"), scratch.file("out.ogf")});
-    ASSERT_EQ(run.status, 0) << run.err;
-    const ogf::Model m = read_back(scratch.file("out.ogf"));
+    const ogf::Model m = written_back(b, scratch);
     ASSERT_EQ(m.meshes.size(), 1u);
     ASSERT_EQ(m.meshes[0].binormals.size(), 12u);
     for (std::size_t k = 0; k < 4; ++k)
@@ -890,6 +890,17 @@ imagecodec::Image read_dds(const std::filesystem::path& path) {
   return image;
 }
 
+// The first mesh textured wpn\wpn_box: a base colour image of that name
+// and a flat normal map.
+void textured_as_wpn_box(GltfBuilder& b, std::uint32_t width, std::uint32_t height) {
+  tinygltf::Material material;
+  material.pbrMetallicRoughness.baseColorTexture.index =
+      b.texture("textures/wpn/wpn_box.png", png_of(width, height, 0xFF336699));
+  material.normalTexture.index = b.texture("wpn_box_normal", png_of(width, height, 0xFF8080FF));
+  b.model.materials.push_back(material);
+  b.model.meshes[0].primitives[0].material = 0;
+}
+
 // --gamedata: the model and motions under meshes/, the base colour as a
 // DXT1 texture with every level, the normal map as a bump pair named in
 // textures.ltx, whose other lines stay.
@@ -901,11 +912,7 @@ TEST(GltfModels, GameFolder) {
   animation.name = "idle";
   b.channel(animation, t.child, "rotation", {0, 1}, {0, 0, 0, 1, 0, 0, 0, 1});
   b.model.animations.push_back(animation);
-  tinygltf::Material material;
-  material.pbrMetallicRoughness.baseColorTexture.index = b.texture("textures/wpn/wpn_box.png", png_of(8, 4, 0xFF336699));
-  material.normalTexture.index = b.texture("wpn_box_normal", png_of(8, 4, 0xFF8080FF));
-  b.model.materials.push_back(material);
-  b.model.meshes[0].primitives[0].material = 0;
+  textured_as_wpn_box(b, 8, 4);
   b.write(scratch.file("in.glb"));
   const std::filesystem::path game = scratch.path() / "gamedata";
   std::filesystem::create_directories(game / "textures");
@@ -961,11 +968,7 @@ TEST(GltfModels, GameFolderReplacesTheTexturesLineInPlace) {
   ScratchDirectory scratch;
   GltfBuilder b;
   two_bones(b);
-  tinygltf::Material material;
-  material.pbrMetallicRoughness.baseColorTexture.index = b.texture("textures/wpn/wpn_box.png", png_of(4, 4, 0xFF336699));
-  material.normalTexture.index = b.texture("wpn_box_normal", png_of(4, 4, 0xFF8080FF));
-  b.model.materials.push_back(material);
-  b.model.meshes[0].primitives[0].material = 0;
+  textured_as_wpn_box(b, 4, 4);
   b.write(scratch.file("in.glb"));
   const std::filesystem::path game = scratch.path() / "gamedata";
   std::filesystem::create_directories(game / "textures");
