@@ -238,7 +238,7 @@ TEST(OgfWriterKeys, TracksOnAnEightBitGridKeepTheirKeys) {
   // A STEP track between two floats: the 8-bit grid of both ends, keys
   // -127 and 127, offset (lo + hi) / 2 = -0.3044795615, size
   // (hi - lo) / 254 = 0.957323983 / 254 = 0.0037689921; float rounding
-  // alone makes its error differ from that of 16-bit keys.
+  // alone makes its error a few ulps larger than that of 16-bit keys.
   const float lo = -0.783141553f, hi = 0.174182430f;
   std::vector<double> step(20, lo);
   step.resize(40, hi);
@@ -329,6 +329,8 @@ TEST(OgfWriterKeys, EngineEightBitTracksComeBackAsTheyWere) {
                              b.translation_keys.end()));
     }
   }
+  // The file's 8-bit tracks: 7 use keys from -127 to 127 on every axis
+  // that moves, 15 have an axis of keys from -127 to 126 or -126 to 127.
   EXPECT_EQ(eight_bit, 22u);
 }
 
