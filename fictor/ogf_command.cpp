@@ -204,15 +204,25 @@ std::string trimmed(std::string_view s) {
   return std::string(s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1));
 }
 
+// The material value of a textures.ltx line ("material[F]", in any case),
+// or 0.00 where it names none.
+std::string material_of(std::string_view line) {
+  const std::string lower = lower_case(std::string(line));
+  const std::size_t start = lower.find("material[");
+  const std::size_t end = start == std::string::npos ? start : lower.find(']', start);
+  if (end == std::string::npos) return "0.00";
+  return std::string(line.substr(start + 9, end - start - 9));
+}
+
 // textures.ltx with the lines that give each texture its bump in its
-// section [specification]: a texture's line replaced, or one added at the
-// section's end (and the section at the file's end where it has none);
-// every other line kept as it was.
+// section [specification]: a texture's line replaced where it stands (its
+// material kept, and its line ending), or one added at the section's end
+// (and the section at the file's end where it has none); every other line
+// kept as it was.
 std::string textures_ltx_with(std::string text, const std::vector<std::pair<std::string, std::string>>& bumps) {
   const bool crlf = text.find("\r\n") != std::string::npos;
   const std::string eol = crlf ? "\r\n" : "\n";
   for (const auto& [texture, bump] : bumps) {
-    const std::string line = texture + " = bump_mode[use:" + bump + "], material[0.00]";
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -234,8 +244,12 @@ std::string textures_ltx_with(std::string text, const std::vector<std::pair<std:
           replace = i;
       }
     }
+    const std::string material = replace ? material_of(lines[*replace]) : "0.00";
+    const std::string line = texture + " = bump_mode[use:" + bump + "], material[" + material + "]";
     if (replace) {
-      lines[*replace] = line + eol;
+      std::string& old = lines[*replace];
+      const std::size_t ending = old.ends_with("\r\n") ? 2 : old.ends_with("\n") ? 1 : 0;
+      old = line + old.substr(old.size() - ending);
     } else if (section) {
       std::size_t at = section_end.value_or(lines.size());
       while (at > *section + 1 && trimmed(lines[at - 1]).empty()) --at;

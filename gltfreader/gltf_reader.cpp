@@ -536,8 +536,9 @@ std::optional<Failure> Reader::read_primitive(std::size_t node, const tinygltf::
     mesh.shader = shader;
     static constexpr const ogf::VertexLayout* LAYOUTS[] = {&ogf::VERTEX60, &ogf::VERTEX64, &ogf::VERTEX70,
                                                            &ogf::VERTEX76};
-    static constexpr std::uint32_t IDS[] = {ogf::VERTEX_TYPE_1_LINK, ogf::VERTEX_TYPE_2_LINKS,
-                                            ogf::VERTEX_TYPE_3_LINKS, ogf::VERTEX_TYPE_4_LINKS};
+    // The ids the games' own files hold (engine-facts.md, section 8): the
+    // constants for 1 and 2 links, which both games read, the plain 3 and 4.
+    static constexpr std::uint32_t IDS[] = {ogf::VERTEX_TYPE_1_LINK, ogf::VERTEX_TYPE_2_LINKS, 3, 4};
     mesh.layout = LAYOUTS[link_count - 1];
     mesh.vertex_type_id = IDS[link_count - 1];
     for (std::uint32_t k : used) new_index[k] = -1;

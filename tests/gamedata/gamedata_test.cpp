@@ -113,7 +113,8 @@ void copy_into(const fs::path& from, const fs::path& to) {
 std::vector<std::string> files_below(const fs::path& folder) {
   std::vector<std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(folder))
-    if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), folder).generic_string());
+    // Lexically: a run still writing renames its temporary files away.
+    if (entry.is_regular_file()) files.push_back(entry.path().lexically_relative(folder).generic_string());
   std::sort(files.begin(), files.end());
   return files;
 }
@@ -268,12 +269,17 @@ TEST_F(GameFolder, TheSameBytesForAnyNumberOfJobs) {
   const std::string separator(1, static_cast<char>(fs::path::preferred_separator));
   ASSERT_EQ(fictor({root().string() + separator, out("one").string() + separator, "-j", "1"}).status, 0);
   ASSERT_EQ(fictor({root().string(), out("three").string(), "-j3"}).status, 0);
+  // 1024, the top of the range -j takes.
+  const FictorRun most = fictor({root().string(), out("most").string(), "-j", "1024"});
+  ASSERT_EQ(most.status, 0) << most.err;
   const std::vector<std::string> files = files_below(out("one"));
   ASSERT_EQ(files, files_below(out("three")));
+  ASSERT_EQ(files, files_below(out("most")));
   for (const std::string& file : files) {
     // The record holds the times at which files were written.
     if (file == "conversion-record.json") continue;
     EXPECT_EQ(read_file(out("one") / file), read_file(out("three") / file)) << file;
+    EXPECT_EQ(read_file(out("one") / file), read_file(out("most") / file)) << file;
   }
 }
 
