@@ -429,8 +429,11 @@ int convert_game_folder(const Options& given, common::BufferedWriter& out, commo
   remove_stale_temporary_files(out_index);
   const fs::path record_path = options.out / ConversionRecord::FILE_NAME;
   ConversionRecord record;
-  const ConversionRecord::Loaded loaded = record.load(record_path);
+  common::FileFailure record_failure;
+  const ConversionRecord::Loaded loaded = record.load(record_path, &record_failure);
   if (loaded == ConversionRecord::Loaded::DAMAGED && !options.quiet) text::record_damaged(err, record_path.string());
+  if (loaded == ConversionRecord::Loaded::UNREADABLE && !options.quiet)
+    text::record_unreadable(err, record_path.string(), record_failure);
 
   ImageOutputs images;
   Plan plan = Planner(options, game, out_index, record, claims, images).make();
@@ -462,6 +465,22 @@ int convert_game_folder(const Options& given, common::BufferedWriter& out, commo
                         })});
     say_failure(err, failures.back());
   }
+  // A textures.ltx that the models' lookups would read but that cannot be
+  // read fails too: the models are converted without it, and made again
+  // by the next run.
+  std::set<std::string> unread_descriptions;
+  if (options.only != Only::TEXTURES)
+    for (const IndexEntry& entry : game.entries()) {
+      if (name_of(entry.path) != "textures.ltx") continue;
+      std::vector<std::uint8_t> bytes;
+      const common::FileFailure why = common::read_whole_file(game.full_path(entry.path).string().c_str(), &bytes);
+      if (!why) continue;
+      unread_descriptions.insert(entry.path);
+      failures.push_back({entry.path, common::text_of([&](common::BufferedWriter& w) {
+                            text::failure_reason(w, text::Failure::UNREADABLE, {}, why);
+                          })});
+      say_failure(err, failures.back());
+    }
 
   auto cache = std::make_unique<gltfwriter::ImageCache>();
   SharedDescriptions descriptions(game);
@@ -503,8 +522,9 @@ int convert_game_folder(const Options& given, common::BufferedWriter& out, commo
   std::set<std::string> written;
   std::set<std::size_t> failed_jobs;
   std::map<std::string, std::uint64_t> failure_kinds;
-  if (!game.unlisted_folders().empty())
-    failure_kinds[std::string(text::failure_kind(text::Failure::FOLDER_NOT_LISTED))] = game.unlisted_folders().size();
+  if (!game.unlisted_folders().empty() || !unread_descriptions.empty())
+    failure_kinds[std::string(text::failure_kind(text::Failure::UNREADABLE))] =
+        game.unlisted_folders().size() + unread_descriptions.size();
   std::uint64_t done = 0;
   std::vector<std::pair<std::size_t, JobResult>> arrived;
   std::string current;
@@ -572,6 +592,17 @@ int convert_game_folder(const Options& given, common::BufferedWriter& out, commo
       if (written.count(image.key) == 0) record_changed |= record.outputs.erase(image.key) > 0;
   }
   record_changed |= !written.empty();
+  for (auto it = record.outputs.begin(); it != record.outputs.end();) {
+    const bool read_unread = std::any_of(it->second.read.begin(), it->second.read.end(), [&](const auto& read) {
+      return unread_descriptions.count(read.first) > 0;
+    });
+    if (!read_unread) {
+      ++it;
+      continue;
+    }
+    it = record.outputs.erase(it);
+    record_changed = true;
+  }
   // Serialised only when something changed: a run with nothing to do
   // costs the reading alone.
   bool own_files_written = true;
@@ -597,7 +628,7 @@ int convert_game_folder(const Options& given, common::BufferedWriter& out, commo
   }
   counts.log_written = !log_failure;
 
-  counts.failed = failed_jobs.size() + game.unlisted_folders().size();
+  counts.failed = failed_jobs.size() + game.unlisted_folders().size() + unread_descriptions.size();
   counts.converted = done - failed_jobs.size();
   counts.not_done = plan.jobs.size() - done;
   counts.warnings = lines.size() - failures.size();

@@ -206,6 +206,15 @@ inline void record_damaged(Out& err, std::string_view record) {
   err.put(record);
   err.put(" cannot be read; every output is made again\n");
 }
+// "fictor gamedata: note: %s cannot be read: %s; every output is made again\n"
+// (the system's reason)
+inline void record_unreadable(Out& err, std::string_view record, const common::FileFailure& why) {
+  err.put("fictor gamedata: note: ");
+  err.put(record);
+  err.put(" cannot be read");
+  file_failure_suffix(err, why);
+  err.put("; every output is made again\n");
+}
 
 // After the run (standard error; status 1): the record or the log of OUT
 // could not be written.

@@ -407,13 +407,14 @@ TEST_F(GameFolder, SourcesThatCannotBeReadAreNamedWithWhy) {
   copy_into(source_file("samples/models/sample_v4.ogf"), root() / "meshes/locked/hidden.ogf");
   fs::permissions(scratch_.path(), fs::perms::all);
   for (const char* file : {"meshes/broken/locked.ogf", "textures/broken/locked.dds", "textures/broken/pair_bump#.dds",
-                           "meshes/locked"})
+                           "meshes/locked", "textures/textures.ltx"})
     fs::permissions(root() / file, fs::perms::none);
   const std::string denied = std::strerror(EACCES);
   expected.push_back("meshes/broken/locked.ogf: cannot be read: " + denied);
   expected.push_back("meshes/locked: the folder cannot be listed: " + denied + "; what it holds is left out");
   expected.push_back("textures/broken/locked.dds: cannot be read: " + denied);
   expected.push_back("textures/broken/pair_bump.dds: its _bump# textures/broken/pair_bump#.dds cannot be read: " + denied);
+  expected.push_back("textures/textures.ltx: cannot be read: " + denied);
   const std::optional<FictorRun> unprivileged = run_fictor_unprivileged({"gamedata", root().string(), out().string()});
   if (!unprivileged) GTEST_SKIP() << "no unprivileged user to run as";
   const FictorRun run = *unprivileged;
@@ -423,6 +424,15 @@ TEST_F(GameFolder, SourcesThatCannotBeReadAreNamedWithWhy) {
   EXPECT_EQ(sorted_lines(run.err), expected);
   EXPECT_NE(run.out.find("\n  failures: " + std::to_string(expected.size()) + " unreadable\n"), std::string::npos)
       << run.out;
+#if !defined(_WIN32)
+  // The models converted without textures.ltx are made again once it can
+  // be read.
+  const Times aged = age_every_file(out());
+  fs::permissions(root() / "textures/textures.ltx", fs::perms::owner_read | fs::perms::others_read);
+  const std::optional<FictorRun> again = run_fictor_unprivileged({"gamedata", root().string(), out().string()});
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(written_since_aged(out(), aged).count("meshes/props/sample_v4.gltf"), 1u) << again->out;
+#endif
 }
 
 // The summary tells what the run did: with an OUT where nothing can be
@@ -445,6 +455,19 @@ TEST_F(GameFolder, TheSummaryTellsOnlyWhatHappened) {
             0u)
       << again.out;
   EXPECT_EQ(again.out.find("files/s"), std::string::npos) << again.out;
+  // The record and the log of OUT held by folders: neither is read or
+  // written, each is said so, and no log is named.
+  const fs::path folders = out("folders");
+  const fs::path record = folders / "conversion-record.json", log = folders / gamedata::text::LOG_FILE_NAME;
+  fs::create_directories(record);
+  fs::create_directories(log);
+  const FictorRun held = fictor({root().string(), folders.string()});
+  EXPECT_EQ(held.status, 1);
+  EXPECT_EQ(held.err, "fictor gamedata: note: " + record.string() +
+                          " cannot be read: it is a folder; every output is made again\n"
+                          "fictor gamedata: cannot write " + record.string() + ": it is a folder\n"
+                          "fictor gamedata: cannot write " + log.string() + ": it is a folder\n");
+  EXPECT_EQ(held.out.find("  log: "), std::string::npos) << held.out;
 #if !defined(_WIN32)
   const fs::path locked = out("locked");
   fs::create_directories(locked);
