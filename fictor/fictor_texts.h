@@ -150,14 +150,22 @@ inline void cannot_read(Out& err, std::string_view path, std::string_view reason
   err.put(reason);
   err.put('\n');
 }
-// "fictor: cannot read %s: %s\n": a file that gave no bytes, and why, as
-// every command of fictor says it (gamedata::text::file_failure_reason:
-// "No such file or directory", "it is a folder", "the file is empty", ...).
-inline void cannot_read(Out& err, std::string_view path, const common::FileFailure& why) {
-  err.put("fictor: cannot read ");
-  err.put(path);
+// "fictor: %s: %s%s\n": what befell a file (its path among the parts),
+// why, as every command of fictor says it (gamedata::text::file_failure_reason:
+// "No such file or directory", "it is a folder", "the file is empty", ...),
+// and what follows from it.
+inline void file_line(Out& err, std::initializer_list<std::string_view> parts, const common::FileFailure& why,
+                      std::string_view tail = {}) {
+  err.put("fictor: ");
+  for (std::string_view part : parts) err.put(part);
   gamedata::text::file_failure_suffix(err, why);
+  err.put(tail);
   err.put('\n');
+}
+inline constexpr std::string_view NOTHING_WRITTEN = "; no file was written";
+// "fictor: cannot read %s: %s\n": a file that gave no bytes, and why.
+inline void cannot_read(Out& err, std::string_view path, const common::FileFailure& why) {
+  file_line(err, {"cannot read ", path}, why);
 }
 // "fictor: %s holds no colour channels to decode\n"
 inline void no_colour(Out& err, std::string_view path) {
@@ -168,19 +176,12 @@ inline void no_colour(Out& err, std::string_view path) {
 // "fictor: cannot create %s: %s; no file was written\n" (the reason where
 // the system gave one)
 inline void cannot_create(Out& err, std::string_view path, const common::FileFailure& why) {
-  err.put("fictor: cannot create ");
-  err.put(path);
-  gamedata::text::file_failure_suffix(err, why);
-  err.put("; no file was written\n");
+  file_line(err, {"cannot create ", path}, why, NOTHING_WRITTEN);
 }
 // "fictor: writing %s failed: %s; no file was written\n" (the reason where
 // the system gave one)
 inline void write_failed(Out& err, std::string_view path, const common::FileFailure& why) {
-  err.put("fictor: writing ");
-  err.put(path);
-  err.put(" failed");
-  gamedata::text::file_failure_suffix(err, why);
-  err.put("; no file was written\n");
+  file_line(err, {"writing ", path, " failed"}, why, NOTHING_WRITTEN);
 }
 // "fictor: out of memory\n"
 inline constexpr std::string_view OUT_OF_MEMORY = "fictor: out of memory\n";
@@ -439,19 +440,11 @@ inline void texture_unreadable(Out& err, std::string_view texture, std::string_v
 // (an image in a file of its own beside the glTF: its path, and why)
 inline void texture_file_unreadable(Out& err, std::string_view texture, std::string_view path,
                                     const common::FileFailure& why) {
-  err.put("fictor: the image of texture ");
-  err.put(texture);
-  err.put(" cannot be read: ");
-  err.put(path);
-  gamedata::text::file_failure_suffix(err, why);
-  err.put("; no file was written\n");
+  file_line(err, {"the image of texture ", texture, " cannot be read: ", path}, why, NOTHING_WRITTEN);
 }
 // "fictor: cannot read %s: %s; no file was written\n" (an existing textures.ltx)
 inline void ltx_unreadable(Out& err, std::string_view path, const common::FileFailure& why) {
-  err.put("fictor: cannot read ");
-  err.put(path);
-  gamedata::text::file_failure_suffix(err, why);
-  err.put("; no file was written\n");
+  file_line(err, {"cannot read ", path}, why, NOTHING_WRITTEN);
 }
 
 // Notes and warnings (standard error; the files are written).

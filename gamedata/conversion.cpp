@@ -405,7 +405,9 @@ int convert_game_folder(const Options& given, common::BufferedWriter& out, commo
   fs::create_directories(options.out, error);
   std::error_code ignored;
   if (!fs::is_directory(options.out, ignored)) {
-    text::cannot_create_out(err, given.out.string(), common::FileFailure::system(error ? error : std::make_error_code(std::errc::not_a_directory)));
+    // A file where OUT goes is made no folder without an error of its own.
+    const std::error_code why = error ? error : std::make_error_code(std::errc::not_a_directory);
+    text::cannot_create_out(err, given.out.string(), common::FileFailure::system(why));
     return EXIT_NOT_STARTED;
   }
   if (fs::equivalent(options.gamedata, options.out, error)) {
