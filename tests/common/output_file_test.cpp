@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -78,6 +79,7 @@ TEST(OutputFile, FileThatCannotBeCreatedLeavesNothing) {
   OutputFile file;
   EXPECT_FALSE(file.open(scratch.file("no/such/folder/out.bin").c_str()));
   EXPECT_EQ(file.stream(), nullptr);
+  EXPECT_EQ(file.failure(), FileFailure::system(ENOENT));  // no such folder
   EXPECT_FALSE(fs::exists(scratch.file("no")));
   EXPECT_FALSE(file.open(nullptr));
 }
@@ -252,6 +254,7 @@ TEST(OutputFile, DestinationThatCannotBeWrittenIsRefusedAndUntouched) {
     OutputFile file;
     EXPECT_FALSE(file.open(path.string().c_str()));
     EXPECT_EQ(file.stream(), nullptr);
+    EXPECT_EQ(file.failure(), c.kind == FOLDER ? FileFailure::of(FileFailure::Kind::FOLDER) : FileFailure::system(EACCES));
     EXPECT_EQ(entries(folder), before);
     EXPECT_EQ(fs::status(path).permissions(), mode_before);
     if (c.kind != FOLDER) {
@@ -321,6 +324,7 @@ TEST(OutputFile, FailedWriteThroughALinkLeavesTheLinkAlone) {
   ASSERT_TRUE(file.open(link.c_str()));
   put(file.stream(), "bytes");
   EXPECT_FALSE(file.keep());
+  EXPECT_EQ(file.failure(), FileFailure::system(ENOSPC));
   EXPECT_TRUE(fs::is_symlink(link));
 }
 
@@ -432,6 +436,8 @@ TEST_F(OutputFileSetTest, FileThatCannotBeCreatedLeavesTheSetAsItWas) {
     OutputFileSet set;
     ASSERT_NE(set.open(paths()[0].c_str()), nullptr);
     EXPECT_EQ(set.open(scratch_.file("no/such/folder/scene.bin").c_str()), nullptr);
+    EXPECT_EQ(set.failed_destination(), scratch_.file("no/such/folder/scene.bin"));
+    EXPECT_EQ(set.failure(), FileFailure::system(ENOENT));
   }
   EXPECT_FALSE(any_exists());
 }
@@ -456,6 +462,8 @@ TEST_F(OutputFileSetTest, OneFailedFileReplacesNothing) {
     open_and_put(set, files[1], std::string(4096, 'x'));  // may fail now or only as it is closed
     ASSERT_TRUE(open_and_put(set, files[2], "small"));
     EXPECT_FALSE(set.keep_all());
+    EXPECT_EQ(set.failed_destination(), files[1]);
+    EXPECT_EQ(set.failure(), FileFailure::system(EFBIG));
     EXPECT_TRUE(set.replaced().empty());
     for (const std::string& path : files)
       EXPECT_EQ(read_file(path), earlier ? std::optional<std::string>(EARLIER) : std::nullopt) << path;
