@@ -259,8 +259,13 @@ std::string name_start_within(const std::string& name, std::size_t bytes) {
 // much of it as the longest file name leaves room for, in whole characters.
 std::string temporary_name(const std::string& target, unsigned long pid, unsigned number) {
   const std::string folder = folder_of(target);
-  const std::string end = "." + std::to_string(pid) + "-" + std::to_string(number) + ".tmp";
-  return folder + "." + name_start_within(target.substr(folder.size()), FILE_NAME_BYTES_MAX - 1 - end.size()) + end;
+  std::string end(1, '.');
+  end.append(std::to_string(pid)).append(1, '-').append(std::to_string(number)).append(".tmp");
+  std::string name = folder;
+  name.append(1, '.')
+      .append(name_start_within(target.substr(folder.size()), FILE_NAME_BYTES_MAX - 1 - end.size()))
+      .append(end);
+  return name;
 }
 
 }  // namespace
