@@ -25,14 +25,15 @@
 # (wine64, wineserver64, WINEARCH=win64), x86 under 32-bit Wine (wine,
 # wineserver32, WINEARCH=win32), the whole suite on both. A prefix of the
 # other kind, which an older run may have left, is made anew. 32-bit Wine is
-# Debian's wine32, from the i386 architecture: in CI (CI=true) or with
-# WINDOWS_INSTALL_WINE32=1 the script installs it (dpkg --add-architecture
-# i386). In CI every x86 test must run: when wine32 is not installed or does
-# not start, when no test ran, or when a test is skipped on x86 that x64
-# runs, the script fails; elsewhere the x86 build is made and its tests are
-# reported as not run.
+# Debian's wine32, from the i386 architecture, with 32-bit Mesa for Wine's
+# Direct3D 9: in CI (CI=true) or with WINDOWS_INSTALL_WINE32=1 the script
+# installs them (dpkg --add-architecture i386). In CI every x86 test must
+# run: when these packages are missing, when 32-bit Wine does not start,
+# when no test ran, or when a test is skipped on x86 that x64 runs, the
+# script fails. Elsewhere, without wine32, the x86 build is made and its
+# tests are reported as not run.
 #   WARNINGS_AS_ERRORS=ON  fail the builds on any compiler warning (CI sets it)
-#   SKIP_SETUP=1           install nothing (scripts/setup.sh)
+#   SKIP_SETUP=1           install nothing (scripts/setup.sh, nor wine32)
 #   CI=true                install wine32, and fail unless the x86 tests all run
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -51,22 +52,33 @@ phase_done() {
 phase_done "packages"
 
 # wine32 means adding the i386 architecture to the machine's package lists,
-# so only CI, which runs on a machine of its own, does it unasked.
+# so only CI, which runs on a machine of its own, does it unasked. Wine's
+# Direct3D 9, on which tinctor.exe makes its device, draws through the
+# OpenGL of its own architecture: 32-bit Mesa too (wine32 only recommends
+# it).
 wine32_loader=/usr/lib/wine/wine
+wine32_packages=(wine32:i386 libgl1:i386 libgl1-mesa-dri:i386)
 x86_required=false
 [ "${CI:-}" = true ] && x86_required=true
-if [ ! -x "$wine32_loader" ] && { $x86_required || [ "${WINDOWS_INSTALL_WINE32:-0}" = 1 ]; }; then
+wine32_missing() {
+  local p
+  for p in "${wine32_packages[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || echo "$p"; done
+}
+mapfile -t missing < <(wine32_missing)
+if [ "${#missing[@]}" -gt 0 ] && [ "${SKIP_SETUP:-0}" != 1 ] &&
+   { $x86_required || [ "${WINDOWS_INSTALL_WINE32:-0}" = 1 ]; }; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  echo "== installing wine32 for the x86 tests"
+  echo "== installing ${missing[*]} for the x86 tests"
   install_log="$root/build-windows-x86/wine32-install.log"
   mkdir -p "$root/build-windows-x86"
   if ! { $sudo dpkg --add-architecture i386 &&
          DEBIAN_FRONTEND=noninteractive $sudo apt-get update -qq &&
-         DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends wine32; } \
+         DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"; } \
        >"$install_log" 2>&1; then
     echo "wine32 could not be installed (see $install_log)"
   fi
+  mapfile -t missing < <(wine32_missing)
   phase_done "wine32 installation"
 fi
 
@@ -100,6 +112,12 @@ mkdir -p "$root/dist"
 status=0
 results=()
 reports=()
+# Without 32-bit Mesa, tinctor.exe's tests fail under 32-bit Wine; this
+# says why.
+if [ "${#missing[@]}" -gt 0 ] && [ -x "$wine32_loader" ]; then
+  results+=("Windows x86: not installed: ${missing[*]}")
+  if $x86_required; then status=1; fi
+fi
 
 # tinctor.exe opens a window for its Direct3D device: the Wine programs run
 # on a virtual X server of their own (Xvfb picks a free display number).
