@@ -14,11 +14,7 @@
 
 namespace common {
 
-namespace {
-
-// The narrow path in the wide form that the *W file calls take, read in the
-// ANSI code page as the C runtime reads narrow paths.
-std::wstring widen(const char* text) {
+std::wstring wide_text(const char* text) {
   int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
   if (length <= 0) return std::wstring();
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
@@ -26,6 +22,18 @@ std::wstring widen(const char* text) {
   wide.resize(static_cast<std::size_t>(length) - 1);
   return wide;
 }
+
+std::string narrow_text(const std::wstring& text) {
+  BOOL lossy = FALSE;
+  int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, nullptr, 0, nullptr, &lossy);
+  if (length <= 0 || lossy) return std::string();
+  std::string narrow(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, narrow.data(), length, nullptr, &lossy);
+  narrow.resize(static_cast<std::size_t>(length) - 1);
+  return lossy ? std::string() : narrow;
+}
+
+namespace {
 
 // "\\?\C:\dir\file" or "\\?\UNC\server\share\file": the form in which the
 // file calls skip the MAX_PATH check. Such paths are taken literally, so the
@@ -46,7 +54,7 @@ std::wstring extended_length_path(const std::wstring& path) {
 // characters or more in the extended-length form, shorter ones as given,
 // which keeps device names such as NUL and CON.
 std::wstring wide_path_of(const char* path) {
-  return std::strlen(path) < MAX_PATH ? widen(path) : extended_length_path(widen(path));
+  return std::strlen(path) < MAX_PATH ? wide_text(path) : extended_length_path(wide_text(path));
 }
 
 }  // namespace
@@ -56,9 +64,9 @@ std::wstring wide_path_of(const char* path) {
 // keep the plain call.
 std::FILE* open_file(const char* path, const char* mode) {
   if (std::strlen(path) < MAX_PATH) return std::fopen(path, mode);
-  std::wstring wide_path = extended_length_path(widen(path));
+  std::wstring wide_path = extended_length_path(wide_text(path));
   if (wide_path.empty()) return nullptr;
-  return _wfopen(wide_path.c_str(), widen(mode).c_str());
+  return _wfopen(wide_path.c_str(), wide_text(mode).c_str());
 }
 
 // Windows only: links and mount points are reparse points; devices such

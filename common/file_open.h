@@ -94,6 +94,12 @@ bool replace_file(const char* from, const char* to);
 // extended-length form when it has MAX_PATH characters or more; empty when
 // it cannot be made.
 std::wstring wide_file_path(const char* path);
+// Windows only: narrow text read in the ANSI code page, as the C runtime
+// reads narrow paths, in its wide form, and wide text back in that code
+// page; empty when it cannot be converted (back: a character that the code
+// page lacks).
+std::wstring wide_text(const char* text);
+std::string narrow_text(const std::wstring& text);
 #endif
 
 }  // namespace common

@@ -43,9 +43,12 @@ Destination refused(FileFailure why) {
   return d;
 }
 
-// Long enough to tell which destination a temporary file was for, short
-// enough that the name stays within the 255 bytes a file name may have.
-constexpr std::size_t NAME_PART_MAX = 160;
+// The longest file name, in bytes of UTF-8: Linux's file systems take 255
+// bytes, Windows' 255 UTF-16 units, which a name of 255 UTF-8 bytes never
+// exceeds (each unit is one or more of its bytes). Windows is held to the
+// bytes too: a folder on a share that a Linux server holds, or under Wine,
+// is a Linux file system.
+constexpr std::size_t FILE_NAME_BYTES_MAX = 255;
 // Other runs may hold the first names tried; after this many there is
 // something else wrong with the folder.
 constexpr int NAME_TRIES = 100;
@@ -134,13 +137,28 @@ std::string final_path_of(HANDLE handle) {
     wide = L"\\\\" + wide.substr(8);
   else if (wide.rfind(L"\\\\?\\", 0) == 0)
     wide = wide.substr(4);
-  BOOL lossy = FALSE;
-  int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, nullptr, 0, nullptr, &lossy);
-  if (length <= 0 || lossy) return std::string();
-  std::string narrow(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, narrow.data(), length, nullptr, &lossy);
-  narrow.resize(static_cast<std::size_t>(length) - 1);
-  return lossy ? std::string() : narrow;
+  return narrow_text(wide);
+}
+
+// Windows only: the longest start of `name` (in the ANSI code page) whose
+// characters take at most `bytes` bytes of UTF-8; a surrogate pair is one
+// character of 4. A name that cannot be read in the code page is cut as
+// bytes.
+std::string name_start_within(const std::string& name, std::size_t bytes) {
+  const std::wstring wide = wide_text(name.c_str());
+  if (wide.empty()) return name.substr(0, bytes);
+  std::size_t kept = 0, used = 0;
+  while (kept < wide.size()) {
+    const wchar_t unit = wide[kept];
+    const bool pair = IS_HIGH_SURROGATE(unit) && kept + 1 < wide.size() && IS_LOW_SURROGATE(wide[kept + 1]);
+    const std::size_t size = pair ? 4 : unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+    if (used + size > bytes) break;
+    used += size;
+    kept += pair ? 2 : 1;
+  }
+  if (kept == wide.size()) return name;
+  const std::string narrow = narrow_text(wide.substr(0, kept));
+  return narrow.empty() ? name.substr(0, bytes) : narrow;
 }
 
 // Windows only: the file is opened for no access at all, which follows
@@ -270,15 +288,36 @@ bool set_mode(const std::string& path, unsigned mode) { return chmod(path.c_str(
 
 int rename_error() { return errno; }
 
+// A byte that continues a UTF-8 sequence (10xxxxxx), of which a character
+// has 3 at most.
+bool is_utf8_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+constexpr int UTF8_CONTINUATION_BYTES_MAX = 3;
+
+// The longest start of `name` of at most `bytes` bytes that ends between
+// two characters of UTF-8. The system takes any bytes in a name: one that
+// is not UTF-8 is cut as bytes where no character can be kept whole.
+std::string name_start_within(const std::string& name, std::size_t bytes) {
+  if (name.size() <= bytes) return name;
+  std::size_t at = bytes;  // the first byte left out
+  for (int back = 0; back < UTF8_CONTINUATION_BYTES_MAX && at > 0 && is_utf8_continuation(name[at]); ++back) --at;
+  if (is_utf8_continuation(name[at])) at = bytes;
+  return name.substr(0, at);
+}
+
 #endif
 
 // ".NAME.PID-N.tmp" in the target's folder: hidden on POSIX, and told from
-// any file of the user's by its ending.
+// any file of the user's by its ending. NAME is the target's name, or as
+// much of it as the longest file name leaves room for, in whole characters.
 std::string temporary_name(const std::string& target, unsigned long pid, unsigned number) {
   const std::string folder = folder_of(target);
-  std::string name = target.substr(folder.size());
-  if (name.size() > NAME_PART_MAX) name.resize(NAME_PART_MAX);
-  return folder + "." + name + "." + std::to_string(pid) + "-" + std::to_string(number) + ".tmp";
+  std::string end(1, '.');
+  end.append(std::to_string(pid)).append(1, '-').append(std::to_string(number)).append(".tmp");
+  std::string name = folder;
+  name.append(1, '.')
+      .append(name_start_within(target.substr(folder.size()), FILE_NAME_BYTES_MAX - 1 - end.size()))
+      .append(end);
+  return name;
 }
 
 }  // namespace
