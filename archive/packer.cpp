@@ -352,7 +352,7 @@ PackResult pack_folder(const PackOptions& options) {
         written = i + 1;
       }
       changed.notify_all();
-      if (options.stop != nullptr && options.stop->load() != 0) {
+      if (options.stop_requested && options.stop_requested()) {
         refuse(PackError::STOPPED, {});
         ok = false;
         break;

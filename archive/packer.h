@@ -19,7 +19,6 @@
 // the same archive. Every volume goes through the write contract as one
 // set: a refused or failed run leaves none.
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -44,7 +43,7 @@ struct PackOptions {
   std::string entry_point;        // empty: $fs_root$\gamedata\ (COP only)
   unsigned jobs = 1;
   std::function<void(const PackProgress&)> progress;  // from the writing thread
-  const std::atomic<int>* stop = nullptr;              // non-zero: stop, leave nothing
+  std::function<bool()> stop_requested;                // true: stop, leave nothing
 };
 
 enum class PackError {
