@@ -124,9 +124,14 @@ class ArchiveBuilder {
       stream = compressed_ ? archive::lzhuf_encode(table()) : table();
       if (key_ != archive::TableKey::NONE) stream = archive::cipher_for(key_).encrypt(stream);
     }
+    // Chunk 0 padded, as a packer must, so that the file is not shorter
+    // than the table it declares.
+    std::vector<std::uint8_t> bodies = bodies_;
+    const std::size_t total = data_start() + bodies.size() + 8 + stream.size();
+    if (!stream_ && table().size() > total) bodies.resize(bodies.size() + table().size() - total, 0);
     ByteBuilder file;
     if (header_) file.u32(666).u32(static_cast<std::uint32_t>(header_->size())).text(*header_);
-    file.u32(0).u32(static_cast<std::uint32_t>(bodies_.size())).bytes(bodies_);
+    file.u32(0).u32(static_cast<std::uint32_t>(bodies.size())).bytes(bodies);
     file.u32(compressed_ ? 0x80000001u : 1u).u32(static_cast<std::uint32_t>(stream.size())).bytes(stream);
     return file.data();
   }
