@@ -148,16 +148,36 @@ std::string own_name_folder(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+OpenedArchive read_archive(const std::string& path, std::shared_ptr<VolumeFile> file);
+
+}  // namespace
+
 OpenedArchive open_archive(const std::string& path) {
-  OpenedArchive opened;
-  Archive& archive = opened.archive;
-  archive.path = path;
   auto file = std::make_shared<VolumeFile>();
+  OpenedArchive opened;
+  opened.archive.path = path;
   switch (file->open(path)) {
     case VolumeFile::OpenError::NONE: break;
     case VolumeFile::OpenError::CANNOT_OPEN: opened.error = problem(ArchiveError::CANNOT_OPEN); return opened;
     case VolumeFile::OpenError::NOT_A_REGULAR_FILE: opened.error = problem(ArchiveError::NOT_A_FILE); return opened;
   }
+  return read_archive(path, std::move(file));
+}
+
+OpenedArchive open_archive_bytes(const std::string& path, std::vector<std::uint8_t> bytes) {
+  auto file = std::make_shared<VolumeFile>();
+  file->hold(std::move(bytes));
+  return read_archive(path, std::move(file));
+}
+
+namespace {
+
+OpenedArchive read_archive(const std::string& path, std::shared_ptr<VolumeFile> file) {
+  OpenedArchive opened;
+  Archive& archive = opened.archive;
+  archive.path = path;
   archive.file_size = file->size();
   if (archive.file_size == 0) {
     opened.error = problem(ArchiveError::EMPTY);
@@ -295,5 +315,7 @@ OpenedArchive open_archive(const std::string& path) {
   opened.error = problem(ArchiveError::UNKNOWN_LAYOUT, archive.table_stream_bytes);
   return opened;
 }
+
+}  // namespace
 
 }  // namespace archive

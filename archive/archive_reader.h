@@ -109,5 +109,8 @@ struct OpenedArchive {
 };
 
 OpenedArchive open_archive(const std::string& path);
+// The same for a volume's bytes held in memory; `path` names it (and gives
+// the older layouts their mount folder).
+OpenedArchive open_archive_bytes(const std::string& path, std::vector<std::uint8_t> bytes);
 
 }  // namespace archive

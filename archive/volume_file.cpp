@@ -1,6 +1,7 @@
 #include "archive/volume_file.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(_WIN32)
 #include <cstdio>
@@ -17,13 +18,25 @@
 
 namespace archive {
 
+void VolumeFile::hold(std::vector<std::uint8_t> bytes) {
+  memory_ = std::move(bytes);
+  size_ = memory_.size();
+  in_memory_ = true;
+}
+
+bool VolumeFile::read_memory(std::uint64_t offset, void* data, std::size_t count) const {
+  if (offset > size_ || count > size_ - offset) return false;
+  if (count > 0) std::memcpy(data, memory_.data() + offset, count);
+  return true;
+}
+
 #if defined(_WIN32)
 
 VolumeFile::~VolumeFile() {
   if (handle_ != nullptr) CloseHandle(static_cast<HANDLE>(handle_));
 }
 
-bool VolumeFile::is_open() const { return handle_ != nullptr; }
+bool VolumeFile::is_open() const { return handle_ != nullptr || in_memory_; }
 
 VolumeFile::OpenError VolumeFile::open(const std::string& path) {
   const std::wstring wide = common::wide_file_path(path.c_str());
@@ -45,6 +58,7 @@ VolumeFile::OpenError VolumeFile::open(const std::string& path) {
 }
 
 bool VolumeFile::read_at(std::uint64_t offset, void* data, std::size_t count) const {
+  if (in_memory_) return read_memory(offset, data, count);
   if (handle_ == nullptr || offset > size_ || count > size_ - offset) return false;
   auto* at = static_cast<unsigned char*>(data);
   while (count > 0) {
@@ -78,7 +92,7 @@ VolumeFile::~VolumeFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool VolumeFile::is_open() const { return fd_ >= 0; }
+bool VolumeFile::is_open() const { return fd_ >= 0 || in_memory_; }
 
 VolumeFile::OpenError VolumeFile::open(const std::string& path) {
   // O_NONBLOCK: a pipe named as an archive is refused, not waited on.
@@ -95,6 +109,7 @@ VolumeFile::OpenError VolumeFile::open(const std::string& path) {
 }
 
 bool VolumeFile::read_at(std::uint64_t offset, void* data, std::size_t count) const {
+  if (in_memory_) return read_memory(offset, data, count);
   if (fd_ < 0 || offset > size_ || count > size_ - offset) return false;
   auto* at = static_cast<unsigned char*>(data);
   while (count > 0) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace archive {
 
@@ -21,6 +22,8 @@ class VolumeFile {
   VolumeFile& operator=(const VolumeFile&) = delete;
 
   OpenError open(const std::string& path);
+  // A volume held in memory (for the fuzz targets and the tests of damage).
+  void hold(std::vector<std::uint8_t> bytes);
   bool is_open() const;
   std::uint64_t size() const { return size_; }
   // Reads exactly `count` bytes at `offset`; false when they are not all
@@ -28,12 +31,15 @@ class VolumeFile {
   bool read_at(std::uint64_t offset, void* data, std::size_t count) const;
 
  private:
+  bool read_memory(std::uint64_t offset, void* data, std::size_t count) const;
 #if defined(_WIN32)
   void* handle_ = nullptr;
 #else
   int fd_ = -1;
 #endif
   std::uint64_t size_ = 0;
+  bool in_memory_ = false;
+  std::vector<std::uint8_t> memory_;
 };
 
 // 64-bit seeks and positions in a stream being written (a volume of up to
