@@ -94,17 +94,14 @@ BodyResult read_body(const VolumeFile& volume, const Entry& entry, const BodySin
 
 BodyResult read_body(const VolumeFile& volume, const Entry& entry, std::vector<std::uint8_t>* bytes) {
   bytes->clear();
-  if (!entry.folder()) {
-    try {
-      bytes->reserve(entry.size_real);
-    } catch (const std::bad_alloc&) {
-      BodyResult result;
-      result.error = BodyError::OUT_OF_MEMORY;
-      return result;
-    }
-  }
+  // Nothing is reserved from the record's sizes: they are checked first,
+  // in the reading, and the bytes come in blocks.
   return read_body(volume, entry, [bytes](std::span<const std::uint8_t> block) {
-    bytes->insert(bytes->end(), block.begin(), block.end());
+    try {
+      bytes->insert(bytes->end(), block.begin(), block.end());
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
     return true;
   });
 }
