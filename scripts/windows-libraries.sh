@@ -241,7 +241,8 @@ build_library() {
     lzo2)
       # Its own CMake build, the static library alone (not its examples and
       # tests), installed by hand with the .pc file its lzo2.pc.cmakein
-      # makes, for this prefix.
+      # makes, for this prefix (with the include folder itself as well, for
+      # the headers' own "lzo/..." includes).
       local version
       version=$(sed -n '1s/^[^(]*(\([^-)]*\).*/\1/p' "$tree/debian/changelog")
       cmake -S "$tree" -B "$build" "${common[@]}" -DENABLE_STATIC=ON -DENABLE_SHARED=OFF &&
@@ -251,7 +252,7 @@ build_library() {
         cp "$build/liblzo2.a" "$prefix/lib/" &&
         printf '%s\n' "prefix=$prefix" 'includedir=${prefix}/include' 'libdir=${prefix}/lib' '' 'Name: lzo2' \
           'Description: LZO - a real-time data compression library' "Version: ${version#*:}" \
-          'Cflags: -I${includedir}/lzo' 'Libs: -L${libdir} -llzo2' >"$prefix/lib/pkgconfig/lzo2.pc" ;;
+          'Cflags: -I${includedir} -I${includedir}/lzo' 'Libs: -L${libdir} -llzo2' >"$prefix/lib/pkgconfig/lzo2.pc" ;;
     *)
       echo "no recipe for $source"; false ;;
   esac
