@@ -12,18 +12,21 @@ namespace {
 
 bool is_folder_name(const std::string& name) { return !name.empty() && name.back() == '\\'; }
 
+// The parse so far, failed at the record that starts at `at`.
+TableParse failed(TableParse& parse, TableError error, std::size_t at, std::uint64_t value) {
+  parse.error = error;
+  parse.record = parse.entries.size();
+  parse.at = at;
+  parse.value = value;
+  return std::move(parse);
+}
+
 TableParse parse_release(std::span<const std::uint8_t> table) {
   TableParse parse;
   common::ByteCursor cursor(table);
   while (cursor.remaining() > 0) {
     const std::size_t at = cursor.position();
-    auto fail = [&](TableError error, std::uint64_t value) {
-      parse.error = error;
-      parse.record = parse.entries.size();
-      parse.at = at;
-      parse.value = value;
-      return parse;
-    };
+    auto fail = [&](TableError error, std::uint64_t value) { return failed(parse, error, at, value); };
     std::uint16_t record_size = 0;
     if (!cursor.read_u16(&record_size)) return fail(TableError::RECORD_CUT, cursor.remaining());
     if (record_size < RECORD_FIXED_BYTES) return fail(TableError::RECORD_SHORT, record_size);
@@ -58,13 +61,7 @@ TableParse parse_older(std::span<const std::uint8_t> table, Layout layout) {
   common::ByteCursor cursor(table);
   while (cursor.remaining() > 0) {
     const std::size_t at = cursor.position();
-    auto fail = [&](TableError error, std::uint64_t value) {
-      parse.error = error;
-      parse.record = parse.entries.size();
-      parse.at = at;
-      parse.value = value;
-      return parse;
-    };
+    auto fail = [&](TableError error, std::uint64_t value) { return failed(parse, error, at, value); };
     const void* zero = std::memchr(cursor.current(), 0, std::min<std::size_t>(cursor.remaining(), MAX_NAME_BYTES + 1));
     if (zero == nullptr) {
       return cursor.remaining() > MAX_NAME_BYTES ? fail(TableError::NAME_TOO_LONG, cursor.remaining())

@@ -8,6 +8,7 @@
 
 #include "archive/cp1251.h"
 #include "archive/packer.h"
+#include "archive/volume_file.h"
 #include "common/ascii_case.h"
 #include "common/file_open.h"
 
@@ -233,11 +234,7 @@ Mount::Opened Mount::open(const std::string& fsgame, bool use_default) {
   opened.path = utf8_of(file);
   std::string text;
   if (fs::exists(file, ec)) {
-#if defined(_WIN32)
-    std::FILE* in = _wfopen(file.c_str(), L"rb");
-#else
-    std::FILE* in = common::open_file(file.c_str(), "rb");
-#endif
+    std::FILE* in = open_listed_file(file);
     if (in == nullptr) {
       opened.error = MountError::FSGAME_UNREADABLE;
       return opened;
@@ -314,11 +311,7 @@ MountReadResult Mount::read(const MountedFile& file, std::vector<std::uint8_t>* 
     return result;
   }
   const fs::path path = path_of_utf8(file.disk_path);
-#if defined(_WIN32)
-  std::FILE* in = _wfopen(path.c_str(), L"rb");
-#else
-  std::FILE* in = common::open_file(path.c_str(), "rb");
-#endif
+  std::FILE* in = open_listed_file(path);
   if (in == nullptr) {
     result.loose_unreadable = true;
     return result;

@@ -72,18 +72,8 @@ struct Packed {
   std::uint32_t crc = 0;
 };
 
-// The folder's files are opened by their paths as listed: wide on
-// Windows, so that every name the folder holds can be opened.
-std::FILE* open_source(const fs::path& path) {
-#if defined(_WIN32)
-  return _wfopen(path.c_str(), L"rb");
-#else
-  return common::open_file(path.c_str(), "rb");
-#endif
-}
-
 bool read_whole(const Source& source, std::vector<std::uint8_t>* bytes) {
-  std::FILE* file = open_source(source.path);
+  std::FILE* file = open_listed_file(source.path);
   if (file == nullptr) return false;
   std::uint64_t size = 0;
   bool ok = common::regular_file_size(file, &size) && size == source.size;

@@ -9,6 +9,8 @@
 #include "common/file_open.h"
 #include "common/windows_headers.h"
 #else
+#include "common/file_open.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +19,14 @@
 #endif
 
 namespace archive {
+
+std::FILE* open_listed_file(const std::filesystem::path& path) {
+#if defined(_WIN32)
+  return _wfopen(path.c_str(), L"rb");
+#else
+  return common::open_file(path.c_str(), "rb");
+#endif
+}
 
 void VolumeFile::hold(std::vector<std::uint8_t> bytes) {
   memory_ = std::move(bytes);

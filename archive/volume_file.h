@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,10 @@ class VolumeFile {
   bool in_memory_ = false;
   std::vector<std::uint8_t> memory_;
 };
+
+// A file opened for reading by a path as the system lists it (wide on
+// Windows, so that every name a folder holds opens), or null.
+std::FILE* open_listed_file(const std::filesystem::path& path);
 
 // 64-bit seeks and positions in a stream being written (a volume of up to
 // 4 GiB): fseeko/ftello, or _fseeki64/_ftelli64 on Windows.
