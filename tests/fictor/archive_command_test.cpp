@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/entry_names.h"
 #include "fictor/fictor_texts.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/fictor_run.h"
@@ -196,8 +197,11 @@ TEST_F(ArchiveCommand, DamagedEntriesAreSaidAndNotWritten) {
 // A mod folder packed and extracted again, for each game: the same tree.
 TEST_F(ArchiveCommand, PacksAndExtractsTheSameFolder) {
   const fs::path mod = scratch_.path() / "mod";
+  // Cyrillic names, where this system's file calls take them (on Windows,
+  // its ANSI code page must hold them).
+  const std::string cyrillic = archive::native_path(u8(u8"кора")) ? u8(u8"textures/дерево/кора.dds") : "textures/bark.dds";
   const std::map<std::string, std::string> files = {
-      {u8(u8"textures/дерево/кора.dds"), std::string(3000, 'k')},
+      {cyrillic, std::string(3000, 'k')},
       {"configs/empty.ltx", ""},
       {"configs/one.ltx", std::string(500, 'c')},
       {"configs/two.ltx", std::string(500, 'c')},
