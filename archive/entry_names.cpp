@@ -23,7 +23,7 @@ bool is_device_name(std::string_view part) {
 }  // namespace
 
 NameRefusal check_entry_name(std::string_view name) {
-  if (!name.empty() && (name.front() == '\\' || name.front() == '/')) return NameRefusal::ABSOLUTE;
+  if (!name.empty() && (name.front() == '\\' || name.front() == '/')) return NameRefusal::LEADING_SEPARATOR;
   if (name.size() >= 2 && name[1] == ':') return NameRefusal::DRIVE;
   if (!name.empty() && (name.back() == '\\' || name.back() == '/')) name.remove_suffix(1);
   if (name.empty()) return NameRefusal::EMPTY_PART;

@@ -31,7 +31,7 @@ echo "install: $files files, $(du -sb "$work/gamedata" | cut -f 1) bytes, the la
 # pack against tar -cf.
 pack_walls=() tar_c_walls=()
 for ((i = 0; i < runs; i++)); do
-  rm -f "$work/install.db" "$work/install.tar"
+  rm -f "$work"/install.db* "$work/install.tar"
   read -r w _ pack_peak <<<"$(run_once "${fictor[@]}" pack "$work/gamedata" "$work/install.db" -j 2)"
   pack_walls+=("$w")
   read -r w _ _ <<<"$(run_once "${pin[@]}" tar -cf "$work/install.tar" -C "$work" gamedata)"
@@ -39,7 +39,9 @@ for ((i = 0; i < runs; i++)); do
 done
 pack=$(printf '%s\n' "${pack_walls[@]}" | median)
 tar_c=$(printf '%s\n' "${tar_c_walls[@]}" | median)
-echo "archive: $(stat -c %s "$work/install.db") bytes; tar: $(stat -c %s "$work/install.tar") bytes"
+# The default split (1900M) makes volumes install.db0, install.db1, ...
+volumes=("$work"/install.db*)
+echo "archive: ${#volumes[@]} volumes, $(cat "${volumes[@]}" | wc -c) bytes; tar: $(stat -c %s "$work/install.tar") bytes"
 printf 'pack -j 2: %.2f s (peak %s KiB); tar -cf: %.2f s; ratio %s\n' "$pack" "$pack_peak" "$tar_c" \
   "$(ratio "$pack" "$tar_c")"
 
@@ -48,7 +50,7 @@ x_walls=() tar_x_walls=()
 for ((i = 0; i < runs; i++)); do
   rm -rf "$work/x" "$work/t"
   mkdir -p "$work/t"
-  read -r w _ x_peak <<<"$(run_once "${fictor[@]}" extract "$work/install.db" "$work/x" -j 2)"
+  read -r w _ x_peak <<<"$(run_once "${fictor[@]}" extract "${volumes[@]}" "$work/x" -j 2)"
   x_walls+=("$w")
   read -r w _ _ <<<"$(run_once "${pin[@]}" tar -xf "$work/install.tar" -C "$work/t")"
   tar_x_walls+=("$w")
@@ -61,12 +63,13 @@ extract=$(printf '%s\n' "${x_walls[@]}" | median)
 tar_x=$(printf '%s\n' "${tar_x_walls[@]}" | median)
 printf 'extract -j 2: %.2f s (peak %s KiB); tar -xf: %.2f s; ratio %s (target 1.50 or less)\n' "$extract" \
   "$x_peak" "$tar_x" "$(ratio "$extract" "$tar_x")"
-rm -rf "$work/x" "$work/t" "$work/install.tar" "$work/gamedata"
+rm -rf "$work/x" "$work/t" "$work/install.tar" "$work/gamedata" "${volumes[@]}"
 
 # list of 100,000 entries.
 "$build/bench/archive_make_install" --many "$work/many" 100000
 "$build/apps/fictor" archive pack "$work/many" "$work/many.db" >/dev/null
-entries=$("$build/apps/fictor" archive list "$work/many.db" | head -n 1)
+"$build/apps/fictor" archive list "$work/many.db" >"$work/many.txt"
+entries=$(head -n 1 "$work/many.txt")
 read -r list _ <<<"$(measure "$runs" "${fictor[@]}" list "$work/many.db")"
 list_peak=$(peak_kib "${fictor[@]}" list "$work/many.db")
 printf 'list: %s\n  %.3f s (peak %s KiB) (target under 0.5 s)\n' "$entries" "$list" "$list_peak"
