@@ -708,7 +708,7 @@ inline std::string_view name_refusal_text(archive::NameRefusal refusal) {
     case R::NONE: return "";
     case R::NUL_CHARACTER: return "its name holds a NUL";
     case R::CONTROL_CHARACTER: return "its name holds a control character";
-    case R::ABSOLUTE: return "its name starts with a separator: it would be written outside OUT";
+    case R::LEADING_SEPARATOR: return "its name starts with a separator: it would be written outside OUT";
     case R::DRIVE: return "its name holds a drive letter or ':': it would be written outside OUT";
     case R::PARENT: return "its name has a '..' part: it would be written outside OUT";
     case R::EMPTY_PART: return "its name has an empty part";
