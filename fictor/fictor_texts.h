@@ -516,6 +516,14 @@ inline void wrote_file(Out& out, std::string_view path) {
 // packed (archive/). Every line of a failure, warning or note starts with
 // "fictor: " and names the archive (and the entry).
 
+// The parts one after the other (appended, not added up: MinGW's GCC 12
+// warns falsely, -Wrestrict, on a literal plus a string).
+inline std::string join(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (std::string_view part : parts) text += part;
+  return text;
+}
+
 inline constexpr std::string_view ARCHIVE_LIST_USAGE =
     "usage: fictor archive list ARCHIVE... [--json]\n"
     "\n"
@@ -611,19 +619,19 @@ inline std::string archive_problem_text(const archive::ArchiveProblem& p) {
     case E::EMPTY: return "is empty (0 bytes)";
     case E::READ_FAILED: return "cannot be read";
     case E::NO_TABLE: return "has no file table (chunk 1)";
-    case E::TABLE_CUT: return "its file table (chunk 1) declares " + value + " bytes, but the file holds " + limit + " after its chunk header";
+    case E::TABLE_CUT: return join({"its file table (chunk 1) declares ", value, " bytes, but the file holds ", limit, " after its chunk header"});
     case E::TABLE_EMPTY: return "its file table declares 0 bytes: it has no records, and the engine refuses it";
-    case E::TABLE_TOO_LARGE: return "its file table declares " + value + " bytes, 2^31 or more";
-    case E::TABLE_LARGER_THAN_FILE: return "its file table declares " + value + " bytes, more than the file's " + limit;
-    case E::TABLE_RUNS_OUT: return "its file table's stream ends after " + limit + " of the " + value + " bytes it declares";
-    case E::TABLE_UNSET_RING: return "its file table's stream copies bytes that were never written (after " + value + " bytes)";
-    case E::TABLE_UNUSED_BYTES: return "its file table's stream has " + value + " bytes after its end";
-    case E::TABLE_NO_SIZE: return "its file table has " + value + " bytes, too few for its size";
-    case E::RECORD_SHORT: return "record " + record + " of its file table gives its size as " + value + ", below 16";
-    case E::RECORD_CUT: return "its file table ends inside record " + record;
-    case E::NAME_TOO_LONG: return "record " + record + " of its file table has a name of " + value + " bytes, longer than any path";
-    case E::NAME_UNENDED: return "record " + record + " of its file table has a name without its end";
-    case E::BODY_BEYOND_FILE: return "entry " + p.name + " (record " + record + ") ends at byte " + value + ", past the end of the file (" + limit + " bytes)";
+    case E::TABLE_TOO_LARGE: return join({"its file table declares ", value, " bytes, 2^31 or more"});
+    case E::TABLE_LARGER_THAN_FILE: return join({"its file table declares ", value, " bytes, more than the file's ", limit});
+    case E::TABLE_RUNS_OUT: return join({"its file table's stream ends after ", limit, " of the ", value, " bytes it declares"});
+    case E::TABLE_UNSET_RING: return join({"its file table's stream copies bytes that were never written (after ", value, " bytes)"});
+    case E::TABLE_UNUSED_BYTES: return join({"its file table's stream has ", value, " bytes after its end"});
+    case E::TABLE_NO_SIZE: return join({"its file table has ", value, " bytes, too few for its size"});
+    case E::RECORD_SHORT: return join({"record ", record, " of its file table gives its size as ", value, ", below 16"});
+    case E::RECORD_CUT: return join({"its file table ends inside record ", record});
+    case E::NAME_TOO_LONG: return join({"record ", record, " of its file table has a name of ", value, " bytes, longer than any path"});
+    case E::NAME_UNENDED: return join({"record ", record, " of its file table has a name without its end"});
+    case E::BODY_BEYOND_FILE: return join({"entry ", p.name, " (record ", record, ") ends at byte ", value, ", past the end of the file (", limit, " bytes)"});
     case E::UNKNOWN_LAYOUT: return "no known layout reads its file table";
   }
   return "";
@@ -685,13 +693,13 @@ inline std::string body_problem_text(const archive::BodyResult& r) {
   const std::string value = std::to_string(r.value), limit = std::to_string(r.limit);
   switch (r.error) {
     case E::NONE: return "";
-    case E::BEYOND_FILE: return "its bytes end at byte " + value + ", past the end of the file (" + limit + " bytes)";
+    case E::BEYOND_FILE: return join({"its bytes end at byte ", value, ", past the end of the file (", limit, " bytes)"});
     case E::READ_FAILED: return "its bytes cannot be read";
     case E::PACKED_H1: return "it is marked packed, in a layout (H1) whose packing was never written down";
-    case E::SIZE_UNREACHABLE: return "its size, " + value + " bytes, is more than its " + limit + " bytes of LZO1X can give";
-    case E::LZO_DAMAGED: return "its LZO1X bytes are damaged (liblzo2 error " + std::to_string(static_cast<std::int64_t>(r.value)) + ")";
-    case E::LZO_SIZE: return "its LZO1X bytes give " + value + " bytes, not the " + limit + " of its record";
-    case E::CRC_MISMATCH: return std::string("its CRC is ") + crc[0] + ", not the " + crc[1] + " of its record";
+    case E::SIZE_UNREACHABLE: return join({"its size, ", value, " bytes, is more than its ", limit, " bytes of LZO1X can give"});
+    case E::LZO_DAMAGED: return join({"its LZO1X bytes are damaged (liblzo2 error ", std::to_string(static_cast<std::int64_t>(r.value)), ")"});
+    case E::LZO_SIZE: return join({"its LZO1X bytes give ", value, " bytes, not the ", limit, " of its record"});
+    case E::CRC_MISMATCH: return join({"its CRC is ", crc[0], ", not the ", crc[1], " of its record"});
     case E::SINK_FAILED: return "its file could not be written";
     case E::OUT_OF_MEMORY: return "there is not enough memory to read it";
   }
@@ -795,7 +803,7 @@ inline void existing_kept(Out& err, std::string_view path, std::string_view entr
 inline void cannot_create_folder(Out& err, std::string_view path) { line(err, {"cannot create the folder ", path}); }
 // "[%llu/%llu] %s" (the status line)
 inline std::string extract_status(std::uint64_t done, std::uint64_t total, std::string_view name) {
-  return "[" + std::to_string(done) + "/" + std::to_string(total) + "] " + std::string(name);
+  return join({"[", std::to_string(done), "/", std::to_string(total), "] ", name});
 }
 // "extracted %llu files (%llu bytes) and %llu folders from %llu archives into %s\n"
 inline void extracted(Out& out, std::uint64_t files, std::uint64_t bytes, std::uint64_t folders,
@@ -852,15 +860,15 @@ inline std::string pack_problem_text(const archive::PackProblem& p) {
   using E = archive::PackError;
   switch (p.error) {
     case E::NONE: return "";
-    case E::FOLDER_UNREADABLE: return p.path + " cannot be read";
-    case E::FOLDER_EMPTY: return p.path + " holds no file and no folder";
-    case E::NAME_NOT_CP1251: return p.path + ": its name has a character that the archives' code page (cp1251) lacks";
-    case E::NAME_CLASH: return p.path + " and " + p.other + " become one name in lower case";
-    case E::PATH_TOO_LONG: return p.path + ": mounted, its path would take " + std::to_string(p.value) + " bytes; the engine takes 255 at most";
-    case E::FILE_TOO_LARGE: return p.path + ": " + std::to_string(p.value) + " bytes, too large for a volume (below 4 GiB)";
-    case E::READ_FAILED: return p.path + " cannot be read, or changed while it was packed";
-    case E::CANNOT_CREATE: return "cannot create " + p.path;
-    case E::WRITE_FAILED: return "writing " + p.path + " failed";
+    case E::FOLDER_UNREADABLE: return join({p.path, " cannot be read"});
+    case E::FOLDER_EMPTY: return join({p.path, " holds no file and no folder"});
+    case E::NAME_NOT_CP1251: return join({p.path, ": its name has a character that the archives' code page (cp1251) lacks"});
+    case E::NAME_CLASH: return join({p.path, " and ", p.other, " become one name in lower case"});
+    case E::PATH_TOO_LONG: return join({p.path, ": mounted, its path would take ", std::to_string(p.value), " bytes; the engine takes 255 at most"});
+    case E::FILE_TOO_LARGE: return join({p.path, ": ", std::to_string(p.value), " bytes, too large for a volume (below 4 GiB)"});
+    case E::READ_FAILED: return join({p.path, " cannot be read, or changed while it was packed"});
+    case E::CANNOT_CREATE: return join({"cannot create ", p.path});
+    case E::WRITE_FAILED: return join({"writing ", p.path, " failed"});
     case E::STOPPED: return "stopped";
   }
   return "";
@@ -869,8 +877,8 @@ inline constexpr std::string_view NOTHING_PACKED = "fictor: nothing was written\
 // "[%llu/%llu files, %llu MiB] %s" (the status line)
 inline std::string pack_status(std::uint64_t done, std::uint64_t total, std::uint64_t mib_done, std::uint64_t mib_total,
                                std::string_view name) {
-  return "[" + std::to_string(done) + "/" + std::to_string(total) + " files, " + std::to_string(mib_done) + "/" +
-         std::to_string(mib_total) + " MiB] " + std::string(name);
+  return join({"[", std::to_string(done), "/", std::to_string(total), " files, ", std::to_string(mib_done), "/",
+               std::to_string(mib_total), " MiB] ", name});
 }
 // "wrote %s (%llu files, %llu folders, %llu bytes)\n"
 inline void wrote_volume(Out& out, std::string_view path, std::uint64_t files, std::uint64_t folders,
