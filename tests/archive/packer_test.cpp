@@ -213,13 +213,18 @@ TEST(Packer, RefusesWhatTheEngineCannotTake) {
     fs::create_directories(root);
     for (const std::string& file : c.files) {
       const fs::path path = root / u8path(file);
-      fs::create_directories(path.parent_path());
-      ASSERT_TRUE(write_file(path, std::string("x")));
+      std::error_code ec;
+      fs::create_directories(path.parent_path(), ec);
+      write_file(path, std::string("x"));
     }
-    // A file system that does not tell case apart holds one file of the two.
+    // A file system that does not tell case apart holds one file of the
+    // two; one whose paths are short (Windows without long paths) none of
+    // the longest.
     std::size_t on_disk = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) on_disk += entry.is_regular_file();
-    if (on_disk < c.files.size()) continue;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
+      on_disk += it->is_regular_file();
+    if (ec || on_disk < c.files.size()) continue;
     archive::PackOptions options;
     options.folder = root.string();
     options.out = scratch.file("out.db");
