@@ -133,6 +133,8 @@ TEST_F(ArchiveCommand, ExtractsTheLaterCopyAndSaysWhatItDid) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "fictor: note: configs\\Case.ltx (" + a + ") and configs\\case.LTX (" + b +
                        ") differ only in case: the later is written\n");
+  // Not a terminal: no status line, and no control character.
+  EXPECT_EQ(r.err.find_first_of("\r\x1B"), std::string::npos);
   EXPECT_EQ(r.out, "extracted 3 files (407 bytes) and 1 folder from 2 archives into " + out + "\n"
                    "2 files of an earlier archive replaced by a later one's copy\n");
   const std::map<std::string, std::string> tree = tree_of(out);
