@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "fictor/archive_command.h"
 #include "fictor/bump_commands.h"
 #include "fictor/fictor_texts.h"
 #include "fictor/gamedata_command.h"
@@ -28,6 +29,16 @@ constexpr OptionRule GAMEDATA_OPTIONS[] = {{"-j", true},         {"--format", tr
                                            {"--include", true},  {"--force", false}, {"--quiet", false}};
 constexpr std::string_view GAMEDATA_ARGUMENTS[] = {"GAMEDATA", "OUT"};
 
+// fictor archive
+constexpr OptionRule ARCHIVE_LIST_OPTIONS[] = {{"--json", false}};
+constexpr std::string_view ARCHIVE_LIST_ARGUMENTS[] = {"ARCHIVE..."};
+constexpr OptionRule ARCHIVE_EXTRACT_OPTIONS[] = {{"--include", true}, {"-j", true}, {"--force", false}};
+constexpr std::string_view ARCHIVE_EXTRACT_ARGUMENTS[] = {"ARCHIVE...", "OUT"};
+constexpr std::string_view ARCHIVE_VERIFY_ARGUMENTS[] = {"ARCHIVE..."};
+constexpr OptionRule ARCHIVE_PACK_OPTIONS[] = {
+    {"--game", true}, {"--split", true}, {"--entry-point", true}, {"-j", true}};
+constexpr std::string_view ARCHIVE_PACK_ARGUMENTS[] = {"FOLDER", "OUT"};
+
 constexpr Subcommand SUBCOMMANDS[] = {
     {"bump", "decode", text::BUMP_DECODE_SUMMARY, text::BUMP_DECODE_USAGE, BUMP_DECODE_OPTIONS, BUMP_DECODE_ARGUMENTS,
      run_bump_decode},
@@ -37,7 +48,23 @@ constexpr Subcommand SUBCOMMANDS[] = {
     {"ogf", "", text::OGF_SUMMARY, text::OGF_USAGE, OGF_OPTIONS, OGF_ARGUMENTS, run_ogf},
     // fictor gamedata
     {"gamedata", "", text::GAMEDATA_SUMMARY, text::GAMEDATA_USAGE, GAMEDATA_OPTIONS, GAMEDATA_ARGUMENTS, run_gamedata},
+    // fictor archive
+    {"archive", "list", text::ARCHIVE_LIST_SUMMARY, text::ARCHIVE_LIST_USAGE, ARCHIVE_LIST_OPTIONS,
+     ARCHIVE_LIST_ARGUMENTS, run_archive_list},
+    {"archive", "extract", text::ARCHIVE_EXTRACT_SUMMARY, text::ARCHIVE_EXTRACT_USAGE, ARCHIVE_EXTRACT_OPTIONS,
+     ARCHIVE_EXTRACT_ARGUMENTS, run_archive_extract},
+    {"archive", "verify", text::ARCHIVE_VERIFY_SUMMARY, text::ARCHIVE_VERIFY_USAGE, {}, ARCHIVE_VERIFY_ARGUMENTS,
+     run_archive_verify},
+    {"archive", "pack", text::ARCHIVE_PACK_SUMMARY, text::ARCHIVE_PACK_USAGE, ARCHIVE_PACK_OPTIONS,
+     ARCHIVE_PACK_ARGUMENTS, run_archive_pack},
 };
+
+// A row whose argument names end in "..." ("ARCHIVE...") takes one or
+// more words for that name.
+bool takes_many(const Subcommand& row) {
+  return std::any_of(row.positional.begin(), row.positional.end(),
+                     [](std::string_view name) { return name.ends_with("..."); });
+}
 
 bool is_help(std::string_view word) { return word == "--help" || word == "-h"; }
 
@@ -109,7 +136,7 @@ bool parse(const Subcommand& row, std::span<char* const> words, Arguments& argum
       }
       continue;
     }
-    if (arguments.positional.size() == row.positional.size()) {
+    if (arguments.positional.size() == row.positional.size() && !takes_many(row)) {
       text::usage_error(console.err, where, text::EXTRA_ARGUMENT, word);
       return false;
     }

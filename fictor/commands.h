@@ -56,7 +56,9 @@ struct Subcommand {
   std::string_view summary;     // one line of fictor's usage
   std::string_view usage;       // its --help
   std::span<const OptionRule> options;
-  std::span<const std::string_view> positional;  // names, all required
+  // Names, all required; one ending in "..." takes one or more words
+  // (Arguments::positional then holds every word given).
+  std::span<const std::string_view> positional;
   int (*run)(const Arguments& arguments, Console& console);
 };
 

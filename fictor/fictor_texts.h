@@ -9,6 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "archive/archive_reader.h"
+#include "archive/body.h"
+#include "archive/entry_names.h"
+#include "archive/packer.h"
 #include "common/buffered_writer.h"
 #include "common/file_open.h"
 #include "gamedata/gamedata_texts.h"
@@ -529,5 +533,405 @@ inline void wrote_file(Out& out, std::string_view path) {
   out.put(path);
   out.put('\n');
 }
+
+// ---------------------------------------------------------------------------
+// fictor archive: the game's archives listed, extracted, verified and
+// packed (archive/). Every line of a failure, warning or note starts with
+// "fictor: " and names the archive (and the entry).
+
+// The parts one after the other (appended, not added up: MinGW's GCC 12
+// warns falsely, -Wrestrict, on a literal plus a string).
+inline std::string join(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (std::string_view part : parts) text += part;
+  return text;
+}
+
+inline constexpr std::string_view ARCHIVE_LIST_USAGE =
+    "usage: fictor archive list ARCHIVE... [--json]\n"
+    "\n"
+    "Lists the archives (.db*, .xdb*): for each its layout, the key of its file\n"
+    "table and its header's fields, then a line per entry: its size, the bytes it\n"
+    "takes in the archive, its CRC-32 and its name (folders marked).\n"
+    "\n"
+    "  --json   one JSON document: an object per archive, {path, layout, key,\n"
+    "           header: {...}, entries: [{name, size, stored, crc, folder, offset}]}\n"
+    "\n"
+    "Exit status: 0 when every archive was read, 1 when one was not.\n";
+inline constexpr std::string_view ARCHIVE_LIST_SUMMARY = "list what archives (.db*, .xdb*) hold";
+
+inline constexpr std::string_view ARCHIVE_EXTRACT_USAGE =
+    "usage: fictor archive extract ARCHIVE... OUT [--include GLOB]... [-j N] [--force]\n"
+    "\n"
+    "Writes the files of the archives under OUT, names from cp1251 to UTF-8, '\\'\n"
+    "as '/'. Several archives are taken in the order given, a later one's copy of\n"
+    "a file winning. Every CRC is checked: an entry whose bytes do not match is\n"
+    "not written. A file already in OUT with the same size and CRC is left alone;\n"
+    "one that differs is kept unless --force. A name that would reach outside OUT,\n"
+    "or that Windows cannot hold, is refused.\n"
+    "\n"
+    "  --include GLOB   only the files whose paths match, e.g. 'meshes/**/*.ogf'\n"
+    "                   (any number; * within a folder name, ** across folders, any case)\n"
+    "  -j N             N files at once (default: the number of cores)\n"
+    "  --force          replace files in OUT that differ\n"
+    "\n"
+    "Exit status: 0 when every file was written (or was there already), 1 when one\n"
+    "was not, 2 for a usage error, 130 or 143 when stopped by SIGINT or SIGTERM.\n";
+inline constexpr std::string_view ARCHIVE_EXTRACT_SUMMARY = "write the files of archives into a folder";
+
+inline constexpr std::string_view ARCHIVE_VERIFY_USAGE =
+    "usage: fictor archive verify ARCHIVE...\n"
+    "\n"
+    "Reads every file of the archives and checks its size and CRC-32 (which the\n"
+    "engine never does), saying what is wrong where.\n"
+    "\n"
+    "Exit status: 0 when every file is whole, 1 when one is not or an archive\n"
+    "cannot be read.\n";
+inline constexpr std::string_view ARCHIVE_VERIFY_SUMMARY = "check every file of archives against its CRC";
+
+inline constexpr std::string_view ARCHIVE_PACK_USAGE =
+    "usage: fictor archive pack FOLDER OUT [--game soc|cop] [--split SIZE] [--entry-point TEXT] [-j N]\n"
+    "\n"
+    "Packs FOLDER (a mod's gamedata folder) into an archive the engine loads. OUT\n"
+    "must end in .db* or .xdb*. Names are lower-cased and must be cp1251 names\n"
+    "below 256 bytes once mounted. Files are compressed with LZO1X, but those it\n"
+    "shrinks by 16 bytes or fewer and those the engine streams (level.geom,\n"
+    "level.geomx, *.ogm) are stored; identical files share one body. The same\n"
+    "folder gives the same bytes on every run.\n"
+    "\n"
+    "  --game cop          for Clear Sky and Call of Pripyat (the default): a\n"
+    "                      [header] with auto_load = true and the entry point\n"
+    "  --game soc          for Shadow of Chernobyl: no header, the file table\n"
+    "                      encrypted with the world-wide key\n"
+    "  --split SIZE        volumes below SIZE bytes (K, M, G: 1024, 1024^2, 1024^3;\n"
+    "                      default 1900M; a larger file gets a volume of its own):\n"
+    "                      several are named OUT with the digits of its extension\n"
+    "                      replaced by 0, 1, ...\n"
+    "  --entry-point TEXT  where the files mount (cop only; default $fs_root$\\gamedata\\)\n"
+    "  -j N                N files at once (default: the number of cores)\n"
+    "\n"
+    "Exit status: 0 when every volume was written, 1 when none was (nothing is\n"
+    "left behind), 2 for a usage error, 130 or 143 when stopped by SIGINT or SIGTERM.\n";
+inline constexpr std::string_view ARCHIVE_PACK_SUMMARY = "pack a folder into an archive the engine loads";
+
+// Usage errors of fictor archive (with usage_error; the value follows).
+inline constexpr std::string_view ARCHIVE_JOBS_OUT_OF_RANGE = "-j takes a number of files from 1 to 1024: ";
+inline constexpr std::string_view ARCHIVE_GAME_VALUE = "--game takes soc or cop, not: ";
+inline constexpr std::string_view ARCHIVE_SPLIT_VALUE =
+    "--split takes a size in bytes from 1 to 4G, with K, M or G for 1024, 1024^2, 1024^3: ";
+inline constexpr std::string_view ARCHIVE_ENTRY_POINT_WITH_SOC =
+    "--entry-point is for --game cop: the first game's archives have no header";
+inline constexpr std::string_view ARCHIVE_ENTRY_POINT_VALUE =
+    "--entry-point takes gamedata or $alias$\\folder\\ (cp1251 text), not: ";
+inline constexpr std::string_view ARCHIVE_SOC_XDB =
+    "--game soc cannot write to a path with .xdb in it: the first game reads such an archive's table as plain: ";
+inline constexpr std::string_view ARCHIVE_OUT_NOT_ARCHIVE =
+    "OUT must end in .db* or .xdb*, the names the engine takes for archives: ";
+
+// An archive that cannot be read: "fictor: %s: %s\n".
+inline void archive_refused(Out& err, std::string_view archive, std::string_view why) {
+  line(err, {archive, ": ", why});
+}
+inline std::string archive_problem_text(const archive::ArchiveProblem& p) {
+  using E = archive::ArchiveError;
+  const std::string value = std::to_string(p.value), limit = std::to_string(p.limit);
+  const std::string record = std::to_string(p.record);
+  switch (p.error) {
+    case E::NONE: return "";
+    case E::CANNOT_OPEN: return "cannot be opened";
+    case E::NOT_A_FILE: return "is not a regular file";
+    case E::EMPTY: return "is empty (0 bytes)";
+    case E::READ_FAILED: return "cannot be read";
+    case E::NO_TABLE: return "has no file table (chunk 1)";
+    case E::TABLE_CUT: return join({"its file table (chunk 1) declares ", value, " bytes, but the file holds ", limit, " after its chunk header"});
+    case E::TABLE_EMPTY: return "its file table declares 0 bytes: it has no records, and the engine refuses it";
+    case E::TABLE_TOO_LARGE: return join({"its file table declares ", value, " bytes, 2^31 or more"});
+    case E::TABLE_LARGER_THAN_FILE: return join({"its file table declares ", value, " bytes, more than the file's ", limit});
+    case E::TABLE_RUNS_OUT: return join({"its file table's stream ends after ", limit, " of the ", value, " bytes it declares"});
+    case E::TABLE_UNSET_RING: return join({"its file table's stream copies bytes that were never written (after ", value, " bytes)"});
+    case E::TABLE_UNUSED_BYTES: return join({"its file table's stream has ", value, " bytes after its end"});
+    case E::TABLE_NO_SIZE: return join({"its file table has ", value, " bytes, too few for its size"});
+    case E::RECORD_SHORT: return join({"record ", record, " of its file table gives its size as ", value, ", below 16"});
+    case E::RECORD_CUT: return join({"its file table ends inside record ", record});
+    case E::NAME_TOO_LONG: return join({"record ", record, " of its file table has a name of ", value, " bytes, longer than any path"});
+    case E::NAME_UNENDED: return join({"record ", record, " of its file table has a name without its end"});
+    case E::BODY_BEYOND_FILE: return join({"entry ", p.name, " (record ", record, ") ends at byte ", value, ", past the end of the file (", limit, " bytes)"});
+    case E::UNKNOWN_LAYOUT: return "no known layout reads its file table";
+  }
+  return "";
+}
+// "fictor: %s: no known layout reads its file table (%zu chunks, no chunk 666, a compressed table of %llu bytes); tried:\n"
+// then "fictor:   %s layout, %s key: %s\n" per way tried.
+inline void unknown_layout(Out& err, std::string_view archive, std::size_t chunks, bool compressed,
+                           std::uint64_t table_bytes) {
+  line(err, {archive, ": no known layout reads its file table (", count_text(chunks), chunks == 1 ? " chunk" : " chunks",
+             ", no chunk 666, ", compressed ? "a compressed" : "an uncompressed", " table of ", count_text(table_bytes),
+             " bytes); tried:"});
+}
+inline void layout_tried(Out& err, std::string_view layout, std::string_view key, std::string_view why) {
+  line(err, {"  ", layout, " layout, ", key, " key: ", why});
+}
+
+// Warnings and notes about an archive (standard error; it is read).
+inline void archive_note(Out& err, std::string_view archive, const archive::ArchiveNote& note) {
+  using W = archive::ArchiveWarning;
+  switch (note.warning) {
+    case W::TABLE_OVERSHOOT:
+      line(err, {"warning: ", archive, ": the last match of its file table runs ", count_text(note.value),
+                 " bytes past the size it declares; they are dropped"});
+      return;
+    case W::TABLE_UNUSED_BYTES:
+      line(err, {"warning: ", archive, ": its file table's stream has ", count_text(note.value),
+                 " bytes after its end; they are ignored"});
+      return;
+    case W::HEADER_NO_SECTION:
+      line(err, {"warning: ", archive, ": its header (chunk 666) has no [header] section, without which the engine stops"});
+      return;
+    case W::HEADER_NO_AUTO_LOAD:
+      line(err, {"warning: ", archive, ": its [header] has no auto_load, without which the engine stops"});
+      return;
+    case W::HEADER_NO_ENTRY_POINT:
+      line(err, {"warning: ", archive, ": its [header] has no entry_point, without which the engine stops"});
+      return;
+    case W::HEADER_BAD_ENTRY_POINT:
+      line(err, {"warning: ", archive, ": its entry_point '", note.text,
+                 "' is neither gamedata nor $alias$\\folder\\, which the engine cannot take"});
+      return;
+    case W::AUTO_LOAD_OFF:
+      line(err, {"note: ", archive,
+                 ": auto_load is false: the engine keeps it closed until a multiplayer map asks for it"});
+      return;
+  }
+}
+
+// An entry that cannot be read: "fictor: %s: %s: %s\n" (archive, entry, why).
+inline std::string body_problem_text(const archive::BodyResult& r) {
+  using E = archive::BodyError;
+  char crc[2][9];
+  for (int i = 0; i < 2; ++i) {
+    static constexpr char DIGITS[] = "0123456789abcdef";
+    const std::uint64_t v = i == 0 ? r.value : r.limit;
+    for (int d = 0; d < 8; ++d) crc[i][d] = DIGITS[(v >> (28 - 4 * d)) & 15];
+    crc[i][8] = '\0';
+  }
+  const std::string value = std::to_string(r.value), limit = std::to_string(r.limit);
+  switch (r.error) {
+    case E::NONE: return "";
+    case E::BEYOND_FILE: return join({"its bytes end at byte ", value, ", past the end of the file (", limit, " bytes)"});
+    case E::READ_FAILED: return "its bytes cannot be read";
+    case E::PACKED_H1: return "it is marked packed, in a layout (H1) whose packing was never written down";
+    case E::SIZE_UNREACHABLE: return join({"its size, ", value, " bytes, is more than its ", limit, " bytes of LZO1X can give"});
+    case E::LZO_DAMAGED: return join({"its LZO1X bytes are damaged (liblzo2 error ", std::to_string(static_cast<std::int64_t>(r.value)), ")"});
+    case E::LZO_SIZE: return join({"its LZO1X bytes give ", value, " bytes, not the ", limit, " of its record"});
+    case E::CRC_MISMATCH: return join({"its CRC is ", crc[0], ", not the ", crc[1], " of its record"});
+    case E::SINK_FAILED: return "its file could not be written";
+    case E::OUT_OF_MEMORY: return "there is not enough memory to read it";
+  }
+  return "";
+}
+inline void entry_failed(Out& err, std::string_view archive, std::string_view entry, std::string_view why,
+                         bool not_written) {
+  line(err, {archive, ": ", entry, ": ", why, not_written ? "; not written" : ""});
+}
+// Why a name is not written (extract).
+inline std::string_view name_refusal_text(archive::NameRefusal refusal) {
+  using R = archive::NameRefusal;
+  switch (refusal) {
+    case R::NONE: return "";
+    case R::NUL_CHARACTER: return "its name holds a NUL";
+    case R::CONTROL_CHARACTER: return "its name holds a control character";
+    case R::LEADING_SEPARATOR: return "its name starts with a separator: it would be written outside OUT";
+    case R::DRIVE: return "its name holds a drive letter or ':': it would be written outside OUT";
+    case R::PARENT: return "its name has a '..' part: it would be written outside OUT";
+    case R::EMPTY_PART: return "its name has an empty part";
+    case R::WINDOWS_CHARACTER: return "its name holds one of <>\"|?*, which Windows cannot hold";
+    case R::TRAILING_DOT_OR_BLANK: return "a part of its name ends in a dot or a blank, which Windows cannot hold";
+    case R::DEVICE_NAME: return "a part of its name is a device name of Windows (CON, NUL, AUX, COM1, ...)";
+  }
+  return "";
+}
+inline constexpr std::string_view NAME_NOT_IN_CODE_PAGE = "its name cannot be written in this system's code page";
+inline constexpr std::string_view NAME_REFUSED = "refused: ";
+
+// list: "%s: %s layout, %s, %zu entries (%zu files, %zu folders)\n"
+inline void archive_heading(Out& out, std::string_view archive, std::string_view layout, archive::TableKey key,
+                            std::size_t files, std::size_t folders) {
+  out.put(archive);
+  out.put(": ");
+  out.put(layout);
+  out.put(" layout, ");
+  if (key == archive::TableKey::NONE) {
+    out.put("table not encrypted, ");
+  } else {
+    out.put("table encrypted with the ");
+    out.put(archive::key_name(key));
+    out.put(" key, ");
+  }
+  out.put_uint(files + folders);
+  out.put(files + folders == 1 ? " entry (" : " entries (");
+  out.put_uint(files);
+  out.put(files == 1 ? " file, " : " files, ");
+  out.put_uint(folders);
+  out.put(folders == 1 ? " folder)\n" : " folders)\n");
+}
+// "  [header] %s = %s\n"
+inline void header_field(Out& out, std::string_view key, std::string_view value) {
+  out.put("  [header] ");
+  out.put(key);
+  out.put(" = ");
+  out.put(value);
+  out.put('\n');
+}
+inline constexpr std::string_view ENTRY_COLUMNS = "        SIZE       STORED      CRC  NAME\n";
+// "%12llu %12llu %08x  %s\n"; a folder "      folder            -        -  %s\n"; no CRC "       -".
+inline void entry_row(Out& out, const archive::Entry& entry, std::string_view name) {
+  auto right = [&](std::string_view text, std::size_t width) {
+    for (std::size_t n = text.size(); n < width; ++n) out.put(' ');
+    out.put(text);
+  };
+  if (entry.folder()) {
+    right("folder", 12);
+    out.put(' ');
+    right("-", 12);
+    out.put(' ');
+    right("-", 8);
+  } else {
+    right(std::to_string(entry.size_real), 12);
+    out.put(' ');
+    right(std::to_string(entry.size_stored), 12);
+    out.put(' ');
+    if (entry.has_crc) {
+      static constexpr char DIGITS[] = "0123456789abcdef";
+      for (int d = 0; d < 8; ++d) out.put(DIGITS[(entry.crc >> (28 - 4 * d)) & 15]);
+    } else {
+      right("-", 8);
+    }
+  }
+  out.put("  ");
+  out.put(name);
+  out.put('\n');
+}
+
+// extract
+// "fictor: note: %s (%s) and %s (%s) differ only in case: the later is written\n"
+inline void case_clash(Out& err, std::string_view earlier, std::string_view earlier_archive, std::string_view later,
+                       std::string_view later_archive) {
+  line(err, {"note: ", earlier, " (", earlier_archive, ") and ", later, " (", later_archive,
+             ") differ only in case: the later is written"});
+}
+// "fictor: %s differs from %s in %s; kept (--force replaces it)\n"
+inline void existing_kept(Out& err, std::string_view path, std::string_view entry, std::string_view archive) {
+  line(err, {path, " differs from ", entry, " in ", archive, "; kept (--force replaces it)"});
+}
+// "fictor: cannot create the folder %s\n"
+inline void cannot_create_folder(Out& err, std::string_view path) { line(err, {"cannot create the folder ", path}); }
+// "[%llu/%llu] %s" (the status line)
+inline std::string extract_status(std::uint64_t done, std::uint64_t total, std::string_view name) {
+  return join({"[", std::to_string(done), "/", std::to_string(total), "] ", name});
+}
+// "extracted %llu files (%llu bytes) and %llu folders from %llu archives into %s\n"
+inline void extracted(Out& out, std::uint64_t files, std::uint64_t bytes, std::uint64_t folders,
+                      std::uint64_t archives, std::string_view into) {
+  out.put("extracted ");
+  out.put_uint(files);
+  out.put(files == 1 ? " file (" : " files (");
+  out.put_uint(bytes);
+  out.put(bytes == 1 ? " byte) and " : " bytes) and ");
+  out.put_uint(folders);
+  out.put(folders == 1 ? " folder from " : " folders from ");
+  out.put_uint(archives);
+  out.put(archives == 1 ? " archive into " : " archives into ");
+  out.put(into);
+  out.put('\n');
+}
+// "%llu files already in %s with the same size and CRC, left alone\n"
+inline void already_there(Out& out, std::uint64_t files, std::string_view into) {
+  out.put_uint(files);
+  out.put(files == 1 ? " file already in " : " files already in ");
+  out.put(into);
+  out.put(" with the same size and CRC, left alone\n");
+}
+// "%llu files of an earlier archive replaced by a later one's copy\n"
+inline void replaced_by_later(Out& out, std::uint64_t files) {
+  out.put_uint(files);
+  out.put(files == 1 ? " file of an earlier archive replaced by a later one's copy\n"
+                     : " files of an earlier archive replaced by a later one's copy\n");
+}
+// "%llu entries not written (said above)\n"
+inline void not_written(Out& out, std::uint64_t entries) {
+  out.put_uint(entries);
+  out.put(entries == 1 ? " entry not written (said above)\n" : " entries not written (said above)\n");
+}
+
+// verify: "%s: %llu files verified, every size and CRC right\n" or
+// "%s: %llu of %llu files damaged\n"
+inline void verified(Out& out, std::string_view archive, std::uint64_t files, std::uint64_t damaged) {
+  out.put(archive);
+  out.put(": ");
+  if (damaged == 0) {
+    out.put_uint(files);
+    out.put(files == 1 ? " file verified, its size and CRC right\n" : " files verified, every size and CRC right\n");
+    return;
+  }
+  out.put_uint(damaged);
+  out.put(" of ");
+  out.put_uint(files);
+  out.put(files == 1 ? " file damaged\n" : " files damaged\n");
+}
+
+// pack
+inline std::string pack_problem_text(const archive::PackProblem& p) {
+  using E = archive::PackError;
+  switch (p.error) {
+    case E::NONE: return "";
+    case E::FOLDER_UNREADABLE: return join({p.path, " cannot be read"});
+    case E::FOLDER_EMPTY: return join({p.path, " holds no file and no folder"});
+    case E::NAME_NOT_CP1251: return join({p.path, ": its name has a character that the archives' code page (cp1251) lacks"});
+    case E::NAME_CLASH: return join({p.path, " and ", p.other, " become one name in lower case"});
+    case E::PATH_TOO_LONG: return join({p.path, ": mounted, its path would take ", std::to_string(p.value), " bytes; the engine takes 255 at most"});
+    case E::FILE_TOO_LARGE: return join({p.path, ": ", std::to_string(p.value), " bytes, too large for a volume (below 4 GiB)"});
+    case E::READ_FAILED: return join({p.path, " cannot be read, or changed while it was packed"});
+    case E::CANNOT_CREATE: return join({"cannot create ", p.path});
+    case E::WRITE_FAILED: return join({"writing ", p.path, " failed"});
+    case E::STOPPED: return "stopped";
+  }
+  return "";
+}
+inline constexpr std::string_view NOTHING_PACKED = "fictor: nothing was written\n";
+// "[%llu/%llu files, %llu MiB] %s" (the status line)
+inline std::string pack_status(std::uint64_t done, std::uint64_t total, std::uint64_t mib_done, std::uint64_t mib_total,
+                               std::string_view name) {
+  return join({"[", std::to_string(done), "/", std::to_string(total), " files, ", std::to_string(mib_done), "/",
+               std::to_string(mib_total), " MiB] ", name});
+}
+// "wrote %s (%llu files, %llu folders, %llu bytes)\n"
+inline void wrote_volume(Out& out, std::string_view path, std::uint64_t files, std::uint64_t folders,
+                         std::uint64_t bytes) {
+  out.put("wrote ");
+  out.put(path);
+  out.put(" (");
+  out.put_uint(files);
+  out.put(files == 1 ? " file, " : " files, ");
+  out.put_uint(folders);
+  out.put(folders == 1 ? " folder, " : " folders, ");
+  out.put_uint(bytes);
+  out.put(" bytes)\n");
+}
+// "packed %llu files (%llu bytes; %llu compressed, %llu sharing a body) into %llu bytes\n"
+inline void packed(Out& out, std::uint64_t files, std::uint64_t bytes_in, std::uint64_t compressed,
+                   std::uint64_t shared, std::uint64_t bytes_out) {
+  out.put("packed ");
+  out.put_uint(files);
+  out.put(files == 1 ? " file (" : " files (");
+  out.put_uint(bytes_in);
+  out.put(" bytes; ");
+  out.put_uint(compressed);
+  out.put(" compressed, ");
+  out.put_uint(shared);
+  out.put(" sharing a body) into ");
+  out.put_uint(bytes_out);
+  out.put(" bytes\n");
+}
+
 
 }  // namespace fictor::text

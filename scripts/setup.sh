@@ -11,7 +11,7 @@ set -euo pipefail
 # picture of scripts/demo.sh.
 packages=(cmake ninja-build g++ clang pkg-config libgtest-dev libgmock-dev
           libpng-dev zlib1g-dev libjpeg62-turbo-dev libsquish-dev
-          nlohmann-json3-dev libtinygltf-dev
+          nlohmann-json3-dev libtinygltf-dev liblzo2-dev
           assimp-utils povray time povray-includes "$@")
 # Node.js and npm run Khronos' glTF-Validator in the tests (tests/gltf/).
 # Debian's packages come only where no node or npm is on the PATH: a

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds the libraries of the image codecs for Windows with the MinGW-w64
-# cross compilers: libpng, libjpeg-turbo and libsquish, static, from
-# Debian's own source packages, at the versions of the Linux packages that
-# the Linux build uses (libpng-dev, libjpeg62-turbo-dev, libsquish-dev), so
-# that both platforms run the same library versions. zlib comes from
-# Debian's libz-mingw-w64-dev.
+# Builds the libraries of the image codecs and of the archives for Windows
+# with the MinGW-w64 cross compilers: libpng, libjpeg-turbo, libsquish and
+# liblzo2, static, from Debian's own source packages, at the versions of
+# the Linux packages that the Linux build uses (libpng-dev,
+# libjpeg62-turbo-dev, libsquish-dev, liblzo2-dev), so that both platforms
+# run the same library versions. zlib comes from Debian's
+# libz-mingw-w64-dev.
 #
 #   windows-libraries.sh ARCH...    ARCH: x64 or x86
 #
@@ -39,7 +40,7 @@ sudo=""
 # that the Linux build uses: "dev_package source version" per line.
 library_versions() {
   local dev
-  for dev in libpng-dev libjpeg62-turbo-dev libsquish-dev; do
+  for dev in libpng-dev libjpeg62-turbo-dev libsquish-dev liblzo2-dev; do
     if ! dpkg-query -W -f='${db:Status-Status} ' "$dev" 2>/dev/null | grep -q '^installed'; then
       echo "windows-libraries.sh: $dev is not installed; the Windows libraries follow its version (scripts/setup.sh installs it)" >&2
       return 1
@@ -237,6 +238,21 @@ build_library() {
         cmake --install "$build" &&
         sed -e "s|@PREFIX@|$prefix|" -e "s|@LIB_PATH@|lib|" -e "s|^Version: .*|Version: ${version#*:}|" \
           "$tree/libsquish.pc.in" >"$prefix/lib/pkgconfig/libsquish.pc" ;;
+    lzo2)
+      # Its own CMake build, the static library alone (not its examples and
+      # tests), installed by hand with the .pc file its lzo2.pc.cmakein
+      # makes, for this prefix (with the include folder itself as well, for
+      # the headers' own "lzo/..." includes).
+      local version
+      version=$(sed -n '1s/^[^(]*(\([^-)]*\).*/\1/p' "$tree/debian/changelog")
+      cmake -S "$tree" -B "$build" "${common[@]}" -DENABLE_STATIC=ON -DENABLE_SHARED=OFF &&
+        cmake --build "$build" -j 2 --target lzo_static_lib &&
+        mkdir -p "$prefix/include/lzo" &&
+        cp "$tree"/include/lzo/*.h "$prefix/include/lzo/" &&
+        cp "$build/liblzo2.a" "$prefix/lib/" &&
+        printf '%s\n' "prefix=$prefix" 'includedir=${prefix}/include' 'libdir=${prefix}/lib' '' 'Name: lzo2' \
+          'Description: LZO - a real-time data compression library' "Version: ${version#*:}" \
+          'Cflags: -I${includedir} -I${includedir}/lzo' 'Libs: -L${libdir} -llzo2' >"$prefix/lib/pkgconfig/lzo2.pc" ;;
     *)
       echo "no recipe for $source"; false ;;
   esac

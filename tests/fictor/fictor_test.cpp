@@ -40,7 +40,7 @@ TEST(FictorCommandLine, HelpAndVersion) {
   EXPECT_EQ(help.out.rfind(std::string(fictor::text::USAGE), 0), 0u);
   EXPECT_NE(help.out.find("  bump decode  "), std::string::npos);
   EXPECT_NE(help.out.find("  bump encode  "), std::string::npos);
-  EXPECT_NE(help.out.find("  ogf          write a glTF model"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("  ogf              write a glTF model"), std::string::npos) << help.out;
   EXPECT_EQ(run({"ogf", "--help"}).out, fictor::text::OGF_USAGE);
   EXPECT_NE(help.out.find("  gamedata     "), std::string::npos);
   EXPECT_EQ(help.err, "");

@@ -1,0 +1,3 @@
+# The archives' benchmark inputs: a game's gamedata folder of the kinds and
+# sizes of a game, and a folder of many small files (bench/archive_bench.sh).
+add_executable(archive_make_install ${CMAKE_CURRENT_LIST_DIR}/archive_make_install.cpp)

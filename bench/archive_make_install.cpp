@@ -1,0 +1,136 @@
+// The inputs of bench/archive_bench.sh, written fast from a fixed seed:
+//   archive_make_install --install DIR [MIB]   a game's gamedata folder of
+//       about MIB MiB (default 2200) in the kinds and sizes of a game:
+//       DXT textures (.dds, with flat runs that LZO1X finds), models
+//       (.ogf, structured floats), sounds (.ogg, incompressible), configs
+//       and scripts (text), and levels with a large level.geom (stored)
+//   archive_make_install --many DIR COUNT      COUNT small files in folders
+//       of 100, for the listing of a table of that many entries
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Random {
+  std::uint64_t state;
+  std::uint64_t next() {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  }
+  std::uint64_t below(std::uint64_t n) { return next() % n; }
+};
+
+void write(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+  fs::create_directories(path.parent_path());
+  std::FILE* f = std::fopen(path.string().c_str(), "wb");
+  if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
+    std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
+    std::exit(1);
+  }
+}
+
+std::vector<std::uint8_t> texture(Random& r, std::size_t size) {
+  std::vector<std::uint8_t> b(size);
+  std::memcpy(b.data(), "DDS ", 4);
+  std::uint64_t block = r.next();
+  for (std::size_t i = 128; i + 8 <= size; i += 8) {
+    if (r.below(100) < 45) block = r.next();  // a new block; else the flat area goes on
+    std::memcpy(&b[i], &block, 8);
+  }
+  return b;
+}
+
+std::vector<std::uint8_t> model(Random& r, std::size_t size) {
+  std::vector<std::uint8_t> b(size);
+  float x = 0;
+  for (std::size_t i = 0; i + 4 <= size; i += 4) {
+    x += static_cast<float>(r.below(1000)) / 100000.0f;
+    const float v = (i / 4) % 8 < 3 ? x : static_cast<float>(r.below(16)) / 16.0f;
+    std::memcpy(&b[i], &v, 4);
+  }
+  return b;
+}
+
+std::vector<std::uint8_t> noise(Random& r, std::size_t size) {
+  std::vector<std::uint8_t> b(size);
+  for (std::size_t i = 0; i + 8 <= size; i += 8) {
+    const std::uint64_t v = r.next();
+    std::memcpy(&b[i], &v, 8);
+  }
+  return b;
+}
+
+std::vector<std::uint8_t> text(Random& r, std::size_t size) {
+  static const char* words[] = {"[section]\r\n", "visual = ", "dynamics\\weapons\\", "wpn_ak74", " = ", "0.25",
+                                "\r\n", "function ", "local ", "end\r\n", "if ", " then\r\n", "<text>", "</text>"};
+  std::vector<std::uint8_t> b;
+  b.reserve(size + 32);
+  while (b.size() < size) {
+    const char* w = words[r.below(14)];
+    b.insert(b.end(), w, w + std::strlen(w));
+  }
+  b.resize(size);
+  return b;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 4 && std::strcmp(argv[1], "--many") == 0) {
+    const fs::path dir = argv[2];
+    const long count = std::atol(argv[3]);
+    Random r{42};
+    for (long i = 0; i < count; ++i) {
+      char name[96];
+      std::snprintf(name, sizeof name, "configs/group_%04ld/item_%06ld.ltx", i / 100, i);
+      write(dir / name, text(r, static_cast<std::size_t>(r.below(64))));
+    }
+    return 0;
+  }
+  if (argc < 3 || std::strcmp(argv[1], "--install") != 0) {
+    std::fprintf(stderr, "usage: %s --install DIR [MIB] | --many DIR COUNT\n", argv[0]);
+    return 1;
+  }
+  const fs::path dir = argv[2];
+  const std::uint64_t target = (argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 2200) << 20;
+  Random r{7};
+  std::uint64_t total = 0;
+  for (int level = 0; level < 8; ++level) {
+    const fs::path folder = dir / "levels" / ("l" + std::to_string(level));
+    const std::vector<std::uint8_t> geom = noise(r, (16 + r.below(16)) << 20);
+    write(folder / "level.geom", geom);
+    write(folder / "level.ltx", text(r, 4000));
+    total += geom.size() + 4000;
+  }
+  for (int i = 0; total < target; ++i) {
+    const int kind = i % 10;
+    const std::string n = std::to_string(i);
+    std::vector<std::uint8_t> b;
+    fs::path path;
+    if (kind < 4) {
+      b = texture(r, 128 + ((64 + r.below(2048)) << 10));
+      path = dir / "textures" / ("group_" + std::to_string(i % 40)) / ("tex_" + n + ".dds");
+    } else if (kind < 6) {
+      b = model(r, (16 + r.below(700)) << 10);
+      path = dir / "meshes" / ("group_" + std::to_string(i % 30)) / ("model_" + n + ".ogf");
+    } else if (kind < 8) {
+      b = noise(r, (40 + r.below(1500)) << 10);
+      path = dir / "sounds" / ("group_" + std::to_string(i % 20)) / ("sound_" + n + ".ogg");
+    } else {
+      b = text(r, 1000 + r.below(40000));
+      path = dir / (kind == 8 ? "configs" : "scripts") / ("file_" + n + (kind == 8 ? ".ltx" : ".script"));
+    }
+    write(path, b);
+    total += b.size();
+  }
+  return 0;
+}
