@@ -7,6 +7,7 @@
 #include "fictor/bump_commands.h"
 #include "fictor/fictor_texts.h"
 #include "fictor/gamedata_command.h"
+#include "fictor/level_command.h"
 #include "fictor/ogf_command.h"
 
 namespace fictor {
@@ -28,6 +29,11 @@ constexpr OptionRule GAMEDATA_OPTIONS[] = {{"-j", true},         {"--format", tr
                                            {"--include", true},  {"--force", false}, {"--quiet", false}};
 constexpr std::string_view GAMEDATA_ARGUMENTS[] = {"GAMEDATA", "OUT"};
 
+// fictor level
+constexpr OptionRule LEVEL_OPTIONS[] = {
+    {"--lods", false}, {"--cform", false}, {"--details", false}, {"--keep-going", false}};
+constexpr std::string_view LEVEL_ARGUMENTS[] = {"LEVEL", "OUT"};
+
 constexpr Subcommand SUBCOMMANDS[] = {
     {"bump", "decode", text::BUMP_DECODE_SUMMARY, text::BUMP_DECODE_USAGE, BUMP_DECODE_OPTIONS, BUMP_DECODE_ARGUMENTS,
      run_bump_decode},
@@ -37,6 +43,8 @@ constexpr Subcommand SUBCOMMANDS[] = {
     {"ogf", "", text::OGF_SUMMARY, text::OGF_USAGE, OGF_OPTIONS, OGF_ARGUMENTS, run_ogf},
     // fictor gamedata
     {"gamedata", "", text::GAMEDATA_SUMMARY, text::GAMEDATA_USAGE, GAMEDATA_OPTIONS, GAMEDATA_ARGUMENTS, run_gamedata},
+    // fictor level
+    {"level", "", text::LEVEL_SUMMARY, text::LEVEL_USAGE, LEVEL_OPTIONS, LEVEL_ARGUMENTS, run_level},
 };
 
 bool is_help(std::string_view word) { return word == "--help" || word == "-h"; }
