@@ -67,6 +67,7 @@ enum class Fault : std::uint8_t {
   NOT_FINITE,               // - (a number of the subject's record)
   TREE_MATRIX_NOT_FINITE,   // -
   TREE_MATRIX_NOT_TRS,      // - (warning: its vertices are written transformed)
+  TREE_MATRIX_OVERFLOWS,    // - (the vertices it transforms go past a float's range)
   CHILD_NOT_BEFORE,         // child index
   FAST_PATH_DIFFERS,        // - (warning)
   REACHED_AGAIN,            // 0 from a sector / 1 from a visual, its index (warning)

@@ -310,22 +310,29 @@ struct DrawnHash {
   }
 };
 
+// A position's hash: its three floats' bits, mixed.
+std::uint64_t position_hash(const std::uint8_t* p) {
+  std::uint64_t h = (common::load_u32(p) * 0x9E3779B97F4A7C15ull) ^ (common::load_u32(p + 4) * 0xC2B2AE3D27D4EB4Full) ^
+                    (common::load_u32(p + 8) * 0x165667B19E3779F9ull);
+  h ^= h >> 31;
+  h *= 0xD6E8FEB86659FD93ull;
+  return h ^ (h >> 32);
+}
+
 // An order-free sum over the triangles of a drawn range, each triangle
 // taken from whichever corner, so that two lists of the same triangles
-// (the same corners in the same turning) give the same sum.
-std::uint64_t triangle_sum(const GeometryFile& file, const DrawnTriangles& d) {
+// (the same corners in the same turning) give the same sum. `hashes` is a
+// scratch buffer, one hash per vertex of the range.
+std::uint64_t triangle_sum(const GeometryFile& file, const DrawnTriangles& d, std::vector<std::uint64_t>& hashes) {
   const VertexBuffer& vb = file.vertex_buffers[d.vertex_buffer];
   const IndexBuffer& ib = file.index_buffers[d.index_buffer];
-  const auto corner_hash = [&](std::uint16_t index) {
-    const std::uint8_t* p = vb.vertex(std::size_t{d.vertex_base} + index) + vb.format->position;
-    std::uint64_t h = 1469598103934665603ull;
-    for (int b = 0; b < 12; ++b) h = (h ^ p[b]) * 1099511628211ull;
-    return h;
-  };
+  hashes.resize(d.vertex_count);
+  for (std::uint32_t k = 0; k < d.vertex_count; ++k)
+    hashes[k] = position_hash(vb.vertex(std::size_t{d.vertex_base} + k) + vb.format->position);
   std::uint64_t sum = 0;
   for (std::uint32_t t = 0; t < d.index_count; t += 3) {
     std::uint64_t h[3];
-    for (int c = 0; c < 3; ++c) h[c] = corner_hash(ib.index(d.first_index + t + c));
+    for (int c = 0; c < 3; ++c) h[c] = hashes[ib.index(std::size_t{d.first_index} + t + c)];
     const int start = h[0] <= h[1] && h[0] <= h[2] ? 0 : (h[1] <= h[2] ? 1 : 2);
     std::uint64_t t_hash = 0;
     for (int c = 0; c < 3; ++c) t_hash = (t_hash ^ h[(start + c) % 3]) * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull;
@@ -406,7 +413,7 @@ class VisualChecker {
         !indices_within(geomx, IN_GEOMX, r, &drawn))
       return;
     if (drawn.index_count != visual.drawn->index_count ||
-        triangle_sum(geomx, drawn) != triangle_sum(level_.geometry, *visual.drawn))
+        triangle_sum(geomx, drawn, hashes_) != triangle_sum(level_.geometry, *visual.drawn, hashes_))
       r.report(Fault::FAST_PATH_DIFFERS);
   }
 
@@ -414,6 +421,7 @@ class VisualChecker {
   Level& level_;
   const Reporter& reporter_;
   std::unordered_map<DrawnTriangles, std::uint16_t, DrawnHash> checked_;  // the largest index of each
+  std::vector<std::uint64_t> hashes_;
 };
 
 }  // namespace

@@ -192,6 +192,8 @@ inline std::string fault_text(const Diagnostic& d) {
     case Fault::TREE_MATRIX_NOT_TRS:
       return "its tree matrix is not a rotation and scale (it shears or flattens); its vertices are written "
              "transformed, under a node without a matrix";
+    case Fault::TREE_MATRIX_OVERFLOWS:
+      return "its tree matrix puts its vertices beyond a float's range; it is left out";
     case Fault::CHILD_NOT_BEFORE:
       return "its child " + number(v[0]) +
              " does not come before it (the engine takes only earlier visuals as children); the child is left out";

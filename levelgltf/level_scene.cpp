@@ -193,6 +193,7 @@ struct RangeAccessors {
 
 // What the scene decides for each drawable visual before it writes one.
 struct VisualPlan {
+  bool drawn = false;  // it has a mesh
   std::optional<std::uint32_t> material;
   bool baked = false;
 };
@@ -324,11 +325,28 @@ class LevelScene {
       bool light_mapped = false;
       plan.material = visual_material(visual, &light_mapped);
       if (visual.tree && !is_rotation_and_scale(visual.tree->xform)) {
+        const level::Reporter r = reporter_.about(level::Subject::VISUAL, v);
+        if (!transforms_within_range(*visual.drawn, visual.tree->xform)) {
+          r.report(level::Fault::TREE_MATRIX_OVERFLOWS);
+          continue;
+        }
         plan.baked = true;
-        reporter_.about(level::Subject::VISUAL, v).report(level::Fault::TREE_MATRIX_NOT_TRS);
+        r.report(level::Fault::TREE_MATRIX_NOT_TRS);
       }
+      plan.drawn = true;
       if (light_mapped) light_mapped_ranges_[range_key(*visual.drawn, plan.baked, v)] = true;
     }
+  }
+
+  // Every vertex of the range, put where the matrix puts it, stays within
+  // a float's range.
+  bool transforms_within_range(const DrawnTriangles& d, const std::array<float, 16>& xform) const {
+    const level::VertexBuffer& vb = level_.geometry.vertex_buffers[d.vertex_buffer];
+    const Bake bake = bake_of(xform);
+    for (std::uint32_t k = 0; k < d.vertex_count; ++k)
+      for (float c : glTF_position(level::decode_position(*vb.format, vb.vertex(std::size_t{d.vertex_base} + k)), &bake))
+        if (!std::isfinite(c)) return false;
+    return true;
   }
 
   VertexLayout layout_of(const level::VertexFormat& format, bool light_mapped) const {
@@ -457,14 +475,20 @@ class LevelScene {
     const Visual& visual = level_.visuals[v];
     SceneNode node;
     node.name = "visual_" + std::to_string(v);
-    Json extras = {{"type", visual.type}};
-    if (visual.drawn && visual.drawn->index_count > 0) node.mesh = mesh_of(v);
+    // Extras written directly: a forest has tens of thousands of them.
+    node.extras = "{\"type\":";
+    append_uint(node.extras, visual.type);
+    if (plans_[v].drawn) node.mesh = mesh_of(v);
     if (visual.tree) {
-      if (!plans_[v].baked) node.matrix = node_matrix(visual.tree->xform);
-      extras["c_scale"] = floats(visual.tree->colour_scale);
-      extras["c_bias"] = floats(visual.tree->colour_bias);
+      // A matrix that is no rotation and scale is in the vertices, or the
+      // tree is left out.
+      if (is_rotation_and_scale(visual.tree->xform)) node.matrix = node_matrix(visual.tree->xform);
+      node.extras += ",\"c_scale\":";
+      append_floats(node.extras, visual.tree->colour_scale.data(), visual.tree->colour_scale.size());
+      node.extras += ",\"c_bias\":";
+      append_floats(node.extras, visual.tree->colour_bias.data(), visual.tree->colour_bias.size());
     }
-    node.extras = json_text(extras);
+    node.extras += '}';
     return document_.add_node(std::move(node));
   }
 

@@ -1,5 +1,7 @@
 #include "levelgltf/scene_document.h"
 
+#include <charconv>
+#include <cmath>
 #include <limits>
 #include <memory>
 
@@ -49,13 +51,56 @@ void append_array(std::string& out, const char* key, const std::vector<std::stri
   out += ']';
 }
 
-Json float_array(const float* values, std::size_t count) {
-  Json out = Json::array();
-  for (std::size_t i = 0; i < count; ++i) out.push_back(static_cast<double>(values[i]));
-  return out;
+}  // namespace
+
+// The text of the JSON that a level has much of (its nodes, accessors and
+// views), written directly: nlohmann::json's objects cost more than the
+// level's vertices. Numbers as nlohmann::json writes a float: the
+// shortest text of the double of the same value, so that a reader gets
+// back the very float; names are ASCII or UTF-8 from Windows-1251, escaped.
+void append_uint(std::string& out, std::uint64_t v) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+  out.append(digits, end);
 }
 
-}  // namespace
+void append_float(std::string& out, float v) {
+  if (!std::isfinite(v)) {
+    out += "null";
+    return;
+  }
+  char digits[32];
+  const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<double>(v)).ptr;
+  out.append(digits, end);
+}
+
+void append_floats(std::string& out, const float* values, std::size_t count) {
+  out += '[';
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) out += ',';
+    append_float(out, values[i]);
+  }
+  out += ']';
+}
+
+void append_string(std::string& out, std::string_view text) {
+  static constexpr char HEX[] = "0123456789abcdef";
+  out += '"';
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20) {
+      out += "\\u00";
+      out += HEX[byte >> 4];
+      out += HEX[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
 
 std::string json_text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
@@ -65,10 +110,20 @@ std::uint32_t SceneDocument::add_node(SceneNode node) {
 }
 
 std::uint32_t SceneDocument::add_view(std::uint64_t size, std::uint32_t stride, int target, PieceWriter writer) {
-  Json view = {{"buffer", 0}, {"byteOffset", buffer_size_}, {"byteLength", size}};
-  if (stride != 0) view["byteStride"] = stride;
-  if (target != 0) view["target"] = target;
-  view_json_.push_back(json_text(view));
+  std::string view = "{\"buffer\":0,\"byteOffset\":";
+  append_uint(view, buffer_size_);
+  view += ",\"byteLength\":";
+  append_uint(view, size);
+  if (stride != 0) {
+    view += ",\"byteStride\":";
+    append_uint(view, stride);
+  }
+  if (target != 0) {
+    view += ",\"target\":";
+    append_uint(view, static_cast<std::uint64_t>(target));
+  }
+  view += '}';
+  view_json_.push_back(std::move(view));
   views_.push_back(View{buffer_size_, size, std::move(writer)});
   buffer_size_ += padded_to_4(size);
   return static_cast<std::uint32_t>(views_.size() - 1);
@@ -76,14 +131,28 @@ std::uint32_t SceneDocument::add_view(std::uint64_t size, std::uint32_t stride, 
 
 std::uint32_t SceneDocument::add_accessor(std::uint32_t view, std::uint64_t byte_offset, int component_type,
                                           std::uint64_t count, const char* type, Json fields) {
-  Json accessor = {{"bufferView", view}};
-  if (byte_offset != 0) accessor["byteOffset"] = byte_offset;
-  accessor["componentType"] = component_type;
-  accessor["count"] = count;
-  accessor["type"] = type;
-  if (fields.is_object())
-    for (auto& [key, value] : fields.items()) accessor[key] = value;
-  accessors_.push_back(json_text(accessor));
+  std::string accessor = "{\"bufferView\":";
+  append_uint(accessor, view);
+  if (byte_offset != 0) {
+    accessor += ",\"byteOffset\":";
+    append_uint(accessor, byte_offset);
+  }
+  accessor += ",\"componentType\":";
+  append_uint(accessor, static_cast<std::uint64_t>(component_type));
+  accessor += ",\"count\":";
+  append_uint(accessor, count);
+  accessor += ",\"type\":\"";
+  accessor += type;
+  accessor += '"';
+  if (fields.is_object()) {
+    const std::string rest = json_text(fields);
+    if (rest.size() > 2) {
+      accessor += ',';
+      accessor.append(rest, 1, rest.size() - 2);
+    }
+  }
+  accessor += '}';
+  accessors_.push_back(std::move(accessor));
   return static_cast<std::uint32_t>(accessors_.size() - 1);
 }
 
@@ -128,26 +197,58 @@ std::string SceneDocument::layout_json(const std::string* bin_uri) const {
   out += scene_text;
   out += ']';
 
-  std::vector<std::string> nodes;
-  nodes.reserve(nodes_.size());
-  for (const SceneNode& n : nodes_) {
-    Json node = {{"name", n.name}};
-    if (!n.children.empty()) node["children"] = n.children;
-    if (n.matrix) node["matrix"] = float_array(n.matrix->data(), 16);
-    if (n.rotation) node["rotation"] = float_array(n.rotation->data(), 4);
-    if (n.translation) node["translation"] = float_array(n.translation->data(), 3);
-    if (n.mesh) node["mesh"] = *n.mesh;
-    if (n.light) node["extensions"] = {{LIGHTS_EXTENSION, {{"light", *n.light}}}};
-    std::string text = json_text(node);
-    if (!n.extras.empty()) {
-      text.pop_back();
-      text += ",\"extras\":";
-      text += n.extras;
-      text += '}';
+  // The text is long: sized first, so that it is not copied as it grows.
+  std::size_t size = out.size() + 256 + 200 * nodes_.size();
+  for (const auto* list : {&meshes_, &materials_, &accessors_, &view_json_, &lights_, &images_})
+    for (const std::string& item : *list) size += item.size() + 1;
+  for (const SceneNode& n : nodes_) size += n.extras.size() + n.name.size() + 8 * n.children.size();
+  out.reserve(size);
+  if (!nodes_.empty()) {
+    out += ",\"nodes\":[";
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+      const SceneNode& n = nodes_[i];
+      if (i > 0) out += ',';
+      out += "{\"name\":";
+      append_string(out, n.name);
+      if (!n.children.empty()) {
+        out += ",\"children\":[";
+        for (std::size_t c = 0; c < n.children.size(); ++c) {
+          if (c > 0) out += ',';
+          append_uint(out, n.children[c]);
+        }
+        out += ']';
+      }
+      if (n.matrix) {
+        out += ",\"matrix\":";
+        append_floats(out, n.matrix->data(), 16);
+      }
+      if (n.rotation) {
+        out += ",\"rotation\":";
+        append_floats(out, n.rotation->data(), 4);
+      }
+      if (n.translation) {
+        out += ",\"translation\":";
+        append_floats(out, n.translation->data(), 3);
+      }
+      if (n.mesh) {
+        out += ",\"mesh\":";
+        append_uint(out, *n.mesh);
+      }
+      if (n.light) {
+        out += ",\"extensions\":{\"";
+        out += LIGHTS_EXTENSION;
+        out += "\":{\"light\":";
+        append_uint(out, *n.light);
+        out += "}}";
+      }
+      if (!n.extras.empty()) {
+        out += ",\"extras\":";
+        out += n.extras;
+      }
+      out += '}';
     }
-    nodes.push_back(std::move(text));
+    out += ']';
   }
-  append_array(out, "nodes", nodes);
   append_array(out, "meshes", meshes_);
   append_array(out, "materials", materials_);
   if (!images_.empty()) {

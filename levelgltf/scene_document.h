@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -109,5 +110,12 @@ class SceneDocument {
 
 // A JSON object's text, with bytes that are not UTF-8 as U+FFFD.
 std::string json_text(const Json& value);
+// JSON text appended directly, for what a level has much of: an unsigned
+// number, a float (as the double of the same value; null where it is not
+// finite), an array of floats, and a string (ASCII or UTF-8) escaped.
+void append_uint(std::string& out, std::uint64_t v);
+void append_float(std::string& out, float v);
+void append_floats(std::string& out, const float* values, std::size_t count);
+void append_string(std::string& out, std::string_view text);
 
 }  // namespace levelgltf
