@@ -322,8 +322,6 @@ class LevelScene {
       const Visual& visual = level_.visuals[v];
       if (!placement_.placed[v] || !visual.drawn || visual.drawn->index_count == 0) continue;
       VisualPlan& plan = plans_[v];
-      bool light_mapped = false;
-      plan.material = visual_material(visual, &light_mapped);
       if (visual.tree && !is_rotation_and_scale(visual.tree->xform)) {
         const level::Reporter r = reporter_.about(level::Subject::VISUAL, v);
         if (!transforms_within_range(*visual.drawn, visual.tree->xform)) {
@@ -334,6 +332,8 @@ class LevelScene {
         r.report(level::Fault::TREE_MATRIX_NOT_TRS);
       }
       plan.drawn = true;
+      bool light_mapped = false;
+      plan.material = visual_material(visual, &light_mapped);
       if (light_mapped) light_mapped_ranges_[range_key(*visual.drawn, plan.baked, v)] = true;
     }
   }

@@ -173,7 +173,7 @@ TEST_F(TestLevel, EveryCutOfItsFilesIsSaid) {
     const std::vector<std::uint8_t>& bytes = file == 0 ? *whole.level : file == 1 ? *whole.geom : *whole.geomx;
     const std::size_t must_fail_below = file == 0 ? bytes.size() : bytes.size() - 12;
     for (std::size_t size = 0; size < bytes.size(); ++size) {
-      level::LevelFiles cut = test_level_files();
+      level::LevelFiles cut = whole;
       std::optional<std::vector<std::uint8_t>>& target = file == 0 ? cut.level : file == 1 ? cut.geom : cut.geomx;
       target->resize(size);
       const level::LevelRead read = level::read_level(std::move(cut));

@@ -512,6 +512,31 @@ TEST(BuiltLevelScene, BakesATreeMatrixThatANodeCannotHold) {
   expect_fronts_along_normals(s);
 }
 
+TEST(BuiltLevelScene, LeavesOutATreeWhoseMatrixPutsItPastAFloat) {
+  // Sheared, and so large that its vertex (1, 1, 0) lands past a float's
+  // range: left out and said; its node stays, without a mesh or a matrix.
+  LevelBuilder b;
+  const auto leaves = b.shader("flora\\leaf_wave/trees\\trees_elka");
+  b.vertex_buffer(VertexKind::TREE, quad(0, 0));
+  b.index_buffer({0, 1, 2, 0, 2, 3});
+  level::TreeDefinition huge;
+  huge.xform = {3e38f, 0, 0, 0, 3e38f, 3e38f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const auto left_out = b.visual({.type = level::MT_TREE_ST, .shader = leaves,
+                                  .geometry = GeometryContainer{0, 0, 4, 0, 0, 6}, .tree = huge});
+  const auto kept = b.visual({.type = level::MT_TREE_ST, .shader = leaves, .geometry = GeometryContainer{0, 0, 4, 0, 0, 6},
+                              .tree = tree_at(0, {1, 0, 1})});
+  b.sector(b.visual({.type = level::MT_HIERRARHY, .children = std::vector<std::uint32_t>{left_out, kept}}));
+  b.light(3, {1, 1, 1, 1}, {}, {0, -1, 0}, 0);
+  const level::LevelRead read = read_built(b);
+  const Scene s = convert(*read.level);
+  ASSERT_EQ(s.diagnostics.size(), 1u);
+  EXPECT_EQ(level::text::message(s.diagnostics[0]),
+            "visual 0: its tree matrix puts its vertices beyond a float's range; it is left out");
+  EXPECT_EQ(s.node("visual_0").mesh, -1);
+  EXPECT_TRUE(s.node("visual_0").matrix.empty());
+  EXPECT_GE(s.node("visual_1").mesh, 0);
+}
+
 TEST(BuiltLevelScene, WritesBillboardsFacingTheirFront) {
   LevelBuilder b;
   const auto leaves = b.shader("flora\\leaf_wave/trees\\trees_elka");
