@@ -60,6 +60,18 @@ Json floats(const std::array<float, N>& values) {
   return out;
 }
 
+// The box of the positions an accessor holds: its min and max.
+struct Bounds {
+  std::array<float, 3> low = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                              std::numeric_limits<float>::max()};
+  std::array<float, 3> high = {std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest(),
+                               std::numeric_limits<float>::lowest()};
+  void add(const std::array<float, 3>& p) {
+    for (int i = 0; i < 3; ++i) low[i] = std::min(low[i], p[i]), high[i] = std::max(high[i], p[i]);
+  }
+  Json fields() const { return {{"min", floats(low)}, {"max", floats(high)}}; }
+};
+
 // Gathers bytes into blocks for a sink.
 class BlockWriter {
  public:
@@ -373,17 +385,11 @@ class LevelScene {
     if (key.baked != NONE) bake = bake_of(level_.visuals[key.baked].tree->xform);
     const Bake* bake_ptr = bake ? &*bake : nullptr;
 
-    std::array<float, 3> low = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
-                                std::numeric_limits<float>::max()};
-    std::array<float, 3> high = {std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest(),
-                                 std::numeric_limits<float>::lowest()};
+    Bounds bounds;
     for (std::uint32_t k = 0; k < key.vertex_count; ++k) {
       const std::array<float, 3> p =
           glTF_position(level::decode_position(format, vb.vertex(std::size_t{key.vertex_base} + k)), bake_ptr);
-      for (int i = 0; i < 3; ++i) {
-        low[i] = std::min(low[i], p[i]);
-        high[i] = std::max(high[i], p[i]);
-      }
+      bounds.add(p);
     }
     const std::uint32_t stride = layout.stride();
     const std::uint32_t view = document_.add_view(
@@ -398,7 +404,7 @@ class LevelScene {
           document_.add_accessor(view, offset, COMPONENT_FLOAT, key.vertex_count, type, std::move(fields));
       offset += size;
     };
-    add("POSITION", "VEC3", 12, {{"min", floats(low)}, {"max", floats(high)}});
+    add("POSITION", "VEC3", 12, bounds.fields());
     if (layout.normal) add("NORMAL", "VEC3", 12);
     if (layout.uv) add("TEXCOORD_0", "VEC2", 8);
     if (layout.lightmap_uv) add("TEXCOORD_1", "VEC2", 8);
@@ -624,14 +630,11 @@ class LevelScene {
       const level::LodBillboards* billboards = visual.billboards.get();
       constexpr std::uint32_t CORNERS = level::LOD_FACETS * level::LOD_FACET_CORNERS;
       constexpr std::uint32_t STRIDE = 12 + 12 + 8 + 12 + 4 + 4;
-      std::array<float, 3> low = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
-                                  std::numeric_limits<float>::max()};
-      std::array<float, 3> high = {std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest(),
-                                   std::numeric_limits<float>::lowest()};
+      Bounds bounds;
       for (const level::LodFacet& facet : *billboards)
         for (const level::LodCorner& corner : facet) {
           const std::array<float, 3> p = glTF_position(corner.position, nullptr);
-          for (int i = 0; i < 3; ++i) low[i] = std::min(low[i], p[i]), high[i] = std::max(high[i], p[i]);
+          bounds.add(p);
         }
       const std::uint32_t view =
           document_.add_view(std::uint64_t{STRIDE} * CORNERS, STRIDE, TARGET_ARRAY_BUFFER, [billboards](const ByteSink& out) {
@@ -658,7 +661,7 @@ class LevelScene {
         attributes[name] = document_.add_accessor(view, offset, COMPONENT_FLOAT, CORNERS, type, std::move(fields));
         offset += size;
       };
-      add("POSITION", "VEC3", 12, {{"min", floats(low)}, {"max", floats(high)}});
+      add("POSITION", "VEC3", 12, bounds.fields());
       add("NORMAL", "VEC3", 12);
       add("TEXCOORD_0", "VEC2", 8);
       add("COLOR_0", "VEC3", 12);
@@ -694,13 +697,10 @@ class LevelScene {
       std::map<std::pair<std::uint16_t, std::uint16_t>, std::vector<std::uint32_t>> groups;
       for (std::uint32_t t = 0; t < form.triangles.size(); ++t)
         groups[{form.triangles[t].material, form.triangles[t].sector}].push_back(t);
-      std::array<float, 3> low = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
-                                  std::numeric_limits<float>::max()};
-      std::array<float, 3> high = {std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest(),
-                                   std::numeric_limits<float>::lowest()};
+      Bounds bounds;
       for (const std::array<float, 3>& v : form.vertices) {
         const std::array<float, 3> p = glTF_position(v, nullptr);
-        for (int i = 0; i < 3; ++i) low[i] = std::min(low[i], p[i]), high[i] = std::max(high[i], p[i]);
+        bounds.add(p);
       }
       const level::CollisionForm* f = &form;
       const std::uint32_t view = document_.add_view(
@@ -713,7 +713,7 @@ class LevelScene {
             return block.flush();
           });
       const std::uint32_t positions = document_.add_accessor(view, 0, COMPONENT_FLOAT, form.vertices.size(), "VEC3",
-                                                             {{"min", floats(low)}, {"max", floats(high)}});
+                                                             bounds.fields());
       const bool wide = form.vertices.size() > 0xFFFF;
       Json primitives = Json::array();
       for (auto& [group, list] : groups) {
@@ -778,13 +778,10 @@ class LevelScene {
   }
 
   std::uint32_t detail_node(std::uint32_t m, const level::DetailModel& model) {
-    std::array<float, 3> low = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
-                                std::numeric_limits<float>::max()};
-    std::array<float, 3> high = {std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest(),
-                                 std::numeric_limits<float>::lowest()};
+    Bounds bounds;
     for (const level::DetailVertex& v : model.vertices) {
       const std::array<float, 3> p = glTF_position(v.position, nullptr);
-      for (int i = 0; i < 3; ++i) low[i] = std::min(low[i], p[i]), high[i] = std::max(high[i], p[i]);
+      bounds.add(p);
     }
     const level::DetailModel* model_ptr = &model;
     const std::uint32_t view = document_.add_view(20 * model.vertices.size(), 20, TARGET_ARRAY_BUFFER,
@@ -806,7 +803,7 @@ class LevelScene {
     Json primitive = {
         {"attributes",
          {{"POSITION", document_.add_accessor(view, 0, COMPONENT_FLOAT, model.vertices.size(), "VEC3",
-                                              {{"min", floats(low)}, {"max", floats(high)}})},
+                                              bounds.fields())},
           {"TEXCOORD_0", document_.add_accessor(view, 12, COMPONENT_FLOAT, model.vertices.size(), "VEC2")}}},
         {"indices", document_.add_accessor(index_view, 0, COMPONENT_UNSIGNED_SHORT, model.indices.size(), "SCALAR")},
         {"material", named_material(model.engine_shader, model.texture)}};

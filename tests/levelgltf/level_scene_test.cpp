@@ -372,6 +372,17 @@ level::TreeDefinition tree_at(float angle, std::array<float, 3> at) {
   return t;
 }
 
+// One wall of a shader entry, the root of sector 0, and the sun.
+LevelBuilder wall_level(const std::string& shader_entry) {
+  LevelBuilder b;
+  const auto shader = b.shader(shader_entry);
+  b.vertex_buffer(VertexKind::VERTEX_LIT, quad(0, 0));
+  b.index_buffer({0, 1, 2, 0, 2, 3});
+  b.sector(b.visual({.type = level::MT_NORMAL, .shader = shader, .geometry = GeometryContainer{0, 0, 4, 0, 0, 6}}));
+  b.light(3, {1, 1, 1, 1}, {}, {0, -1, 0}, 0);
+  return b;
+}
+
 level::LevelRead read_built(const LevelBuilder& b) {
   level::LevelRead read = level::read_level(b.files());
   EXPECT_TRUE(read.level.has_value());
@@ -601,13 +612,7 @@ TEST(BuiltLevelScene, WritesTheDetailModelsAndTheSlotGrid) {
 TEST(BuiltLevelScene, GivesMaterialsTheImagesTheLookUpFinds) {
   // The seam of the texture look-up: each material's first texture by the
   // engine's name for it, its image in the buffer.
-  LevelBuilder b;
-  const auto shader = b.shader("def_shaders\\def_vertex/Ston\\Ston_Beton04.DDS");
-  b.vertex_buffer(VertexKind::VERTEX_LIT, quad(0, 0));
-  b.index_buffer({0, 1, 2, 0, 2, 3});
-  b.sector(b.visual({.type = level::MT_NORMAL, .shader = shader, .geometry = GeometryContainer{0, 0, 4, 0, 0, 6}}));
-  b.light(3, {1, 1, 1, 1}, {}, {0, -1, 0}, 0);
-  const level::LevelRead read = read_built(b);
+  const level::LevelRead read = read_built(wall_level("def_shaders\\def_vertex/Ston\\Ston_Beton04.DDS"));
   imagecodec::ImageLevel pixel;
   pixel.width = pixel.height = 1;
   pixel.pixels = {10, 20, 30, 255};
@@ -628,13 +633,7 @@ TEST(BuiltLevelScene, GivesMaterialsTheImagesTheLookUpFinds) {
 }
 
 TEST(BuiltLevelScene, WritesAGltfWithItsBufferBeside) {
-  LevelBuilder b;
-  const auto shader = b.shader("def_shaders\\def_vertex/ston\\ston_beton04");
-  b.vertex_buffer(VertexKind::VERTEX_LIT, quad(0, 0));
-  b.index_buffer({0, 1, 2, 0, 2, 3});
-  b.sector(b.visual({.type = level::MT_NORMAL, .shader = shader, .geometry = GeometryContainer{0, 0, 4, 0, 0, 6}}));
-  b.light(3, {1, 1, 1, 1}, {}, {0, -1, 0}, 0);
-  const level::LevelRead read = read_built(b);
+  const level::LevelRead read = read_built(wall_level("def_shaders\\def_vertex/ston\\ston_beton04"));
   std::vector<level::Diagnostic> said;
   const levelgltf::SceneDocument document = levelgltf::build_level_scene(*read.level, {}, said, "test");
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
