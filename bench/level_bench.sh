@@ -43,5 +43,5 @@ triangles=$(node -e '
 "$build/bench/ogf_make_bench_model" "$work/model.ogf" 1000000 3000000 >/dev/null
 read -r model_wall _ <<<"$(measure "$runs" "$build/apps/vortig" "$work/model.ogf" "$work/model.glb")"
 printf 'per triangle written: level %s us (%s triangles), model export %s us (1000000 triangles)\n' \
-  "$(awk -v w="$wall" -v t="$triangles" 'BEGIN { printf "%.3f", t > 0 ? w * 1e6 / t : 0 }')" "$triangles" \
+  "$(awk -v w="$wall" -v t="$triangles" 'BEGIN { printf "%.3f", (t > 0 ? w * 1e6 / t : 0) }')" "$triangles" \
   "$(awk -v w="$model_wall" 'BEGIN { printf "%.3f", w * 1e6 / 1000000 }')"
