@@ -4,10 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <filesystem>
 #include <memory>
 #include <new>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -86,9 +84,9 @@ DecodeResult decode_bump_pair(const Image& bump, const Image* correction, YAxis 
   decoded = DecodedBump{};
   try {
     RgbaLevel b, c;
-    if (!top_level_rgba(bump, b)) return {DecodeError::UNSUPPORTED_FORMAT, imagecodec::ReadError::NONE};
+    if (!top_level_rgba(bump, b)) return {DecodeError::UNSUPPORTED_FORMAT, imagecodec::ReadError::NONE, {}};
     if (correction != nullptr && !top_level_rgba(*correction, c))
-      return {DecodeError::UNSUPPORTED_FORMAT, imagecodec::ReadError::NONE};
+      return {DecodeError::UNSUPPORTED_FORMAT, imagecodec::ReadError::NONE, {}};
 
     const std::uint32_t width = b.width, height = b.height;
     const std::size_t count = std::size_t{width} * height;
@@ -170,7 +168,7 @@ DecodeResult decode_bump_pair(const Image& bump, const Image* correction, YAxis 
     for (std::uint64_t n : zero_normals_of_row) decoded.zero_normals += n;
   } catch (const std::bad_alloc&) {
     decoded = DecodedBump{};
-    return {DecodeError::BUMP_UNREADABLE, imagecodec::ReadError::OUT_OF_MEMORY};
+    return {DecodeError::BUMP_UNREADABLE, imagecodec::ReadError::OUT_OF_MEMORY, {}};
   }
   return {};
 }
@@ -189,17 +187,15 @@ DecodeResult read_and_decode(const std::string& bump_path, const std::string& co
   decoded = DecodedBump{};
   imagecodec::ImageInfo info;
   Image bump;
-  if (imagecodec::ReadError error = imagecodec::read_image_file(bump_path.c_str(), info, &bump);
+  common::FileFailure file;
+  if (imagecodec::ReadError error = imagecodec::read_image_file(bump_path.c_str(), info, &bump, &file);
       error != imagecodec::ReadError::NONE)
-    return {DecodeError::BUMP_UNREADABLE, error};
+    return {DecodeError::BUMP_UNREADABLE, error, file};
   if (correction_path.empty()) return decode_bump_pair(bump, nullptr, y_axis, decoded);
   Image correction;
-  imagecodec::ReadError error = imagecodec::read_image_file(correction_path.c_str(), info, &correction);
-  std::error_code ignored;
-  if (error == imagecodec::ReadError::CANNOT_OPEN_FILE && correction_may_be_absent &&
-      !std::filesystem::exists(correction_path, ignored))
-    return decode_bump_pair(bump, nullptr, y_axis, decoded);
-  if (error != imagecodec::ReadError::NONE) return {DecodeError::CORRECTION_UNREADABLE, error};
+  imagecodec::ReadError error = imagecodec::read_image_file(correction_path.c_str(), info, &correction, &file);
+  if (file.missing() && correction_may_be_absent) return decode_bump_pair(bump, nullptr, y_axis, decoded);
+  if (error != imagecodec::ReadError::NONE) return {DecodeError::CORRECTION_UNREADABLE, error, file};
   return decode_bump_pair(bump, &correction, y_axis, decoded);
 }
 

@@ -389,15 +389,21 @@ WriteResult write_bump_pair(const EncodedBump& encoded, const std::string& prefi
   std::FILE* streams[2] = {};
   for (int f = 0; f < 2; ++f) {
     streams[f] = files.open(paths[f].c_str());
-    if (streams[f] == nullptr) return {WriteError::CANNOT_CREATE, paths[f]};
+    if (streams[f] == nullptr) return {WriteError::CANNOT_CREATE, paths[f], files.failure()};
   }
+  // The file that failed and why, as the set found it; the one being
+  // written when the writer stopped for a reason of its own.
+  const auto failed = [&](const std::string& writing) {
+    if (files.failure()) return WriteResult{WriteError::WRITE_FAILED, files.failed_destination(), files.failure()};
+    return WriteResult{WriteError::WRITE_FAILED, writing, {}};
+  };
   for (int f = 0; f < 2; ++f) {
     if (imagecodec::write_dds(*images[f], streams[f]) != imagecodec::WriteError::NONE) {
       files.discard_all();
-      return {WriteError::WRITE_FAILED, paths[f]};
+      return failed(paths[f]);
     }
   }
-  if (!files.keep_all()) return {WriteError::WRITE_FAILED, prefix + ".dds"};
+  if (!files.keep_all()) return failed(paths[0]);
   return {};
 }
 

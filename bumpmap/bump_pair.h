@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/file_open.h"
 #include "imagecodec/image.h"
 #include "imagecodec/refusal.h"
 
@@ -60,6 +61,9 @@ enum class DecodeError {
 struct DecodeResult {
   DecodeError error = DecodeError::NONE;
   imagecodec::ReadError read_error = imagecodec::ReadError::NONE;
+  // For a file that gave no bytes to decode (read_error CANNOT_OPEN_FILE
+  // or FILE_READ_FAILED): why, in full.
+  common::FileFailure file;
 };
 
 // Decodes the top levels of a pair held in memory (any format imagecodec
@@ -127,7 +131,8 @@ enum class WriteError {
 
 struct WriteResult {
   WriteError error = WriteError::NONE;
-  std::string path;  // the file that failed
+  std::string path;          // the file that failed
+  common::FileFailure file;  // why, where the system said (common::OutputFileSet::failure)
 };
 
 // Writes PREFIX.dds and PREFIX#.dds ("OUT/X_bump" gives "OUT/X_bump.dds"

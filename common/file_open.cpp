@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <new>
+
 #if defined(_WIN32)
 
 #include "common/windows_headers.h"
@@ -11,11 +14,7 @@
 
 namespace common {
 
-namespace {
-
-// The narrow path in the wide form that the *W file calls take, read in the
-// ANSI code page as the C runtime reads narrow paths.
-std::wstring widen(const char* text) {
+std::wstring wide_text(const char* text) {
   int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
   if (length <= 0) return std::wstring();
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
@@ -23,6 +22,18 @@ std::wstring widen(const char* text) {
   wide.resize(static_cast<std::size_t>(length) - 1);
   return wide;
 }
+
+std::string narrow_text(const std::wstring& text) {
+  BOOL lossy = FALSE;
+  int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, nullptr, 0, nullptr, &lossy);
+  if (length <= 0 || lossy) return std::string();
+  std::string narrow(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, narrow.data(), length, nullptr, &lossy);
+  narrow.resize(static_cast<std::size_t>(length) - 1);
+  return lossy ? std::string() : narrow;
+}
+
+namespace {
 
 // "\\?\C:\dir\file" or "\\?\UNC\server\share\file": the form in which the
 // file calls skip the MAX_PATH check. Such paths are taken literally, so the
@@ -43,7 +54,7 @@ std::wstring extended_length_path(const std::wstring& path) {
 // characters or more in the extended-length form, shorter ones as given,
 // which keeps device names such as NUL and CON.
 std::wstring wide_path_of(const char* path) {
-  return std::strlen(path) < MAX_PATH ? widen(path) : extended_length_path(widen(path));
+  return std::strlen(path) < MAX_PATH ? wide_text(path) : extended_length_path(wide_text(path));
 }
 
 }  // namespace
@@ -53,9 +64,9 @@ std::wstring wide_path_of(const char* path) {
 // keep the plain call.
 std::FILE* open_file(const char* path, const char* mode) {
   if (std::strlen(path) < MAX_PATH) return std::fopen(path, mode);
-  std::wstring wide_path = extended_length_path(widen(path));
+  std::wstring wide_path = extended_length_path(wide_text(path));
   if (wide_path.empty()) return nullptr;
-  return _wfopen(wide_path.c_str(), widen(mode).c_str());
+  return _wfopen(wide_path.c_str(), wide_text(mode).c_str());
 }
 
 // Windows only: links and mount points are reparse points; devices such
@@ -103,6 +114,33 @@ bool replace_file(const char* from, const char* to) { return std::rename(from, t
 
 namespace common {
 
+namespace {
+
+// Whether a path names a folder: asked of a path that would not open (a
+// folder on Windows) to say what is there.
+bool names_folder(const char* path) {
+#if defined(_WIN32)
+  const std::wstring wide = wide_file_path(path);
+  if (wide.empty()) return false;
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+#else
+  struct stat st;
+  return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+#endif
+}
+
+}  // namespace
+
+FileFailure FileFailure::system(int error_number) { return FileFailure{Kind::SYSTEM, error_number != 0 ? error_number : EIO}; }
+
+FileFailure FileFailure::system(const std::error_code& error) {
+  const std::error_condition condition = error.default_error_condition();
+  return system(condition.category() == std::generic_category() ? condition.value() : 0);
+}
+
+bool FileFailure::missing() const { return kind == Kind::SYSTEM && error_number == ENOENT; }
+
 bool regular_file_size(std::FILE* file, std::uint64_t* size) {
   struct stat st;
   if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) return false;
@@ -110,15 +148,65 @@ bool regular_file_size(std::FILE* file, std::uint64_t* size) {
   return true;
 }
 
-RegularFileOpen open_regular_file(const char* path, std::FILE** file, std::uint64_t* size) {
-  *file = open_file(path, "rb");
-  if (*file == nullptr) return RegularFileOpen::CANNOT_OPEN;
-  if (!regular_file_size(*file, size)) {
-    std::fclose(*file);
-    *file = nullptr;
-    return RegularFileOpen::NOT_A_REGULAR_FILE;
+FileFailure open_for_reading(const char* path, std::FILE** file, std::uint64_t* size) {
+  *file = nullptr;
+  errno = 0;
+  std::FILE* opened = open_file(path, "rb");
+  if (opened == nullptr) {
+    const int error = errno;
+    // Windows will not open a folder as a file.
+    if (names_folder(path)) return FileFailure{FileFailure::Kind::FOLDER, error != 0 ? error : EACCES};
+    return FileFailure::system(error);
   }
-  return RegularFileOpen::OPENED;
+  struct stat st;
+  if (fstat(fileno(opened), &st) != 0) {
+    const int error = errno;
+    std::fclose(opened);
+    return FileFailure::system(error);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    std::fclose(opened);
+    return FileFailure::of(S_ISDIR(st.st_mode) ? FileFailure::Kind::FOLDER : FileFailure::Kind::NOT_A_REGULAR_FILE);
+  }
+  *file = opened;
+  *size = static_cast<std::uint64_t>(st.st_size);
+  return {};
+}
+
+FileFailure read_open_file(std::FILE* file, std::uint64_t size, std::vector<std::uint8_t>* bytes) {
+  bytes->clear();
+  if (size > bytes->max_size()) return FileFailure::of(FileFailure::Kind::TOO_LARGE);
+  try {
+    bytes->resize(static_cast<std::size_t>(size));
+  } catch (const std::bad_alloc&) {
+    return FileFailure::of(FileFailure::Kind::TOO_LARGE);
+  }
+  if (bytes->empty()) return {};
+  errno = 0;
+  if (std::fread(bytes->data(), 1, bytes->size(), file) == bytes->size()) return {};
+  // A file that ends before its size (it shrank meanwhile) has no errno of
+  // its own: it counts as an I/O error.
+  const int error = std::ferror(file) ? errno : 0;
+  bytes->clear();
+  return FileFailure::system(error);
+}
+
+FileFailure read_whole_file(const char* path, std::vector<std::uint8_t>* bytes) {
+  bytes->clear();
+  std::FILE* file = nullptr;
+  std::uint64_t size = 0;
+  if (const FileFailure failure = open_for_reading(path, &file, &size)) return failure;
+  const FileFailure failure = read_open_file(file, size, bytes);
+  std::fclose(file);
+  return failure;
+}
+
+RegularFileOpen open_regular_file(const char* path, std::FILE** file, std::uint64_t* size) {
+  const FileFailure failure = open_for_reading(path, file, size);
+  if (!failure) return RegularFileOpen::OPENED;
+  // A path the system would not open, or something it opened that is not
+  // a regular file.
+  return failure.error_number != 0 ? RegularFileOpen::CANNOT_OPEN : RegularFileOpen::NOT_A_REGULAR_FILE;
 }
 
 std::FILE* open_regular_file(const char* path, std::uint64_t* size) {

@@ -6,11 +6,56 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <system_error>
+#include <vector>
 #if defined(_WIN32)
 #include <string>
 #endif
 
 namespace common {
+
+// Why a file could not be read or written, as the code that met it hands
+// it back: what stands at the path, and the system's error number (errno),
+// taken where the call failed. Nothing here prints: the programs say it,
+// the system's reason in the system's own words (strerror).
+struct FileFailure {
+  enum class Kind : std::uint8_t {
+    NONE,
+    SYSTEM,              // the system refused: no such file, a permission, a read or write error
+    FOLDER,              // a folder where a file was wanted
+    NOT_A_REGULAR_FILE,  // a pipe, a device or a socket where a file was wanted
+    EMPTY,               // a file of no bytes where bytes were wanted
+    TOO_LARGE,           // more bytes than this process can hold in memory
+  };
+  Kind kind = Kind::NONE;
+  // The errno of the call that refused (for SYSTEM always, and for a
+  // folder that the system would not open); 0 when the system opened
+  // what is not a file.
+  int error_number = 0;
+
+  // The system's refusal; an error number of 0 (a call that failed
+  // without saying why) is taken as EIO.
+  static FileFailure system(int error_number);
+  // The same from a std::filesystem error: its errno where it has one.
+  static FileFailure system(const std::error_code& error);
+  static FileFailure of(Kind kind) { return FileFailure{kind, 0}; }
+  explicit operator bool() const { return kind != Kind::NONE; }
+  // Nothing is at the path (ENOENT).
+  bool missing() const;
+  bool operator==(const FileFailure&) const = default;
+};
+
+// Opens a regular file for reading and gives its size; otherwise nothing
+// is held and the failure says why: the system's reason (a missing file, a
+// permission), a folder, or something that is not a regular file.
+FileFailure open_for_reading(const char* path, std::FILE** file, std::uint64_t* size);
+// Reads the `size` bytes of a file opened so; the system's reason when a
+// read fails or the file ends early (EIO), TOO_LARGE when they cannot be
+// held. The file stays open.
+FileFailure read_open_file(std::FILE* file, std::uint64_t size, std::vector<std::uint8_t>* bytes);
+// Both: the whole of a regular file. An empty file is no failure here;
+// the caller that needs bytes says EMPTY.
+FileFailure read_whole_file(const char* path, std::vector<std::uint8_t>* bytes);
 
 std::FILE* open_file(const char* path, const char* mode);
 
@@ -49,6 +94,12 @@ bool replace_file(const char* from, const char* to);
 // extended-length form when it has MAX_PATH characters or more; empty when
 // it cannot be made.
 std::wstring wide_file_path(const char* path);
+// Windows only: narrow text read in the ANSI code page, as the C runtime
+// reads narrow paths, in its wide form, and wide text back in that code
+// page; empty when it cannot be converted (back: a character that the code
+// page lacks).
+std::wstring wide_text(const char* text);
+std::string narrow_text(const std::wstring& text);
 #endif
 
 }  // namespace common

@@ -1,6 +1,7 @@
 #include "common/output_file.h"
 
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <limits>
 #include <mutex>
@@ -33,11 +34,21 @@ struct Destination {
   std::string target;  // the file that takes the new bytes
   bool exists = false;
   unsigned mode = 0;  // the existing file's permission bits (POSIX)
+  FileFailure refusal;  // why it is REFUSED
 };
 
-// Long enough to tell which destination a temporary file was for, short
-// enough that the name stays within the 255 bytes a file name may have.
-constexpr std::size_t NAME_PART_MAX = 160;
+Destination refused(FileFailure why) {
+  Destination d;
+  d.refusal = why;
+  return d;
+}
+
+// The longest file name, in bytes of UTF-8: Linux's file systems take 255
+// bytes, Windows' 255 UTF-16 units, which a name of 255 UTF-8 bytes never
+// exceeds (each unit is one or more of its bytes). Windows is held to the
+// bytes too: a folder on a share that a Linux server holds, or under Wine,
+// is a Linux file system.
+constexpr std::size_t FILE_NAME_BYTES_MAX = 255;
 // Other runs may hold the first names tried; after this many there is
 // something else wrong with the folder.
 constexpr int NAME_TRIES = 100;
@@ -84,6 +95,32 @@ std::string folder_of(const std::string& path) {
 
 unsigned long process_id_now() { return GetCurrentProcessId(); }
 
+// Windows only: the errno that the C runtime gives for the system's error,
+// for the common ones; EIO for the rest.
+int error_number_of(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME: return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT: return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_INVALID_NAME: return ENAMETOOLONG;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: return ENOMEM;
+    case ERROR_NOT_SAME_DEVICE: return EXDEV;
+    default: return EIO;
+  }
+}
+
 // Windows only: the path that a link names, narrowed as the C runtime reads
 // narrow paths (the ANSI code page); empty when it has a character that
 // code page lacks.
@@ -100,13 +137,28 @@ std::string final_path_of(HANDLE handle) {
     wide = L"\\\\" + wide.substr(8);
   else if (wide.rfind(L"\\\\?\\", 0) == 0)
     wide = wide.substr(4);
-  BOOL lossy = FALSE;
-  int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, nullptr, 0, nullptr, &lossy);
-  if (length <= 0 || lossy) return std::string();
-  std::string narrow(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, narrow.data(), length, nullptr, &lossy);
-  narrow.resize(static_cast<std::size_t>(length) - 1);
-  return lossy ? std::string() : narrow;
+  return narrow_text(wide);
+}
+
+// Windows only: the longest start of `name` (in the ANSI code page) whose
+// characters take at most `bytes` bytes of UTF-8; a surrogate pair is one
+// character of 4. A name that cannot be read in the code page is cut as
+// bytes.
+std::string name_start_within(const std::string& name, std::size_t bytes) {
+  const std::wstring wide = wide_text(name.c_str());
+  if (wide.empty()) return name.substr(0, bytes);
+  std::size_t kept = 0, used = 0;
+  while (kept < wide.size()) {
+    const wchar_t unit = wide[kept];
+    const bool pair = IS_HIGH_SURROGATE(unit) && kept + 1 < wide.size() && IS_LOW_SURROGATE(wide[kept + 1]);
+    const std::size_t size = pair ? 4 : unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+    if (used + size > bytes) break;
+    used += size;
+    kept += pair ? 2 : 1;
+  }
+  if (kept == wide.size()) return name;
+  const std::string narrow = narrow_text(wide.substr(0, kept));
+  return narrow.empty() ? name.substr(0, bytes) : narrow;
 }
 
 // Windows only: the file is opened for no access at all, which follows
@@ -114,13 +166,14 @@ std::string final_path_of(HANDLE handle) {
 Destination examine(const char* path) {
   Destination d;
   std::wstring wide = wide_file_path(path);
-  if (wide.empty()) return d;
+  if (wide.empty()) return refused(FileFailure::system(ENAMETOOLONG));
   HANDLE handle = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
     // A missing folder shows when the temporary file cannot be created.
-    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return d;
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+      return refused(FileFailure::system(error_number_of(error)));
     d.kind = Destination::REPLACED;
     d.target = path;
     return d;
@@ -138,22 +191,30 @@ Destination examine(const char* path) {
     d.target = path;
     return d;
   }
-  if (!have_info || target.empty()) return d;
-  if ((info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) return d;
+  if (!have_info) return refused(FileFailure::system(error_number_of(GetLastError())));
+  if (target.empty()) return refused(FileFailure::system(ENAMETOOLONG));
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return refused(FileFailure::of(FileFailure::Kind::FOLDER));
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) return refused(FileFailure::system(EACCES));
   d.kind = Destination::REPLACED;
   d.target = target;
   d.exists = true;
   return d;
 }
 
-// 1 created, 0 the name is taken, -1 it cannot be created.
-int create_exclusively(const std::string& path, bool) {
+// 1 created, 0 the name is taken, -1 it cannot be created (*error says
+// why).
+int create_exclusively(const std::string& path, bool, int* error_number) {
   std::wstring wide = wide_file_path(path.c_str());
-  if (wide.empty()) return -1;
+  if (wide.empty()) {
+    *error_number = ENAMETOOLONG;
+    return -1;
+  }
   HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
-    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? 0 : -1;
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return 0;
+    *error_number = error_number_of(error);
+    return -1;
   }
   CloseHandle(handle);
   return 1;
@@ -162,6 +223,9 @@ int create_exclusively(const std::string& path, bool) {
 // Windows keeps no POSIX permissions; the attributes that matter (read-only)
 // have refused the destination already.
 bool set_mode(const std::string&, unsigned) { return true; }
+
+// The errno of the last rename that failed.
+int rename_error() { return error_number_of(GetLastError()); }
 
 #else
 
@@ -178,7 +242,7 @@ Destination examine(const char* path) {
     struct stat st;
     if (lstat(at.c_str(), &st) != 0) {
       // A missing folder shows when the temporary file cannot be created.
-      if (errno != ENOENT) return d;
+      if (errno != ENOENT) return refused(FileFailure::system(errno));
       d.kind = Destination::REPLACED;
       d.target = at;
       return d;
@@ -186,47 +250,74 @@ Destination examine(const char* path) {
     if (S_ISLNK(st.st_mode)) {
       std::error_code ec;
       fs::path next = fs::read_symlink(at, ec);
-      if (ec || next.empty()) return d;
+      if (ec || next.empty()) return refused(FileFailure::system(ec ? ec.value() : EINVAL));
       at = next.is_absolute() ? next.string() : folder_of(at) + next.string();
       continue;
     }
-    if (S_ISDIR(st.st_mode)) return d;
+    if (S_ISDIR(st.st_mode)) return refused(FileFailure::of(FileFailure::Kind::FOLDER));
     if (!S_ISREG(st.st_mode)) {
       d.kind = Destination::DIRECT;
       d.target = path;
       return d;
     }
-    if (access(at.c_str(), W_OK) != 0) return d;
+    if (access(at.c_str(), W_OK) != 0) return refused(FileFailure::system(errno));
     d.kind = Destination::REPLACED;
     d.target = at;
     d.exists = true;
     d.mode = static_cast<unsigned>(st.st_mode & 07777);
     return d;
   }
-  return d;
+  return refused(FileFailure::system(ELOOP));
 }
 
-// 1 created, 0 the name is taken, -1 it cannot be created. A new file gets
-// what fopen would give it (0666 less the umask); one that replaces a file
-// is private until it takes that file's mode.
-int create_exclusively(const std::string& path, bool replaces_a_file) {
+// 1 created, 0 the name is taken, -1 it cannot be created (*error says
+// why). A new file gets what fopen would give it (0666 less the umask); one
+// that replaces a file is private until it takes that file's mode.
+int create_exclusively(const std::string& path, bool replaces_a_file, int* error_number) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replaces_a_file ? 0600 : 0666);
-  if (fd < 0) return errno == EEXIST ? 0 : -1;
+  if (fd < 0) {
+    if (errno == EEXIST) return 0;
+    *error_number = errno;
+    return -1;
+  }
   ::close(fd);
   return 1;
 }
 
 bool set_mode(const std::string& path, unsigned mode) { return chmod(path.c_str(), static_cast<mode_t>(mode)) == 0; }
 
+int rename_error() { return errno; }
+
+// A byte that continues a UTF-8 sequence (10xxxxxx), of which a character
+// has 3 at most.
+bool is_utf8_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+constexpr int UTF8_CONTINUATION_BYTES_MAX = 3;
+
+// The longest start of `name` of at most `bytes` bytes that ends between
+// two characters of UTF-8. The system takes any bytes in a name: one that
+// is not UTF-8 is cut as bytes where no character can be kept whole.
+std::string name_start_within(const std::string& name, std::size_t bytes) {
+  if (name.size() <= bytes) return name;
+  std::size_t at = bytes;  // the first byte left out
+  for (int back = 0; back < UTF8_CONTINUATION_BYTES_MAX && at > 0 && is_utf8_continuation(name[at]); ++back) --at;
+  if (is_utf8_continuation(name[at])) at = bytes;
+  return name.substr(0, at);
+}
+
 #endif
 
 // ".NAME.PID-N.tmp" in the target's folder: hidden on POSIX, and told from
-// any file of the user's by its ending.
+// any file of the user's by its ending. NAME is the target's name, or as
+// much of it as the longest file name leaves room for, in whole characters.
 std::string temporary_name(const std::string& target, unsigned long pid, unsigned number) {
   const std::string folder = folder_of(target);
-  std::string name = target.substr(folder.size());
-  if (name.size() > NAME_PART_MAX) name.resize(NAME_PART_MAX);
-  return folder + "." + name + "." + std::to_string(pid) + "-" + std::to_string(number) + ".tmp";
+  std::string end(1, '.');
+  end.append(std::to_string(pid)).append(1, '-').append(std::to_string(number)).append(".tmp");
+  std::string name = folder;
+  name.append(1, '.')
+      .append(name_start_within(target.substr(folder.size()), FILE_NAME_BYTES_MAX - 1 - end.size()))
+      .append(end);
+  return name;
 }
 
 }  // namespace
@@ -241,7 +332,8 @@ StagedFile::StagedFile(StagedFile&& other) noexcept
       write_path_(std::exchange(other.write_path_, std::string())),
       direct_(other.direct_),
       keep_mode_(other.keep_mode_),
-      mode_(other.mode_) {}
+      mode_(other.mode_),
+      failure_(other.failure_) {}
 
 StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
   if (this != &other) {
@@ -252,15 +344,23 @@ StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
     direct_ = other.direct_;
     keep_mode_ = other.keep_mode_;
     mode_ = other.mode_;
+    failure_ = other.failure_;
   }
   return *this;
 }
 
 bool StagedFile::create(const char* destination) {
   abandon();
-  if (destination == nullptr || *destination == '\0') return false;
+  failure_ = {};
+  if (destination == nullptr || *destination == '\0') {
+    failure_ = FileFailure::system(ENOENT);
+    return false;
+  }
   const Destination d = examine(destination);
-  if (d.kind == Destination::REFUSED) return false;
+  if (d.kind == Destination::REFUSED) {
+    failure_ = d.refusal;
+    return false;
+  }
   destination_ = destination;
   target_ = d.target;
   direct_ = d.kind == Destination::DIRECT;
@@ -274,10 +374,15 @@ bool StagedFile::create(const char* destination) {
   TemporaryFiles& files = temporary_files();
   // Created and listed in one step, so that a sweep never misses one.
   const std::lock_guard<std::mutex> lock(files.mutex);
-  if (files.refused) return false;
+  // A run that is being stopped makes no new file.
+  if (files.refused) {
+    failure_ = FileFailure::system(EINTR);
+    return false;
+  }
+  int error_number = EEXIST;  // when every name tried is taken
   for (int i = 0; i < NAME_TRIES; ++i) {
     std::string name = temporary_name(target_, pid, name_counter.fetch_add(1));
-    const int created = create_exclusively(name, keep_mode_);
+    const int created = create_exclusively(name, keep_mode_, &error_number);
     if (created < 0) break;
     if (created > 0) {
       files.paths.insert(name);
@@ -285,6 +390,7 @@ bool StagedFile::create(const char* destination) {
       return true;
     }
   }
+  failure_ = FileFailure::system(error_number);
   return false;
 }
 
@@ -294,7 +400,13 @@ bool StagedFile::commit() {
     write_path_.clear();
     return true;
   }
-  if ((keep_mode_ && !set_mode(write_path_, mode_)) || !replace_file(write_path_.c_str(), target_.c_str())) {
+  if (keep_mode_ && !set_mode(write_path_, mode_)) {
+    failure_ = FileFailure::system(errno);
+    abandon();
+    return false;
+  }
+  if (!replace_file(write_path_.c_str(), target_.c_str())) {
+    failure_ = FileFailure::system(rename_error());
     abandon();
     return false;
   }
@@ -316,22 +428,29 @@ void StagedFile::abandon() {
 OutputFile::~OutputFile() { discard(); }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
-    : stream_(std::exchange(other.stream_, nullptr)), staged_(std::move(other.staged_)) {}
+    : stream_(std::exchange(other.stream_, nullptr)), staged_(std::move(other.staged_)), failure_(other.failure_) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   if (this != &other) {
     discard();
     stream_ = std::exchange(other.stream_, nullptr);
     staged_ = std::move(other.staged_);
+    failure_ = other.failure_;
   }
   return *this;
 }
 
 bool OutputFile::open(const char* path) {
   discard();
-  if (!staged_.create(path)) return false;
+  failure_ = {};
+  if (!staged_.create(path)) {
+    failure_ = staged_.failure();
+    return false;
+  }
+  errno = 0;
   stream_ = open_file(staged_.write_path().c_str(), "wb");
   if (stream_ == nullptr) {
+    failure_ = FileFailure::system(errno);
     staged_.abandon();
     return false;
   }
@@ -340,15 +459,35 @@ bool OutputFile::open(const char* path) {
 
 bool OutputFile::close() {
   if (stream_ == nullptr) return staged_.held();
-  bool written = std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
+  errno = 0;
+  const bool flushed = std::fflush(stream_) == 0;
+  int write_error = errno;
+  const bool written = flushed && std::ferror(stream_) == 0;
+  if (!written && flushed && !staged_.direct()) {
+    // A write failed before, and the stream kept only that it did: one
+    // byte more, into the temporary file that is removed in any case,
+    // meets the refusal again (a full disk, a size limit) and gives its
+    // errno.
+    std::clearerr(stream_);
+    errno = 0;
+    write_error = std::fputc(0, stream_) == EOF || std::fflush(stream_) != 0 ? errno : 0;
+  }
   // A full disk may show only here, for a small file.
-  bool closed = std::fclose(stream_) == 0;
+  errno = 0;
+  const bool closed = std::fclose(stream_) == 0;
+  const int close_error = errno;
   stream_ = nullptr;
+  if (!written && !failure_) failure_ = FileFailure::system(write_error);
+  if (written && !closed && !failure_) failure_ = FileFailure::system(close_error);
   return written && closed;
 }
 
 bool OutputFile::keep() {
-  if (close()) return staged_.commit();
+  if (close()) {
+    if (staged_.commit()) return true;
+    failure_ = staged_.failure();
+    return false;
+  }
   discard();
   return false;
 }
@@ -362,7 +501,11 @@ void OutputFile::discard() {
 
 std::FILE* OutputFileSet::open(const char* path) {
   OutputFile file;
-  if (!file.open(path)) return nullptr;
+  if (!file.open(path)) {
+    failed_ = path;
+    failure_ = file.failure();
+    return nullptr;
+  }
   files_.push_back(std::move(file));
   return files_.back().stream();
 }
@@ -370,7 +513,12 @@ std::FILE* OutputFileSet::open(const char* path) {
 bool OutputFileSet::keep_all() {
   replaced_.clear();
   bool all_written = true;
-  for (OutputFile& file : files_) all_written = file.close() && all_written;
+  for (OutputFile& file : files_) {
+    if (file.close() || !all_written) continue;
+    all_written = false;
+    failed_ = file.staged_.destination();
+    failure_ = file.failure();
+  }
   if (!all_written) {
     discard_all();
     return false;
@@ -382,6 +530,8 @@ bool OutputFileSet::keep_all() {
     const bool renamed = !staged.direct();
     std::string destination = staged.destination();
     if (!staged.commit()) {
+      failed_ = destination;
+      failure_ = staged.failure();
       discard_all();
       return false;
     }
@@ -392,7 +542,15 @@ bool OutputFileSet::keep_all() {
 }
 
 void OutputFileSet::discard_all() {
-  for (OutputFile& file : files_) file.discard();
+  for (OutputFile& file : files_) {
+    const bool had_failed = static_cast<bool>(failure_);
+    file.discard();
+    // A write that failed shows as its file is closed.
+    if (!had_failed && file.failure()) {
+      failed_ = file.staged_.destination();
+      failure_ = file.failure();
+    }
+  }
   files_.clear();
 }
 

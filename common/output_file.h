@@ -27,6 +27,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/file_open.h"
+
 namespace common {
 
 // Where the bytes for one destination are written before they take its
@@ -65,6 +67,10 @@ class StagedFile {
   [[nodiscard]] bool commit();
   // Removes the temporary file now (never a direct destination).
   void abandon();
+  // Why the last create() or commit() failed: a folder, or the system's
+  // reason (a read-only file, a folder where no file can be created, a
+  // rename refused).
+  const FileFailure& failure() const { return failure_; }
 
  private:
   std::string destination_;
@@ -73,6 +79,7 @@ class StagedFile {
   bool direct_ = false;
   bool keep_mode_ = false;  // a file was there: its mode goes to the new one
   unsigned mode_ = 0;
+  FileFailure failure_;
 };
 
 class OutputFile {
@@ -97,6 +104,10 @@ class OutputFile {
   [[nodiscard]] bool keep();
   // Closes the file and removes it now.
   void discard();
+  // Why open() or keep() failed, or what a write that failed left (the
+  // system's reason, such as a full disk, taken as the file was flushed
+  // and closed: after keep() or discard()).
+  const FileFailure& failure() const { return failure_; }
 
  private:
   friend class OutputFileSet;
@@ -106,6 +117,7 @@ class OutputFile {
 
   std::FILE* stream_ = nullptr;
   StagedFile staged_;
+  FileFailure failure_;
 };
 
 class OutputFileSet {
@@ -133,10 +145,17 @@ class OutputFileSet {
   // The destinations, as given to open(), that the last keep_all() put in
   // place, in the order it did.
   const std::vector<std::string>& replaced() const { return replaced_; }
+  // The destination, as given to open(), of the first file that failed
+  // (one that open() refused, or whose write, flush or rename failed, as
+  // keep_all() or discard_all() found it), and why.
+  const std::string& failed_destination() const { return failed_; }
+  const FileFailure& failure() const { return failure_; }
 
  private:
   std::vector<OutputFile> files_;
   std::vector<std::string> replaced_;
+  std::string failed_;
+  FileFailure failure_;
 };
 
 // ---- The temporary files of the process ----

@@ -26,12 +26,23 @@ bumpmap::YAxis y_axis_of(const Arguments& arguments) {
   return arguments.has_flag(Y_DOWN) ? bumpmap::YAxis::DOWN : bumpmap::YAxis::UP;
 }
 
+// Why an image file gave no image: the file's own failure where it gave
+// no bytes, else the codecs' reason.
+void say_unreadable(Console& console, const std::string& path, imagecodec::ReadError error,
+                    const common::FileFailure& file) {
+  if (file)
+    text::cannot_read(console.err, path, file);
+  else
+    text::cannot_read(console.err, path, imagecodec::refusal_text(error));
+}
+
 // Reads an image file; says why not on the console.
 bool read_image(const std::string& path, imagecodec::Image& image, Console& console) {
   imagecodec::ImageInfo info;
-  const imagecodec::ReadError error = imagecodec::read_image_file(path.c_str(), info, &image);
+  common::FileFailure file;
+  const imagecodec::ReadError error = imagecodec::read_image_file(path.c_str(), info, &image, &file);
   if (error == imagecodec::ReadError::NONE) return true;
-  text::cannot_read(console.err, path, imagecodec::refusal_text(error));
+  say_unreadable(console, path, error, file);
   return false;
 }
 
@@ -44,8 +55,9 @@ bool write_pngs(const std::vector<std::string>& paths, const bumpmap::DecodedBum
   for (std::size_t f = 0; f < 3; ++f) {
     streams[f] = files.open(paths[f].c_str());
     if (streams[f] == nullptr) {
+      const common::FileFailure why = files.failure();
       files.discard_all();
-      text::cannot_create(console.err, paths[f]);
+      text::cannot_create(console.err, paths[f], why);
       return false;
     }
   }
@@ -67,13 +79,15 @@ bool write_pngs(const std::vector<std::string>& paths, const bumpmap::DecodedBum
       files.discard_all();
       if (results[f] == imagecodec::WriteError::OUT_OF_MEMORY)
         console.err.put(text::OUT_OF_MEMORY);
+      else if (files.failure())
+        text::write_failed(console.err, files.failed_destination(), files.failure());
       else
-        text::write_failed(console.err, paths[f]);
+        text::write_failed(console.err, paths[f], {});
       return false;
     }
   }
   if (!files.keep_all()) {
-    text::write_failed(console.err, paths.front());
+    text::write_failed(console.err, files.failed_destination(), files.failure());
     return false;
   }
   return true;
@@ -110,10 +124,10 @@ int run_bump_decode(const Arguments& arguments, Console& console) {
     case bumpmap::DecodeError::NONE:
       break;
     case bumpmap::DecodeError::BUMP_UNREADABLE:
-      text::cannot_read(console.err, bump_path, imagecodec::refusal_text(result.read_error));
+      say_unreadable(console, bump_path, result.read_error, result.file);
       return EXIT_NOT_WRITTEN;
     case bumpmap::DecodeError::CORRECTION_UNREADABLE:
-      text::cannot_read(console.err, correction_path, imagecodec::refusal_text(result.read_error));
+      say_unreadable(console, correction_path, result.read_error, result.file);
       return EXIT_NOT_WRITTEN;
     case bumpmap::DecodeError::UNSUPPORTED_FORMAT:
       text::no_colour(console.err, bump_path);
@@ -172,10 +186,10 @@ int run_bump_encode(const Arguments& arguments, Console& console) {
     case bumpmap::WriteError::NONE:
       break;
     case bumpmap::WriteError::CANNOT_CREATE:
-      text::cannot_create(console.err, written.path);
+      text::cannot_create(console.err, written.path, written.file);
       return EXIT_NOT_WRITTEN;
     case bumpmap::WriteError::WRITE_FAILED:
-      text::write_failed(console.err, written.path);
+      text::write_failed(console.err, written.path, written.file);
       return EXIT_NOT_WRITTEN;
   }
   text::wrote_pair(console.out, prefix + ".dds", prefix + "#.dds", top.width, top.height,

@@ -10,6 +10,8 @@
 #include <string_view>
 
 #include "common/buffered_writer.h"
+#include "common/file_open.h"
+#include "gamedata/gamedata_texts.h"
 #include "ogfwriter/ogf_writer.h"
 
 namespace fictor::text {
@@ -148,23 +150,38 @@ inline void cannot_read(Out& err, std::string_view path, std::string_view reason
   err.put(reason);
   err.put('\n');
 }
+// "fictor: %s: %s%s\n": what befell a file (its path among the parts),
+// why, as every command of fictor says it (gamedata::text::file_failure_reason:
+// "No such file or directory", "it is a folder", "the file is empty", ...),
+// and what follows from it.
+inline void file_line(Out& err, std::initializer_list<std::string_view> parts, const common::FileFailure& why,
+                      std::string_view tail = {}) {
+  err.put("fictor: ");
+  for (std::string_view part : parts) err.put(part);
+  gamedata::text::file_failure_suffix(err, why);
+  err.put(tail);
+  err.put('\n');
+}
+inline constexpr std::string_view NOTHING_WRITTEN = "; no file was written";
+// "fictor: cannot read %s: %s\n": a file that gave no bytes, and why.
+inline void cannot_read(Out& err, std::string_view path, const common::FileFailure& why) {
+  file_line(err, {"cannot read ", path}, why);
+}
 // "fictor: %s holds no colour channels to decode\n"
 inline void no_colour(Out& err, std::string_view path) {
   err.put("fictor: ");
   err.put(path);
   err.put(" holds no colour channels to decode\n");
 }
-// "fictor: cannot create %s; no file was written\n"
-inline void cannot_create(Out& err, std::string_view path) {
-  err.put("fictor: cannot create ");
-  err.put(path);
-  err.put("; no file was written\n");
+// "fictor: cannot create %s: %s; no file was written\n" (the reason where
+// the system gave one)
+inline void cannot_create(Out& err, std::string_view path, const common::FileFailure& why) {
+  file_line(err, {"cannot create ", path}, why, NOTHING_WRITTEN);
 }
-// "fictor: writing %s failed; no file was written\n"
-inline void write_failed(Out& err, std::string_view path) {
-  err.put("fictor: writing ");
-  err.put(path);
-  err.put(" failed; no file was written\n");
+// "fictor: writing %s failed: %s; no file was written\n" (the reason where
+// the system gave one)
+inline void write_failed(Out& err, std::string_view path, const common::FileFailure& why) {
+  file_line(err, {"writing ", path, " failed"}, why, NOTHING_WRITTEN);
 }
 // "fictor: out of memory\n"
 inline constexpr std::string_view OUT_OF_MEMORY = "fictor: out of memory\n";
@@ -285,8 +302,8 @@ inline void line(Out& err, std::initializer_list<std::string_view> parts) {
 inline std::string count_text(std::uint64_t n) { return std::to_string(n); }
 
 // Refusals of the glTF file (status 1, no file written); `file` is its path.
-// "fictor: cannot read %s\n"
-inline void gltf_cannot_open(Out& err, std::string_view file) { line(err, {"cannot read ", file}); }
+// A file that cannot be read (the glTF, or a buffer beside it) is said by
+// cannot_read above.
 // "fictor: %s is not a glTF file that can be read: %s\n"
 inline void gltf_not_read(Out& err, std::string_view file, std::string_view why) {
   line(err, {file, " is not a glTF file that can be read: ", why});
@@ -419,9 +436,15 @@ inline std::string_view problem_text(ogfwriter::Problem problem) {
 inline void texture_unreadable(Out& err, std::string_view texture, std::string_view why) {
   line(err, {"the image of texture ", texture, " cannot be read: ", why, "; no file was written"});
 }
+// "fictor: the image of texture %s cannot be read: %s: %s; no file was written\n"
+// (an image in a file of its own beside the glTF: its path, and why)
+inline void texture_file_unreadable(Out& err, std::string_view texture, std::string_view path,
+                                    const common::FileFailure& why) {
+  file_line(err, {"the image of texture ", texture, " cannot be read: ", path}, why, NOTHING_WRITTEN);
+}
 // "fictor: cannot read %s: %s; no file was written\n" (an existing textures.ltx)
-inline void ltx_unreadable(Out& err, std::string_view path) {
-  line(err, {"cannot read ", path, "; no file was written"});
+inline void ltx_unreadable(Out& err, std::string_view path, const common::FileFailure& why) {
+  file_line(err, {"cannot read ", path}, why, NOTHING_WRITTEN);
 }
 
 // Notes and warnings (standard error; the files are written).
@@ -534,8 +557,6 @@ inline constexpr std::string_view LEVEL_OUT_NOT_GLTF = "OUT must end in .glb or 
 
 // "fictor: %s is not a folder\n"
 inline void level_not_a_folder(Out& err, std::string_view path) { line(err, {path, " is not a folder"}); }
-// "fictor: cannot read %s\n"
-inline void level_cannot_read(Out& err, std::string_view path) { line(err, {"cannot read ", path}); }
 // "fictor: %s: %s\n" for an error, "fictor: warning: %s: %s\n" for a
 // warning: the file's path in the level folder, then the message.
 inline void level_diagnostic(Out& err, bool warning, std::string_view file, std::string_view message) {

@@ -1,6 +1,5 @@
 #include "fictor/level_command.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <new>
 #include <optional>
@@ -45,18 +44,9 @@ FileRead read_file_bytes(const std::filesystem::path& folder, std::string_view n
                          std::optional<std::vector<std::uint8_t>>* out, Console& console) {
   const std::optional<std::filesystem::path> path = find_in_folder(folder, name);
   if (!path) return FileRead::ABSENT;
-  std::uint64_t size = 0;
-  std::FILE* file = common::open_regular_file(path->string().c_str(), &size);
-  if (file == nullptr || size > SIZE_MAX) {
-    if (file != nullptr) std::fclose(file);
-    text::level_cannot_read(console.err, path->string());
-    return FileRead::FAILED;
-  }
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  const bool read = bytes.empty() || std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  std::fclose(file);
-  if (!read) {
-    text::level_cannot_read(console.err, path->string());
+  std::vector<std::uint8_t> bytes;
+  if (const common::FileFailure why = common::read_whole_file(path->string().c_str(), &bytes)) {
+    text::cannot_read(console.err, path->string(), why);
     return FileRead::FAILED;
   }
   *out = std::move(bytes);
@@ -111,7 +101,7 @@ int convert_level(const std::filesystem::path& folder, const std::string& out, l
   }
   if (!files.write(*document)) {
     for (const std::string& path : files.replaced()) text::level_replaced_before_failure(console.err, path);
-    text::write_failed(console.err, out);
+    text::write_failed(console.err, files.failed_destination(), files.failure());
     return EXIT_NOT_WRITTEN;
   }
   text::wrote_level(console.out, out, document->node_count(), document->mesh_count(), document->material_count());
@@ -140,7 +130,7 @@ int run_level(const Arguments& arguments, Console& console) {
   // the level is read.
   levelgltf::SceneFiles files;
   if (!files.open(out)) {
-    text::cannot_create(console.err, out);
+    text::cannot_create(console.err, files.failed_destination(), files.failure());
     return EXIT_NOT_WRITTEN;
   }
   try {

@@ -63,7 +63,7 @@ std::string reference_name_of(const std::string& omf_path) {
 void say_refusal(common::BufferedWriter& err, const std::string& file, const gltfreader::Failure& f) {
   using R = gltfreader::Refusal;
   switch (f.refusal) {
-    case R::CANNOT_OPEN: return text::gltf_cannot_open(err, file);
+    case R::FILE_UNREADABLE: return text::cannot_read(err, f.name, f.file);
     case R::NOT_GLTF: return text::gltf_not_read(err, file, f.name);
     case R::EXTENSION_REQUIRED: return text::gltf_extension_required(err, file, f.name);
     case R::NO_SCENE: return text::gltf_no_scene(err, file);
@@ -204,15 +204,25 @@ std::string trimmed(std::string_view s) {
   return std::string(s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1));
 }
 
+// The material value of a textures.ltx line ("material[F]", in any case),
+// or 0.00 where it names none.
+std::string material_of(std::string_view line) {
+  const std::string lower = lower_case(std::string(line));
+  const std::size_t start = lower.find("material[");
+  const std::size_t end = start == std::string::npos ? start : lower.find(']', start);
+  if (end == std::string::npos) return "0.00";
+  return std::string(line.substr(start + 9, end - start - 9));
+}
+
 // textures.ltx with the lines that give each texture its bump in its
-// section [specification]: a texture's line replaced, or one added at the
-// section's end (and the section at the file's end where it has none);
-// every other line kept as it was.
+// section [specification]: a texture's line replaced where it stands (its
+// material kept, and its line ending), or one added at the section's end
+// (and the section at the file's end where it has none); every other line
+// kept as it was.
 std::string textures_ltx_with(std::string text, const std::vector<std::pair<std::string, std::string>>& bumps) {
   const bool crlf = text.find("\r\n") != std::string::npos;
   const std::string eol = crlf ? "\r\n" : "\n";
   for (const auto& [texture, bump] : bumps) {
-    const std::string line = texture + " = bump_mode[use:" + bump + "], material[0.00]";
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -234,8 +244,12 @@ std::string textures_ltx_with(std::string text, const std::vector<std::pair<std:
           replace = i;
       }
     }
+    const std::string material = replace ? material_of(lines[*replace]) : "0.00";
+    const std::string line = texture + " = bump_mode[use:" + bump + "], material[" + material + "]";
     if (replace) {
-      lines[*replace] = line + eol;
+      std::string& old = lines[*replace];
+      const std::size_t ending = old.ends_with("\r\n") ? 2 : old.ends_with("\n") ? 1 : 0;
+      old = line + old.substr(old.size() - ending);
     } else if (section) {
       std::size_t at = section_end.value_or(lines.size());
       while (at > *section + 1 && trimmed(lines[at - 1]).empty()) --at;
@@ -252,22 +266,20 @@ std::string textures_ltx_with(std::string text, const std::vector<std::pair<std:
   return text;
 }
 
-bool read_text_file(const std::filesystem::path& path, std::string* text, bool* exists) {
-  std::error_code error;
-  *exists = std::filesystem::exists(path, error);
-  if (!*exists) return true;
-  std::uint64_t size = 0;
-  std::FILE* file = common::open_regular_file(path.string().c_str(), &size);
-  if (file == nullptr) return false;
-  text->resize(static_cast<std::size_t>(size));
-  const bool ok = size == 0 || std::fread(text->data(), 1, text->size(), file) == text->size();
-  std::fclose(file);
-  return ok;
+// The text of a file, or "" where there is none; why not when it cannot
+// be read.
+common::FileFailure read_text_file(const std::filesystem::path& path, std::string* text) {
+  std::vector<std::uint8_t> bytes;
+  const common::FileFailure failure = common::read_whole_file(path.string().c_str(), &bytes);
+  if (failure.missing()) return {};
+  text->assign(bytes.begin(), bytes.end());
+  return failure;
 }
 
 struct PlannedFile {
   std::string path;
   std::function<bool(std::FILE*)> write;
+  common::FileFailure folder_failure = {};  // its folder could not be made
 };
 
 }  // namespace
@@ -394,11 +406,21 @@ int run_ogf(const Arguments& arguments, Console& console) {
       const std::string base = (textures / relative).string();
       std::string why;
       imagecodec::Image& dds = images.emplace_back();
+      if (image.base_colour_unread) {
+        text::texture_file_unreadable(console.err, image.texture, image.base_colour_unread->path,
+                                      image.base_colour_unread->why);
+        return EXIT_NOT_WRITTEN;
+      }
       if (!texture_dds(image.base_colour, &dds, &why)) {
         text::texture_unreadable(console.err, image.texture, why);
         return EXIT_NOT_WRITTEN;
       }
       files.push_back({base + ".dds", dds_file(dds)});
+      if (image.normal_unread) {
+        text::texture_file_unreadable(console.err, image.texture + "_bump", image.normal_unread->path,
+                                      image.normal_unread->why);
+        return EXIT_NOT_WRITTEN;
+      }
       if (image.normal.empty()) continue;
       bumpmap::EncodedBump pair;
       if (!normal_map_of(image.normal, &pair, &why)) {
@@ -414,20 +436,21 @@ int run_ogf(const Arguments& arguments, Console& console) {
     if (!bumps.empty()) {
       const std::filesystem::path ltx = textures / "textures.ltx";
       std::string text;
-      bool exists = false;
-      if (!read_text_file(ltx, &text, &exists)) {
-        text::ltx_unreadable(console.err, ltx.string());
+      if (const common::FileFailure failure = read_text_file(ltx, &text)) {
+        text::ltx_unreadable(console.err, ltx.string(), failure);
         return EXIT_NOT_WRITTEN;
       }
       files.push_back({ltx.string(), [edited = textures_ltx_with(text, bumps)](std::FILE* stream) {
                          return edited.empty() || std::fwrite(edited.data(), 1, edited.size(), stream) == edited.size();
                        }});
     }
-    // The folders of a game folder are made where they are missing.
-    for (const PlannedFile& file : files) {
+    // The folders of a game folder are made where they are missing; where
+    // one cannot be, its files cannot be created, for that reason.
+    for (PlannedFile& file : files) {
       std::error_code error;
       const std::filesystem::path folder = std::filesystem::path(file.path).parent_path();
-      if (!folder.empty()) std::filesystem::create_directories(folder, error);
+      if (!folder.empty() && !std::filesystem::create_directories(folder, error) && error)
+        file.folder_failure = common::FileFailure::system(error);
     }
   }
 
@@ -435,8 +458,9 @@ int run_ogf(const Arguments& arguments, Console& console) {
   for (const PlannedFile& file : files) {
     std::FILE* stream = set.open(file.path.c_str());
     if (stream == nullptr) {
+      const common::FileFailure why = file.folder_failure ? file.folder_failure : set.failure();
       set.discard_all();
-      text::cannot_create(console.err, file.path);
+      text::cannot_create(console.err, file.path, why);
       return EXIT_NOT_WRITTEN;
     }
     bool written = false;
@@ -449,12 +473,15 @@ int run_ogf(const Arguments& arguments, Console& console) {
     }
     if (!written) {
       set.discard_all();
-      text::write_failed(console.err, file.path);
+      if (set.failure())
+        text::write_failed(console.err, set.failed_destination(), set.failure());
+      else
+        text::write_failed(console.err, file.path, {});
       return EXIT_NOT_WRITTEN;
     }
   }
   if (!set.keep_all()) {
-    text::write_failed(console.err, files.front().path);
+    text::write_failed(console.err, set.failed_destination(), set.failure());
     return EXIT_NOT_WRITTEN;
   }
   text::wrote_model(console.out, files[0].path, model.meshes.size(), model.bones.size(), own.motions.size());

@@ -127,8 +127,8 @@ void remove_stale_temporary_files(const GameIndex& out) {
 }
 
 // Writes a file of OUT under the write contract, unless it holds these
-// bytes already.
-bool write_unless_same(const fs::path& path, const std::string& bytes) {
+// bytes already; why not when it cannot.
+common::FileFailure write_unless_same(const fs::path& path, const std::string& bytes) {
   std::uint64_t size = 0;
   if (std::FILE* old = common::open_regular_file(path.string().c_str(), &size)) {
     bool same = size == bytes.size();
@@ -137,15 +137,16 @@ bool write_unless_same(const fs::path& path, const std::string& bytes) {
       same = std::fread(held.data(), 1, held.size(), old) == held.size() && held == bytes;
     }
     std::fclose(old);
-    if (same) return true;
+    if (same) return {};
   }
   common::OutputFile file;
-  if (!file.open(path.string().c_str())) return false;
+  if (!file.open(path.string().c_str())) return file.failure();
   if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) != bytes.size()) {
     file.discard();
-    return false;
+    return file.failure() ? file.failure() : common::FileFailure::system(0);
   }
-  return file.keep();
+  if (file.keep()) return {};
+  return file.failure() ? file.failure() : common::FileFailure::system(0);
 }
 
 // ---- the plan ----
@@ -216,7 +217,7 @@ class Planner {
 
   void claim(const std::string& key, Job& job) {
     const std::string holder = claims_.claim(key);
-    if (!holder.empty() && !job.failure) job.failure = FailureReport{job.source, text::Failure::NAME_CLASH, holder};
+    if (!holder.empty() && !job.failure) job.failure = FailureReport{job.source, text::Failure::NAME_CLASH, holder, {}};
   }
 
   void plan_model(const IndexEntry& source, std::vector<Job>& jobs) {
@@ -265,9 +266,9 @@ class Planner {
     job.kind = Job::Kind::IMAGES;
     job.source = source.path;
     if (source.kind == EntryKind::DANGLING_LINK)
-      job.failure = FailureReport{source.path, text::Failure::DANGLING_LINK, {}};
+      job.failure = FailureReport{source.path, text::Failure::DANGLING_LINK, {}, {}};
     else if (source.kind != EntryKind::FILE)
-      job.failure = FailureReport{source.path, text::Failure::NOT_A_REGULAR_FILE, {}};
+      job.failure = FailureReport{source.path, text::Failure::NOT_A_REGULAR_FILE, {}, {}};
     if (common::ends_with_ignoring_case(stem, "_bump")) {
       const std::string correction = correction_lookup_of(game_, source.path).answer;
       for (OutputKind kind : {OutputKind::BUMP_NORMAL, OutputKind::BUMP_GLOSS, OutputKind::BUMP_HEIGHT})
@@ -363,6 +364,15 @@ struct FailureLine {
   bool operator==(const FailureLine&) const = default;
 };
 
+// "%s: %s\n" (path, reason) on standard error, as it happens.
+void say_failure(common::BufferedWriter& err, const FailureLine& line) {
+  err.put(line.path);
+  err.put(": ");
+  err.put(line.text);
+  err.put('\n');
+  err.flush();
+}
+
 // "gamedata/" and "./gamedata" name the folder "gamedata": the paths below
 // it are made from it and taken apart again.
 fs::path folder_named(const fs::path& given) {
@@ -379,13 +389,25 @@ int convert_game_folder(const Options& given, common::BufferedWriter& out, commo
   options.gamedata = folder_named(given.gamedata);
   options.out = folder_named(given.out);
   std::error_code error;
-  if (!fs::is_directory(options.gamedata, error)) {
+  const fs::file_status gamedata_status = fs::status(options.gamedata, error);
+  if (gamedata_status.type() == fs::file_type::not_found) {
+    text::gamedata_unreadable(err, given.gamedata.string(), common::FileFailure::system(ENOENT));
+    return EXIT_NOT_STARTED;
+  }
+  if (error) {
+    text::gamedata_unreadable(err, given.gamedata.string(), common::FileFailure::system(error));
+    return EXIT_NOT_STARTED;
+  }
+  if (!fs::is_directory(gamedata_status)) {
     text::not_a_folder(err, given.gamedata.string());
     return EXIT_NOT_STARTED;
   }
   fs::create_directories(options.out, error);
-  if (!fs::is_directory(options.out, error)) {
-    text::cannot_create_out(err, given.out.string());
+  std::error_code ignored;
+  if (!fs::is_directory(options.out, ignored)) {
+    // A file where OUT goes is made no folder without an error of its own.
+    const std::error_code why = error ? error : std::make_error_code(std::errc::not_a_directory);
+    text::cannot_create_out(err, given.out.string(), common::FileFailure::system(why));
     return EXIT_NOT_STARTED;
   }
   if (fs::equivalent(options.gamedata, options.out, error)) {
@@ -398,13 +420,22 @@ int convert_game_folder(const Options& given, common::BufferedWriter& out, commo
   InterruptionWatch watch;
   OutputClaims claims(folder_ignores_case(options.out));
   const GameIndex game = GameIndex::list(options.gamedata, options.out);
+  // GAMEDATA itself could not be listed: there is nothing to convert.
+  for (const GameIndex::UnlistedFolder& folder : game.unlisted_folders())
+    if (folder.path.empty()) {
+      text::gamedata_unreadable(err, given.gamedata.string(), folder.why);
+      return EXIT_NOT_STARTED;
+    }
   // Of OUT, only what is there is wanted.
   const GameIndex out_index = GameIndex::list(options.out, options.gamedata, GameIndex::Facts::WITHOUT);
   remove_stale_temporary_files(out_index);
   const fs::path record_path = options.out / ConversionRecord::FILE_NAME;
   ConversionRecord record;
-  const ConversionRecord::Loaded loaded = record.load(record_path);
+  common::FileFailure record_failure;
+  const ConversionRecord::Loaded loaded = record.load(record_path, &record_failure);
   if (loaded == ConversionRecord::Loaded::DAMAGED && !options.quiet) text::record_damaged(err, record_path.string());
+  if (loaded == ConversionRecord::Loaded::UNREADABLE && !options.quiet)
+    text::record_unreadable(err, record_path.string(), record_failure);
 
   ImageOutputs images;
   Plan plan = Planner(options, game, out_index, record, claims, images).make();
@@ -430,10 +461,28 @@ int convert_game_folder(const Options& given, common::BufferedWriter& out, commo
 
   std::vector<FailureLine> failures;
   // Folders that could not be listed fail as a whole.
-  for (const std::string& folder : game.unlisted_folders())
-    failures.push_back({folder, common::text_of([&](common::BufferedWriter& w) {
-                          text::failure_reason(w, text::Failure::FOLDER_NOT_LISTED, {});
+  for (const GameIndex::UnlistedFolder& folder : game.unlisted_folders()) {
+    failures.push_back({folder.path, common::text_of([&](common::BufferedWriter& w) {
+                          text::failure_reason(w, text::Failure::FOLDER_NOT_LISTED, {}, folder.why);
                         })});
+    say_failure(err, failures.back());
+  }
+  // A textures.ltx that the models' lookups would read but that cannot be
+  // read fails too: the models are converted without it, and made again
+  // by the next run.
+  std::set<std::string> unread_descriptions;
+  if (options.only != Only::TEXTURES)
+    for (const IndexEntry& entry : game.entries()) {
+      if (name_of(entry.path) != "textures.ltx") continue;
+      std::vector<std::uint8_t> bytes;
+      const common::FileFailure why = common::read_whole_file(game.full_path(entry.path).string().c_str(), &bytes);
+      if (!why) continue;
+      unread_descriptions.insert(entry.path);
+      failures.push_back({entry.path, common::text_of([&](common::BufferedWriter& w) {
+                            text::failure_reason(w, text::Failure::UNREADABLE, {}, why);
+                          })});
+      say_failure(err, failures.back());
+    }
 
   auto cache = std::make_unique<gltfwriter::ImageCache>();
   SharedDescriptions descriptions(game);
@@ -442,7 +491,19 @@ int convert_game_folder(const Options& given, common::BufferedWriter& out, commo
   ResultQueue queue;
   std::atomic<std::size_t> next{0};
   std::vector<std::thread> threads;
-  const Clock::time_point work_start = Clock::now();
+  StatusLine status(err);
+  const bool show_status = status.active() && !options.quiet;
+  const auto status_text = [&](std::uint64_t done, std::uint64_t failed, double rate, double left,
+                               std::string_view current) {
+    return common::text_of([&](common::BufferedWriter& w) {
+      text::status_line(w, done, plan.jobs.size(), failed, rate, left, current);
+    });
+  };
+  // The line is there from the start, however soon the first files are
+  // done: none done yet, and the first file.
+  if (show_status && !plan.jobs.empty()) status.show(status_text(0, 0, 0.0, 0.0, plan.jobs.front().source));
+  Clock::time_point last_draw = Clock::now();
+  const Clock::time_point work_start = last_draw;
   for (unsigned w = 0; w < workers; ++w) {
     threads.emplace_back([&] {
       // The workers are the threads: a texture is decoded on the one that
@@ -456,8 +517,6 @@ int convert_game_folder(const Options& given, common::BufferedWriter& out, commo
     });
   }
 
-  StatusLine status(err);
-  const bool show_status = status.active() && !options.quiet;
   text::SummaryCounts counts;
   counts.up_to_date = plan.up_to_date;
   // What was made goes into the record as it comes, in place of what the
@@ -465,17 +524,24 @@ int convert_game_folder(const Options& given, common::BufferedWriter& out, commo
   std::set<std::string> written;
   std::set<std::size_t> failed_jobs;
   std::map<std::string, std::uint64_t> failure_kinds;
-  if (!game.unlisted_folders().empty())
-    failure_kinds[std::string(text::failure_kind(text::Failure::FOLDER_NOT_LISTED))] = game.unlisted_folders().size();
+  if (!game.unlisted_folders().empty() || !unread_descriptions.empty())
+    failure_kinds[std::string(text::failure_kind(text::Failure::UNREADABLE))] =
+        game.unlisted_folders().size() + unread_descriptions.size();
   std::uint64_t done = 0;
   std::vector<std::pair<std::size_t, JobResult>> arrived;
   std::string current;
-  Clock::time_point last_draw{};
   std::set<FailureLine> said;
+  // The files that the models read this run name, written or not.
+  std::set<std::string> named;
+  bool every_model_read = true;
   while (queue.take(arrived, workers, current)) {
     for (auto& [job, result] : arrived) {
       if (result.interrupted) continue;
       ++done;
+      if (plan.jobs[job].kind == Job::Kind::MODEL) {
+        every_model_read = every_model_read && result.model_read;
+        named.insert(result.read.begin(), result.read.end());
+      }
       for (auto& [key, output] : result.written) {
         switch (output.kind) {
           case OutputKind::MODEL:
@@ -494,15 +560,11 @@ int convert_game_folder(const Options& given, common::BufferedWriter& out, commo
       ++failure_kinds[std::string(text::failure_kind(result.failures.front().failure))];
       for (const FailureReport& failure : result.failures) {
         FailureLine line{failure.path, common::text_of([&](common::BufferedWriter& w) {
-                           text::failure_reason(w, failure.failure, failure.detail);
+                           text::failure_reason(w, failure.failure, failure.detail, failure.file);
                          })};
         if (!said.insert(line).second) continue;
         status.clear();
-        err.put(line.path);
-        err.put(": ");
-        err.put(line.text);
-        err.put('\n');
-        err.flush();
+        say_failure(err, line);
         failures.push_back(std::move(line));
       }
     }
@@ -511,9 +573,7 @@ int convert_game_folder(const Options& given, common::BufferedWriter& out, commo
       const double elapsed = std::chrono::duration<double>(now - work_start).count();
       const double rate = done > 0 && elapsed > 0 ? static_cast<double>(done) / elapsed : 0.0;
       const double left = rate > 0 ? static_cast<double>(plan.jobs.size() - done) / rate : 0.0;
-      status.show(common::text_of([&](common::BufferedWriter& w) {
-        text::status_line(w, done, plan.jobs.size(), failed_jobs.size(), rate, left, current);
-      }));
+      status.show(status_text(done, failed_jobs.size(), rate, left, current));
       last_draw = now;
     }
   }
@@ -534,9 +594,25 @@ int convert_game_folder(const Options& given, common::BufferedWriter& out, commo
       if (written.count(image.key) == 0) record_changed |= record.outputs.erase(image.key) > 0;
   }
   record_changed |= !written.empty();
+  for (auto it = record.outputs.begin(); it != record.outputs.end();) {
+    const bool read_unread = std::any_of(it->second.read.begin(), it->second.read.end(), [&](const auto& read) {
+      return unread_descriptions.count(read.first) > 0;
+    });
+    if (!read_unread) {
+      ++it;
+      continue;
+    }
+    it = record.outputs.erase(it);
+    record_changed = true;
+  }
   // Serialised only when something changed: a run with nothing to do
   // costs the reading alone.
-  if (record_changed || loaded != ConversionRecord::Loaded::READ) write_unless_same(record_path, record.text());
+  bool own_files_written = true;
+  if (record_changed || loaded != ConversionRecord::Loaded::READ)
+    if (const common::FileFailure failure = write_unless_same(record_path, record.text())) {
+      text::own_file_not_written(err, record_path.string(), failure);
+      own_files_written = false;
+    }
 
   // The log: this run's failures, and the warnings of every output in OUT.
   std::vector<FailureLine> lines = failures;
@@ -547,16 +623,22 @@ int convert_game_folder(const Options& given, common::BufferedWriter& out, commo
   std::string log;
   for (const FailureLine& line : lines) log += line.path + ": " + line.text + "\n";
   const fs::path log_path = options.out / text::LOG_FILE_NAME;
-  write_unless_same(log_path, log);
+  const common::FileFailure log_failure = write_unless_same(log_path, log);
+  if (log_failure) {
+    text::own_file_not_written(err, log_path.string(), log_failure);
+    own_files_written = false;
+  }
+  counts.log_written = !log_failure;
 
-  counts.failed = failed_jobs.size() + game.unlisted_folders().size();
+  counts.failed = failed_jobs.size() + game.unlisted_folders().size() + unread_descriptions.size();
   counts.converted = done - failed_jobs.size();
   counts.not_done = plan.jobs.size() - done;
   counts.warnings = lines.size() - failures.size();
   counts.removed = removed;
-  counts.models_in_scope = options.only != Only::TEXTURES;
-  if (counts.models_in_scope) {
-    std::set<std::string> named;
+  // What no model names is known when every model in scope was read,
+  // this run or (up to date) before it.
+  counts.motion_files_counted = options.only != Only::TEXTURES && every_model_read && counts.not_done == 0;
+  if (counts.motion_files_counted) {
     for (const auto& [key, output] : record.outputs)
       if (output.kind == OutputKind::MODEL)
         for (const auto& [path, facts] : output.read) named.insert(path);
@@ -582,7 +664,7 @@ int convert_game_folder(const Options& given, common::BufferedWriter& out, commo
     out.flush();
   }
   if (signal != 0) return 128 + signal;
-  return counts.failed > 0 ? EXIT_SOME_FAILED : EXIT_CONVERTED;
+  return counts.failed > 0 || !own_files_written ? EXIT_SOME_FAILED : EXIT_CONVERTED;
 }
 
 }  // namespace gamedata

@@ -1,6 +1,7 @@
 #include "gamedata/conversion_record.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
@@ -312,18 +313,29 @@ bool ConversionRecord::parse(const std::string& text) {
   return true;
 }
 
-ConversionRecord::Loaded ConversionRecord::load(const std::filesystem::path& file) {
+ConversionRecord::Loaded ConversionRecord::load(const std::filesystem::path& file, common::FileFailure* why) {
   outputs.clear();
+  *why = {};
   std::uint64_t size = 0;
-  std::FILE* stream = common::open_regular_file(file.string().c_str(), &size);
-  if (stream == nullptr) return Loaded::ABSENT;
+  std::FILE* stream = nullptr;
+  if (const common::FileFailure failure = common::open_for_reading(file.string().c_str(), &stream, &size)) {
+    if (failure.missing()) return Loaded::ABSENT;
+    *why = failure;
+    return Loaded::UNREADABLE;
+  }
   std::string text;
   char block[1 << 16];
   std::size_t got;
+  errno = 0;
   while ((got = std::fread(block, 1, sizeof block, stream)) > 0) text.append(block, got);
+  const int read_error = std::ferror(stream) != 0 ? errno : 0;
   const bool failed = std::ferror(stream) != 0;
   std::fclose(stream);
-  if (failed || !parse(text)) return Loaded::DAMAGED;
+  if (failed) {
+    *why = common::FileFailure::system(read_error);
+    return Loaded::UNREADABLE;
+  }
+  if (!parse(text)) return Loaded::DAMAGED;
   return Loaded::READ;
 }
 

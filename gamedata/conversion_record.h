@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/file_open.h"
 #include "gamedata/game_index.h"
 #include "gamedata/index_finder.h"
 
@@ -43,9 +44,10 @@ class ConversionRecord {
  public:
   static constexpr const char* FILE_NAME = "conversion-record.json";
 
-  enum class Loaded { ABSENT, READ, DAMAGED };
-  // Reads the record; a damaged one gives an empty record.
-  Loaded load(const std::filesystem::path& file);
+  enum class Loaded { ABSENT, READ, UNREADABLE, DAMAGED };
+  // Reads the record; one that cannot be read (`why` says why) or is
+  // damaged gives an empty record.
+  Loaded load(const std::filesystem::path& file, common::FileFailure* why);
   // The file's bytes.
   std::string text() const;
   bool parse(const std::string& text);

@@ -130,7 +130,7 @@ Examined examine(const std::filesystem::path& path) {
 
 struct Walk {
   std::vector<IndexEntry>& entries;
-  std::vector<std::string>& unlisted;
+  std::vector<GameIndex::UnlistedFolder>& unlisted;
   std::optional<FolderIdentity> left_out;
   std::set<FolderIdentity> listed;
   bool facts = true;
@@ -152,7 +152,7 @@ void list_folder(Walk& walk, const std::filesystem::path& folder, const std::str
   std::error_code error;
   std::filesystem::directory_iterator it(folder, error);
   if (error) {
-    walk.unlisted.push_back(relative);
+    walk.unlisted.push_back({relative, common::FileFailure::system(error)});
     return;
   }
   std::vector<std::string> plain_files;  // known from the listing alone, without facts
@@ -162,7 +162,7 @@ void list_folder(Walk& walk, const std::filesystem::path& folder, const std::str
     else
       names.push_back(it->path().filename().string());
   }
-  if (error) walk.unlisted.push_back(relative);
+  if (error) walk.unlisted.push_back({relative, common::FileFailure::system(error)});
   for (std::string& name : plain_files) walk.entries.push_back({joined(relative, name), EntryKind::FILE, {}});
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {

@@ -21,6 +21,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/file_open.h"
+
 namespace gamedata {
 
 enum class EntryKind : std::uint8_t {
@@ -60,7 +62,13 @@ class GameIndex {
 
   const std::filesystem::path& root() const { return root_; }
   const std::vector<IndexEntry>& entries() const { return entries_; }
-  const std::vector<std::string>& unlisted_folders() const { return unlisted_; }
+  // A folder that could not be listed, relative to the root ("" for the
+  // root itself), and why.
+  struct UnlistedFolder {
+    std::string path;
+    common::FileFailure why;
+  };
+  const std::vector<UnlistedFolder>& unlisted_folders() const { return unlisted_; }
   // root / relative.
   std::filesystem::path full_path(std::string_view relative) const;
 
@@ -99,7 +107,7 @@ class GameIndex {
 
   std::filesystem::path root_;
   std::vector<IndexEntry> entries_;
-  std::vector<std::string> unlisted_;
+  std::vector<UnlistedFolder> unlisted_;
   Map<std::uint32_t> by_path_;
   Map<std::vector<std::uint32_t>> by_folded_path_;
   Map<std::vector<std::uint32_t>> children_;  // folder path -> entries

@@ -9,13 +9,39 @@
 // an output, to OUT.
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "common/buffered_writer.h"
+#include "common/file_open.h"
 
 namespace gamedata::text {
 
 using Out = common::BufferedWriter;
+
+// ---------------------------------------------------------------------------
+// Why a file cannot be read or written, as every command of fictor says it
+// (fictor/fictor_texts.h takes it from here): the system's own text for its
+// reason, as strerror gives it ("No such file or directory", "Permission
+// denied", "Input/output error"), or what stands at the path.
+inline void file_failure_reason(Out& out, const common::FileFailure& failure) {
+  using Kind = common::FileFailure::Kind;
+  switch (failure.kind) {
+    case Kind::NONE: return;
+    case Kind::SYSTEM: out.put(std::strerror(failure.error_number)); return;
+    case Kind::FOLDER: out.put("it is a folder"); return;
+    case Kind::NOT_A_REGULAR_FILE: out.put("it is not a regular file (a pipe, a device or a socket)"); return;
+    case Kind::EMPTY: out.put("the file is empty"); return;
+    case Kind::TOO_LARGE: out.put("the file is larger than this program can hold in memory"); return;
+  }
+}
+// ": %s" (the reason above), or nothing when no reason is known (a writer
+// that stopped for a reason of its own).
+inline void file_failure_suffix(Out& out, const common::FileFailure& failure) {
+  if (!failure) return;
+  out.put(": ");
+  file_failure_reason(out, failure);
+}
 
 // ---------------------------------------------------------------------------
 // Why a file failed: "%s: %s\n" (path, reason) on standard error as it
@@ -23,30 +49,36 @@ using Out = common::BufferedWriter;
 // count of failures by reason.
 
 enum class Failure : std::uint8_t {
-  CANNOT_OPEN,             // the file cannot be opened (permissions)
-  READ_ERROR,              // an I/O error while it was read
+  UNREADABLE,              // the file cannot be opened or read (file: why)
   NOT_A_REGULAR_FILE,      // a pipe, a device or a socket under a model's or a texture's name
   DANGLING_LINK,           // a symbolic link that leads nowhere
-  FOLDER_NOT_LISTED,       // a folder of GAMEDATA that cannot be listed
+  FOLDER_NOT_LISTED,       // a folder of GAMEDATA that cannot be listed (file: why)
   DAMAGED,                 // the model reader's damage line (detail)
   UNKNOWN_VERSION,         // not a model of format version 3 or 4
   MOTION_FILE,             // a motion file under a model's name
   UNDECODABLE,             // a texture the image codecs refuse (detail: their reason)
   CORRECTION_UNDECODABLE,  // a _bump whose _bump# the codecs refuse (detail: "path: reason")
+  CORRECTION_UNREADABLE,   // a _bump whose _bump# cannot be read (detail: its path, file: why)
   NAME_CLASH,              // its output differs only in case from another's, on a file system that cannot hold both (detail)
-  CANNOT_WRITE,            // an output file could not be written (detail: its path in OUT)
+  CANNOT_WRITE,            // an output file could not be written (detail: its path in OUT, file: why, where known)
   IMAGE_NOT_WRITTEN,       // a .gltf's image could not be written (detail: its path in OUT)
   OUT_OF_MEMORY,
 };
 
-// "cannot be opened", "damaged: %s", ...
-inline void failure_reason(Out& out, Failure failure, std::string_view detail) {
+// "cannot be read: %s", "damaged: %s", ...
+inline void failure_reason(Out& out, Failure failure, std::string_view detail, const common::FileFailure& file = {}) {
   switch (failure) {
-    case Failure::CANNOT_OPEN: out.put("cannot be opened"); return;
-    case Failure::READ_ERROR: out.put("a read error stopped its reading"); return;
+    case Failure::UNREADABLE:
+      out.put("cannot be read");
+      file_failure_suffix(out, file);
+      return;
     case Failure::NOT_A_REGULAR_FILE: out.put("not a regular file (a pipe, a device or a socket)"); return;
     case Failure::DANGLING_LINK: out.put("a symbolic link that leads nowhere"); return;
-    case Failure::FOLDER_NOT_LISTED: out.put("the folder cannot be listed; what it holds is left out"); return;
+    case Failure::FOLDER_NOT_LISTED:
+      out.put("the folder cannot be listed");
+      file_failure_suffix(out, file);
+      out.put("; what it holds is left out");
+      return;
     case Failure::DAMAGED:
       out.put("damaged: ");
       out.put(detail);
@@ -61,6 +93,12 @@ inline void failure_reason(Out& out, Failure failure, std::string_view detail) {
       out.put("its _bump# cannot be decoded: ");
       out.put(detail);
       return;
+    case Failure::CORRECTION_UNREADABLE:
+      out.put("its _bump# ");
+      out.put(detail);
+      out.put(" cannot be read");
+      file_failure_suffix(out, file);
+      return;
     case Failure::NAME_CLASH:
       out.put("its output differs only in case from ");
       out.put(detail);
@@ -69,6 +107,7 @@ inline void failure_reason(Out& out, Failure failure, std::string_view detail) {
     case Failure::CANNOT_WRITE:
       out.put("cannot write ");
       out.put(detail);
+      file_failure_suffix(out, file);
       return;
     case Failure::IMAGE_NOT_WRITTEN:
       out.put("its image ");
@@ -82,8 +121,8 @@ inline void failure_reason(Out& out, Failure failure, std::string_view detail) {
 // The short names in the summary ("2 damaged, 1 dangling link").
 inline std::string_view failure_kind(Failure failure) {
   switch (failure) {
-    case Failure::CANNOT_OPEN:
-    case Failure::READ_ERROR:
+    case Failure::UNREADABLE:
+    case Failure::CORRECTION_UNREADABLE:
     case Failure::FOLDER_NOT_LISTED: return "unreadable";
     case Failure::NOT_A_REGULAR_FILE: return "not a regular file";
     case Failure::DANGLING_LINK: return "dangling link";
@@ -132,18 +171,27 @@ inline constexpr std::string_view LOG_FILE_NAME = "conversion-log.txt";
 inline constexpr std::string_view WARNING = "warning: ";
 
 // ---------------------------------------------------------------------------
-// Before the run (standard error; status 2 for the first three).
+// Before the run (standard error; status 2 for the first four).
 
-// "fictor gamedata: %s is not a folder\n"
+// "fictor gamedata: %s is not a folder\n" (a file, or what is not a folder)
 inline void not_a_folder(Out& err, std::string_view gamedata) {
   err.put("fictor gamedata: ");
   err.put(gamedata);
   err.put(" is not a folder\n");
 }
-// "fictor gamedata: cannot create %s\n"
-inline void cannot_create_out(Out& err, std::string_view out) {
+// "fictor gamedata: cannot read %s: %s\n" (GAMEDATA is not there, or
+// cannot be listed)
+inline void gamedata_unreadable(Out& err, std::string_view gamedata, const common::FileFailure& why) {
+  err.put("fictor gamedata: cannot read ");
+  err.put(gamedata);
+  file_failure_suffix(err, why);
+  err.put("\n");
+}
+// "fictor gamedata: cannot create %s: %s\n"
+inline void cannot_create_out(Out& err, std::string_view out, const common::FileFailure& why) {
   err.put("fictor gamedata: cannot create ");
   err.put(out);
+  file_failure_suffix(err, why);
   err.put("\n");
 }
 // "fictor gamedata: OUT is GAMEDATA itself: %s\n"
@@ -157,6 +205,25 @@ inline void record_damaged(Out& err, std::string_view record) {
   err.put("fictor gamedata: note: ");
   err.put(record);
   err.put(" cannot be read; every output is made again\n");
+}
+// "fictor gamedata: note: %s cannot be read: %s; every output is made again\n"
+// (the system's reason)
+inline void record_unreadable(Out& err, std::string_view record, const common::FileFailure& why) {
+  err.put("fictor gamedata: note: ");
+  err.put(record);
+  err.put(" cannot be read");
+  file_failure_suffix(err, why);
+  err.put("; every output is made again\n");
+}
+
+// After the run (standard error; status 1): the record or the log of OUT
+// could not be written.
+// "fictor gamedata: cannot write %s: %s\n"
+inline void own_file_not_written(Out& err, std::string_view path, const common::FileFailure& why) {
+  err.put("fictor gamedata: cannot write ");
+  err.put(path);
+  file_failure_suffix(err, why);
+  err.put("\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -218,20 +285,24 @@ struct SummaryCounts {
   std::uint64_t bump_pairs = 0;    // bump pairs written (their normal maps)
   std::uint64_t warnings = 0;      // warning lines in the log
   std::uint64_t removed = 0;       // outputs removed, their source gone
-  bool models_in_scope = false;
+  // Every model in scope was read (this run, or up to date from one
+  // before), so that the motion files no model names are known.
+  bool motion_files_counted = false;
   std::uint64_t unnamed_motion_files = 0;
+  bool log_written = false;  // OUT/conversion-log.txt holds this run's lines
   double seconds = 0;
 };
 
 // "fictor gamedata: %llu files converted, %llu up to date, %llu failed in %.1f s (%.1f files/s)\n"
+//                                           (the rate of the files converted, when there are any)
 // "  models: %llu written, %llu animations\n"
 // "  textures: %llu written, %llu bump pairs\n"
 // "  failures: %llu %s, ...\n"                              (when there are any)
 // "  warnings: %llu\n"                                      (when there are any)
-// "  motion files that no model names: %llu\n"              (when models were in scope)
+// "  motion files that no model names: %llu\n"              (when every model in scope was read)
 // "  removed: %llu outputs whose source is gone\n"          (when there were any)
 // "  interrupted: %llu files not converted; the next run goes on from there\n"
-// "  log: %s\n"
+// "  log: %s\n"                                             (when it was written)
 inline void summary_head(Out& out, const SummaryCounts& c) {
   out.put("fictor gamedata: ");
   out.put_uint(c.converted);
@@ -241,9 +312,13 @@ inline void summary_head(Out& out, const SummaryCounts& c) {
   out.put_uint(c.failed);
   out.put(" failed in ");
   out.put_fixed(c.seconds, 1);
-  out.put(" s (");
-  out.put_fixed(c.seconds > 0 ? static_cast<double>(c.converted + c.failed) / c.seconds : 0.0, 1);
-  out.put(" files/s)\n  models: ");
+  out.put(" s");
+  if (c.converted > 0 && c.seconds > 0) {
+    out.put(" (");
+    out.put_fixed(static_cast<double>(c.converted) / c.seconds, 1);
+    out.put(" files/s)");
+  }
+  out.put("\n  models: ");
   out.put_uint(c.models);
   out.put(" written, ");
   out.put_uint(c.animations);
@@ -267,7 +342,7 @@ inline void summary_tail(Out& out, const SummaryCounts& c, std::string_view log_
     out.put_uint(c.warnings);
     out.put("\n");
   }
-  if (c.models_in_scope) {
+  if (c.motion_files_counted) {
     out.put("  motion files that no model names: ");
     out.put_uint(c.unnamed_motion_files);
     out.put("\n");
@@ -283,9 +358,11 @@ inline void summary_tail(Out& out, const SummaryCounts& c, std::string_view log_
     out.put(c.not_done == 1 ? " file not converted" : " files not converted");
     out.put("; the next run goes on from there\n");
   }
-  out.put("  log: ");
-  out.put(log_path);
-  out.put("\n");
+  if (c.log_written) {
+    out.put("  log: ");
+    out.put(log_path);
+    out.put("\n");
+  }
 }
 
 }  // namespace gamedata::text

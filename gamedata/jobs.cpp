@@ -1,5 +1,6 @@
 #include "gamedata/jobs.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <new>
 #include <system_error>
@@ -43,24 +44,30 @@ std::vector<std::string_view> components_of(std::string_view relative) {
   return parts;
 }
 
-bool make_folder_for(const std::filesystem::path& file) {
+// The folders above a file of OUT, made where they are missing; why not
+// when they cannot be.
+common::FileFailure make_folder_for(const std::filesystem::path& file) {
   const std::filesystem::path folder = file.parent_path();
-  if (folder.empty()) return true;
+  if (folder.empty()) return {};
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   // Another job may have made it in the meantime.
-  return !error || std::filesystem::is_directory(folder, error);
+  std::error_code ignored;
+  if (!error || std::filesystem::is_directory(folder, ignored)) return {};
+  return common::FileFailure::system(error);
 }
 
-bool write_whole_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-  if (!make_folder_for(path)) return false;
+// Why a file of OUT was not written; none when it was.
+common::FileFailure write_whole_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  if (const common::FileFailure failure = make_folder_for(path)) return failure;
   common::OutputFile file;
-  if (!file.open(path.string().c_str())) return false;
+  if (!file.open(path.string().c_str())) return file.failure();
   if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) != bytes.size()) {
     file.discard();
-    return false;
+    return file.failure() ? file.failure() : common::FileFailure::system(0);
   }
-  return file.keep();
+  if (file.keep()) return {};
+  return file.failure() ? file.failure() : common::FileFailure::system(0);
 }
 
 FileFacts facts_in(const GameIndex& game, const std::string& path) {
@@ -83,8 +90,8 @@ std::string_view suffix_of(OutputKind kind) {
 // Makes one image output: decodes its source (through the cache) and
 // writes the file.
 bool make_image(const ImageSpec& spec, RunContext& run, JobResult& result) {
-  const auto fail = [&](Failure failure, std::string detail) {
-    result.failures.push_back({spec.source, failure, std::move(detail)});
+  const auto fail = [&](Failure failure, std::string detail, common::FileFailure file = {}) {
+    result.failures.push_back({spec.source, failure, std::move(detail), file});
     return false;
   };
   const std::string holder = run.claims.claim(spec.key);
@@ -101,6 +108,7 @@ bool make_image(const ImageSpec& spec, RunContext& run, JobResult& result) {
   std::shared_ptr<const gltfwriter::BumpPairImages> pair;
   if (spec.kind == OutputKind::TEXTURE) {
     texture = run.cache.texture(source);
+    if (texture->file) return fail(Failure::UNREADABLE, {}, texture->file);
     if (!texture->encoded)
       return fail(Failure::UNDECODABLE, texture->refusal != imagecodec::ReadError::NONE
                                             ? std::string(imagecodec::refusal_text(texture->refusal))
@@ -114,8 +122,10 @@ bool make_image(const ImageSpec& spec, RunContext& run, JobResult& result) {
     switch (pair->decode.error) {
       case bumpmap::DecodeError::NONE: break;
       case bumpmap::DecodeError::BUMP_UNREADABLE:
+        if (pair->decode.file) return fail(Failure::UNREADABLE, {}, pair->decode.file);
         return fail(Failure::UNDECODABLE, imagecodec::refusal_text(pair->decode.read_error));
       case bumpmap::DecodeError::CORRECTION_UNREADABLE:
+        if (pair->decode.file) return fail(Failure::CORRECTION_UNREADABLE, spec.correction, pair->decode.file);
         return fail(Failure::CORRECTION_UNDECODABLE,
                     spec.correction + ": " + imagecodec::refusal_text(pair->decode.read_error));
       case bumpmap::DecodeError::UNSUPPORTED_FORMAT: return fail(Failure::UNDECODABLE, std::string(text::NO_COLOUR));
@@ -144,7 +154,8 @@ bool make_image(const ImageSpec& spec, RunContext& run, JobResult& result) {
     }
   }
   const std::filesystem::path path = run.out / spec.key;
-  if (!write_whole_file(path, *bytes)) return fail(Failure::CANNOT_WRITE, spec.key);
+  if (const common::FileFailure failure = write_whole_file(path, *bytes))
+    return fail(Failure::CANNOT_WRITE, spec.key, failure);
   record.files.emplace_back(spec.key, facts_now(path).value_or(FileFacts{}));
   result.written.emplace_back(spec.key, std::move(record));
   return true;
@@ -159,31 +170,41 @@ std::string first_damage(std::string_view damage) {
 
 JobResult run_model(const Job& job, RunContext& run) {
   JobResult result;
-  const auto fail = [&](Failure failure, std::string detail = {}) {
-    result.failures.push_back({job.source, failure, std::move(detail)});
+  const auto fail = [&](Failure failure, std::string detail = {}, common::FileFailure file = {}) {
+    result.failures.push_back({job.source, failure, std::move(detail), file});
     return result;
   };
   const IndexEntry* entry = run.game.exact(job.source);
-  if (entry == nullptr) return fail(Failure::CANNOT_OPEN);
+  if (entry == nullptr) return fail(Failure::UNREADABLE, {}, common::FileFailure::system(ENOENT));
   if (entry->kind == EntryKind::DANGLING_LINK) return fail(Failure::DANGLING_LINK);
   if (entry->kind != EntryKind::FILE) return fail(Failure::NOT_A_REGULAR_FILE);
 
   std::uint64_t size = 0;
-  std::FILE* source = common::open_regular_file(run.game.full_path(job.source).string().c_str(), &size);
-  if (source == nullptr) return fail(Failure::CANNOT_OPEN);
+  std::FILE* source = nullptr;
+  if (const common::FileFailure failure =
+          common::open_for_reading(run.game.full_path(job.source).string().c_str(), &source, &size))
+    return fail(Failure::UNREADABLE, {}, failure);
+  if (size == 0) {
+    std::fclose(source);
+    return fail(Failure::UNREADABLE, {}, common::FileFailure::of(common::FileFailure::Kind::EMPTY));
+  }
   ogf::Model model;
   std::string damage;
   ogf::ModelReading reading;
+  // The reader stops at the read that failed and says only that; the
+  // system's reason is what that read left.
+  errno = 0;
   {
     common::BufferedWriter damage_lines(damage);
     reading = ogf::read_model_for_conversion(source, size, &model, damage_lines);
   }
+  const int read_error = errno;
   std::fclose(source);
   switch (reading) {
     case ogf::ModelReading::MODEL: break;
     case ogf::ModelReading::MOTION_FILE: return fail(Failure::MOTION_FILE);
     case ogf::ModelReading::UNKNOWN_VERSION: return fail(Failure::UNKNOWN_VERSION);
-    case ogf::ModelReading::READ_FAILED: return fail(Failure::READ_ERROR);
+    case ogf::ModelReading::READ_FAILED: return fail(Failure::UNREADABLE, {}, common::FileFailure::system(read_error));
   }
   if (!damage.empty()) return fail(Failure::DAMAGED, first_damage(damage));
 
@@ -205,17 +226,20 @@ JobResult run_model(const Job& job, RunContext& run) {
   record.format = run.format == OutputFormat::GLB ? "glb" : "gltf";
   record.warnings = warnings_of_export(notes);
   record.animations = static_cast<std::uint32_t>(document.animation_count());
+  result.model_read = true;
+  result.read = lookups.read;
 
   const std::filesystem::path main_path = run.out / job.output;
-  if (!make_folder_for(main_path)) return fail(Failure::CANNOT_WRITE, job.output);
+  if (const common::FileFailure failure = make_folder_for(main_path))
+    return fail(Failure::CANNOT_WRITE, job.output, failure);
   if (run.format == OutputFormat::GLB) {
     common::OutputFile file;
-    if (!file.open(main_path.string().c_str())) return fail(Failure::CANNOT_WRITE, job.output);
+    if (!file.open(main_path.string().c_str())) return fail(Failure::CANNOT_WRITE, job.output, file.failure());
     if (!document.write_glb(file.stream())) {
       file.discard();
-      return fail(Failure::CANNOT_WRITE, job.output);
+      return fail(Failure::CANNOT_WRITE, job.output, file.failure());
     }
-    if (!file.keep()) return fail(Failure::CANNOT_WRITE, job.output);
+    if (!file.keep()) return fail(Failure::CANNOT_WRITE, job.output, file.failure());
     record.files.emplace_back(job.output, facts_now(main_path).value_or(FileFacts{}));
   } else {
     // The images first, so that a .gltf never names one that is not there.
@@ -239,15 +263,21 @@ JobResult run_model(const Job& job, RunContext& run) {
     common::OutputFileSet files;
     std::FILE* json = files.open(main_path.string().c_str());
     std::FILE* bin = json != nullptr ? files.open(buffer_path.string().c_str()) : nullptr;
+    // The file that failed, as OUT names it, and why.
+    const auto not_written = [&](const std::string& writing) {
+      if (!files.failure()) return fail(Failure::CANNOT_WRITE, writing);
+      return fail(Failure::CANNOT_WRITE, files.failed_destination() == buffer_path.string() ? job.buffer : job.output,
+                  files.failure());
+    };
     if (json == nullptr || bin == nullptr) {
       files.discard_all();
-      return fail(Failure::CANNOT_WRITE, json == nullptr ? job.output : job.buffer);
+      return not_written(json == nullptr ? job.output : job.buffer);
     }
     if (!document.write_gltf(json, bin, gltfwriter::percent_encoded(name_of(job.buffer)), uris)) {
       files.discard_all();
-      return fail(Failure::CANNOT_WRITE, job.output);
+      return not_written(job.output);
     }
-    if (!files.keep_all()) return fail(Failure::CANNOT_WRITE, job.output);
+    if (!files.keep_all()) return not_written(job.output);
     record.files.emplace_back(job.output, facts_now(main_path).value_or(FileFacts{}));
     record.files.emplace_back(job.buffer, facts_now(buffer_path).value_or(FileFacts{}));
   }
@@ -368,7 +398,7 @@ JobResult run_job(const Job& job, RunContext& run) {
       for (const ImageSpec& spec : job.images) run.images.ensure(spec, run, result);
     }
   } catch (const std::bad_alloc&) {
-    result.failures.push_back({job.source, Failure::OUT_OF_MEMORY, {}});
+    result.failures.push_back({job.source, Failure::OUT_OF_MEMORY, {}, {}});
   }
   // A job cut short by a signal fails for that alone: it is not done, and
   // not a failure of its file.

@@ -54,8 +54,9 @@ std::vector<std::string> warnings_of_export(std::string_view console_text);
 
 struct FailureReport {
   std::string path;  // relative to the game folder
-  text::Failure failure = text::Failure::CANNOT_OPEN;
+  text::Failure failure = text::Failure::UNREADABLE;
   std::string detail;
+  common::FileFailure file;  // why a file could not be read or written
   bool operator==(const FailureReport&) const = default;
 };
 
@@ -63,6 +64,11 @@ struct JobResult {
   std::vector<FailureReport> failures;
   std::vector<std::pair<std::string, OutputRecord>> written;  // output key, its record
   bool interrupted = false;
+  // A model job: the model was read and the files it names were looked
+  // up (`read`: those found and read, relative to the game folder),
+  // whether or not its outputs were then written.
+  bool model_read = false;
+  std::vector<std::string> read;
 };
 
 // The names of the outputs, as taken: where the file system of OUT does

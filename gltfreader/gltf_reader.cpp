@@ -37,25 +37,51 @@ namespace x = gltfwriter::extras;
 
 // ---- loading ----
 
-bool read_whole_file(const std::string& path, std::vector<unsigned char>* out) {
-  std::uint64_t size = 0;
-  std::FILE* file = common::open_regular_file(path.c_str(), &size);
-  if (file == nullptr) return false;
-  bool ok = size <= SIZE_MAX;
-  if (ok) {
-    out->resize(static_cast<std::size_t>(size));
-    ok = size == 0 || std::fread(out->data(), 1, out->size(), file) == out->size();
+// The files beside the glTF (buffers, images) that tinygltf asked for and
+// that could not be read, in the order it asked, with the path asked for;
+// tinygltf itself tells only that one was not found or not read.
+struct FilesBeside {
+  std::vector<std::pair<std::string, common::FileFailure>> unread;
+
+  void note(const std::string& path, common::FileFailure why) {
+    for (const auto& [noted, failure] : unread)
+      if (noted == path) return;
+    unread.emplace_back(path, why);
   }
-  std::fclose(file);
-  return ok;
+  const common::FileFailure* failure_of(const std::string& path) const {
+    for (const auto& [noted, failure] : unread)
+      if (noted == path) return &failure;
+    return nullptr;
+  }
+};
+
+// Anything at the path is taken as there: its reading says why it cannot
+// be read. Only where nothing is does tinygltf look on ("." after the
+// glTF's folder).
+bool file_exists(const std::string& path, void* files) {
+  std::FILE* file = nullptr;
+  std::uint64_t size = 0;
+  const common::FileFailure failure = common::open_for_reading(path.c_str(), &file, &size);
+  if (file != nullptr) std::fclose(file);
+  if (!failure.missing()) return true;
+  static_cast<FilesBeside*>(files)->note(path, failure);
+  return false;
+}
+std::string expand_file_path(const std::string& path, void*) { return path; }
+bool read_whole(std::vector<unsigned char>* out, std::string* err, const std::string& path, void* files) {
+  common::FileFailure failure = common::read_whole_file(path.c_str(), out);
+  if (!failure && out->empty()) failure = common::FileFailure::of(common::FileFailure::Kind::EMPTY);
+  if (!failure) return true;
+  static_cast<FilesBeside*>(files)->note(path, failure);
+  if (err != nullptr) *err += "cannot read " + path;
+  out->clear();
+  return false;
 }
 
-bool file_exists(const std::string& path, void*) { return common::can_open_for_reading(path.c_str()); }
-std::string expand_file_path(const std::string& path, void*) { return path; }
-bool read_whole(std::vector<unsigned char>* out, std::string* err, const std::string& path, void*) {
-  if (read_whole_file(path, out)) return true;
-  if (err != nullptr) *err += "cannot read " + path;
-  return false;
+// The path tinygltf reads a file beside the glTF from, as it joins them.
+std::string joined_path(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 bool write_whole(std::string*, const std::string&, const std::vector<unsigned char>&, void*) { return false; }
 
@@ -140,10 +166,13 @@ bool extra_floats(const Json& extras, const char* key, std::array<float, N>* out
 // ---- the model being built ----
 
 struct Reader {
-  Reader(const tinygltf::Model& g, const ReadOptions& o, GltfModel& m) : gltf(g), options(o), out(m) {}
+  Reader(const tinygltf::Model& g, const ReadOptions& o, GltfModel& m, const FilesBeside& f, const std::string& d)
+      : gltf(g), options(o), out(m), files_beside(f), folder(d) {}
   const tinygltf::Model& gltf;
   const ReadOptions& options;
   GltfModel& out;
+  const FilesBeside& files_beside;
+  const std::string& folder;
   SceneGraph graph;
   Skeleton skeleton;
 
@@ -167,10 +196,11 @@ std::optional<Failure> read_gltf_bytes(std::span<const std::uint8_t> bytes, cons
                                        const ReadOptions& options, GltfModel* out) {
   *out = GltfModel{};
   tinygltf::Model gltf;
+  FilesBeside files_beside;
   try {
     tinygltf::TinyGLTF loader;
     loader.SetImageLoader(keep_image_bytes, nullptr);
-    loader.SetFsCallbacks(tinygltf::FsCallbacks{file_exists, expand_file_path, read_whole, write_whole, nullptr});
+    loader.SetFsCallbacks(tinygltf::FsCallbacks{file_exists, expand_file_path, read_whole, write_whole, &files_beside});
     loader.SetStoreOriginalJSONForExtrasAndExtensions(true);
     std::string error, warning;
     bool loaded = false;
@@ -182,6 +212,15 @@ std::optional<Failure> read_gltf_bytes(std::span<const std::uint8_t> bytes, cons
       loaded = loader.LoadASCIIFromString(&gltf, &error, &warning, reinterpret_cast<const char*>(bytes.data()),
                                           static_cast<unsigned int>(bytes.size()), folder);
     if (!loaded) {
+      // A buffer beside the file that could not be read: that file, and
+      // why. (tinygltf names it by the path it read, or by its URI when
+      // nothing was there.)
+      for (const auto& [path, why] : files_beside.unread) {
+        const std::string name =
+            !folder.empty() && path.rfind(folder, 0) == 0 ? path.substr(std::min(path.size(), folder.size() + 1)) : path;
+        if (error.find(path) != std::string::npos || error.find(" : " + name + "\n") != std::string::npos)
+          return Failure{Refusal::FILE_UNREADABLE, path, 0, why};
+      }
       while (!error.empty() && (error.back() == '\n' || error.back() == '\r')) error.pop_back();
       const std::size_t line_end = error.find('\n');
       if (line_end != std::string::npos) error.resize(line_end);
@@ -195,7 +234,7 @@ std::optional<Failure> read_gltf_bytes(std::span<const std::uint8_t> bytes, cons
   for (const std::string& name : gltf.extensionsRequired)
     if (!extension_readable(name)) return Failure{Refusal::EXTENSION_REQUIRED, name};
   try {
-    Reader reader(gltf, options, *out);
+    Reader reader(gltf, options, *out, files_beside, folder);
     return reader.read();
   } catch (const std::bad_alloc&) {
     *out = GltfModel{};
@@ -205,7 +244,9 @@ std::optional<Failure> read_gltf_bytes(std::span<const std::uint8_t> bytes, cons
 
 std::optional<Failure> read_gltf_file(const std::string& path, const ReadOptions& options, GltfModel* out) {
   std::vector<unsigned char> bytes;
-  if (!read_whole_file(path, &bytes)) return Failure{Refusal::CANNOT_OPEN, path};
+  common::FileFailure failure = common::read_whole_file(path.c_str(), &bytes);
+  if (!failure && bytes.empty()) failure = common::FileFailure::of(common::FileFailure::Kind::EMPTY);
+  if (failure) return Failure{Refusal::FILE_UNREADABLE, path, 0, failure};
   const std::size_t slash = path.find_last_of("/\\");
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
   return read_gltf_bytes(bytes, folder, options, out);
@@ -518,7 +559,9 @@ std::optional<Failure> Reader::read_primitive(std::size_t node, const tinygltf::
   }
   if (texture.size() > 255 || shader.size() > 255)
     return Failure{Refusal::NAME_TOO_LONG, texture.size() > 255 ? texture : shader, 0};
-  if (!image.base_colour.empty() &&
+  // An image whose file could not be read is kept too, for the caller to
+  // say so.
+  if ((!image.base_colour.empty() || image.base_colour_unread) &&
       std::none_of(out.images.begin(), out.images.end(), [&](const MaterialImage& i) { return i.texture == texture; })) {
     image.texture = texture;
     out.images.push_back(std::move(image));
@@ -536,8 +579,9 @@ std::optional<Failure> Reader::read_primitive(std::size_t node, const tinygltf::
     mesh.shader = shader;
     static constexpr const ogf::VertexLayout* LAYOUTS[] = {&ogf::VERTEX60, &ogf::VERTEX64, &ogf::VERTEX70,
                                                            &ogf::VERTEX76};
-    static constexpr std::uint32_t IDS[] = {ogf::VERTEX_TYPE_1_LINK, ogf::VERTEX_TYPE_2_LINKS,
-                                            ogf::VERTEX_TYPE_3_LINKS, ogf::VERTEX_TYPE_4_LINKS};
+    // The ids the games' own files hold (engine-facts.md, section 8): the
+    // constants for 1 and 2 links, which both games read, the plain 3 and 4.
+    static constexpr std::uint32_t IDS[] = {ogf::VERTEX_TYPE_1_LINK, ogf::VERTEX_TYPE_2_LINKS, 3, 4};
     mesh.layout = LAYOUTS[link_count - 1];
     mesh.vertex_type_id = IDS[link_count - 1];
     for (std::uint32_t k : used) new_index[k] = -1;
@@ -604,8 +648,23 @@ std::string Reader::texture_name_of(const tinygltf::Material& material, std::str
   };
   const tinygltf::Image* base = image_of(material.pbrMetallicRoughness.baseColorTexture.index);
   const tinygltf::Image* normal = image_of(material.normalTexture.index);
-  if (base != nullptr) image->base_colour = base->image;
-  if (normal != nullptr) image->normal = normal->image;
+  // An image in a file of its own that could not be read, as the
+  // callbacks above noted it.
+  const auto unread = [&](const tinygltf::Image& from) -> std::optional<UnreadImage> {
+    if (!from.image.empty() || from.uri.empty() || from.uri.rfind("data:", 0) == 0) return std::nullopt;
+    const std::string path = joined_path(folder, percent_decoded(from.uri));
+    const common::FileFailure* why = files_beside.failure_of(path);
+    if (why == nullptr) return std::nullopt;
+    return UnreadImage{path, *why};
+  };
+  if (base != nullptr) {
+    image->base_colour = base->image;
+    image->base_colour_unread = unread(*base);
+  }
+  if (normal != nullptr) {
+    image->normal = normal->image;
+    image->normal_unread = unread(*normal);
+  }
   const Json extras = parse_extras(material.extras_json_string);
   std::string texture;
   const bool named = extra(extras, x::TEXTURE, &texture);

@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "common/file_open.h"
 #include "ogf/model.h"
 #include "ogfwriter/motion_source.h"
 
@@ -57,7 +58,7 @@ struct ReadOptions {
 
 // Why a file was refused.
 enum class Refusal {
-  CANNOT_OPEN,          // name: the path
+  FILE_UNREADABLE,      // name: the path of the file (the glTF, or a buffer it names), file: why
   NOT_GLTF,             // name: what the glTF parser said
   EXTENSION_REQUIRED,   // name: the extension
   NO_SCENE,             // no scene, or one without nodes
@@ -81,6 +82,7 @@ struct Failure {
   Refusal refusal;
   std::string name;
   std::uint64_t count = 0;
+  common::FileFailure file = {};
 };
 
 // What the caller should say about a file that was read.
@@ -137,11 +139,19 @@ class Animation final : public ogfwriter::MotionSource {
   std::shared_ptr<const AnimationChannels> channels_;
 };
 
+// An image in a file of its own that could not be read: its path and why.
+struct UnreadImage {
+  std::string path;
+  common::FileFailure why;
+};
+
 // An image that a material names, as the file holds it (PNG or JPEG bytes).
 struct MaterialImage {
   std::string texture;  // the material's texture name
   std::vector<std::uint8_t> base_colour;
   std::vector<std::uint8_t> normal;  // empty without a normal texture
+  // Where an image's bytes are empty because its file could not be read.
+  std::optional<UnreadImage> base_colour_unread, normal_unread;
 };
 
 struct GltfModel {

@@ -20,7 +20,7 @@ TextureImage decode_texture_image(const std::filesystem::path& texture_file) {
   TextureImage out;
   imagecodec::ImageInfo info;
   imagecodec::Image image;
-  out.refusal = imagecodec::read_image_file(texture_file.string().c_str(), info, &image);
+  out.refusal = imagecodec::read_image_file(texture_file.string().c_str(), info, &image, &out.file);
   if (out.refusal != imagecodec::ReadError::NONE || image.levels.empty()) return out;
   imagecodec::ImageLevel argb;
   if (!imagecodec::convert_level(image.format, image.levels.front(), D3DFMT_A8R8G8B8, argb)) return out;

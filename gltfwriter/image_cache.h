@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bumpmap/bump_pair.h"
+#include "common/file_open.h"
 #include "imagecodec/image.h"
 #include "imagecodec/refusal.h"
 
@@ -33,6 +34,7 @@ namespace gltfwriter {
 // conversion writes it.
 struct TextureImage {
   imagecodec::ReadError refusal = imagecodec::ReadError::NONE;  // why it could not be read
+  common::FileFailure file;  // for a file that gave no bytes to decode: why, in full
   bool encoded = false;                                          // false: refused, or PNG encoding failed
   std::vector<std::uint8_t> png;
 };

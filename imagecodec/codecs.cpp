@@ -70,22 +70,27 @@ ReadError read_image(FileBytes file, ImageInfo& info, Image* image) {
   return ReadError::NONE;
 }
 
-ReadError read_image_file(const char* path, ImageInfo& info, Image* image) {
-  // Closed on every path, an allocation failure included. Only a regular
-  // file has a size to trust: a folder opened for reading reports an end
-  // far past anything it holds.
-  std::FILE* opened = nullptr;
+ReadError read_image_file(const char* path, ImageInfo& info, Image* image, common::FileFailure* file_failure) {
+  common::FileFailure ignored;
+  common::FileFailure& failure = file_failure != nullptr ? *file_failure : ignored;
+  // Only a regular file has a size to trust: a folder opened for reading
+  // reports an end far past anything it holds.
+  std::FILE* file = nullptr;
   std::uint64_t size = 0;
-  switch (common::open_regular_file(path, &opened, &size)) {
-    case common::RegularFileOpen::CANNOT_OPEN: return ReadError::CANNOT_OPEN_FILE;
-    case common::RegularFileOpen::NOT_A_REGULAR_FILE: return ReadError::FILE_READ_FAILED;
-    case common::RegularFileOpen::OPENED: break;
+  failure = common::open_for_reading(path, &file, &size);
+  // What the system would not open, told from what it opened that is not
+  // a file.
+  if (failure) return failure.error_number != 0 ? ReadError::CANNOT_OPEN_FILE : ReadError::FILE_READ_FAILED;
+  std::vector<std::uint8_t> bytes;
+  failure = common::read_open_file(file, size, &bytes);
+  std::fclose(file);
+  if (failure)
+    return failure.kind == common::FileFailure::Kind::TOO_LARGE && size <= SIZE_MAX ? ReadError::OUT_OF_MEMORY
+                                                                                     : ReadError::FILE_READ_FAILED;
+  if (bytes.empty()) {
+    failure = common::FileFailure::of(common::FileFailure::Kind::EMPTY);
+    return ReadError::FILE_READ_FAILED;
   }
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(opened, std::fclose);
-  if (size > SIZE_MAX) return ReadError::FILE_READ_FAILED;
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return ReadError::FILE_READ_FAILED;
-  file.reset();
   return read_image(bytes, info, image);
 }
 

@@ -5,6 +5,7 @@
 // it through this table alone, and each reader checks its own signature
 // test first, so detection, query and reader cannot disagree about a file.
 
+#include "common/file_open.h"
 #include "imagecodec/formats.h"
 
 namespace imagecodec {
@@ -33,7 +34,11 @@ const FormatCodec& codec_of(FileFormat format);
 // against the query.
 ReadError read_image(FileBytes file, ImageInfo& info, Image* image);
 
-// The same for the file at `path`, read into memory whole.
-ReadError read_image_file(const char* path, ImageInfo& info, Image* image);
+// The same for the file at `path`, read into memory whole. When the file
+// gives no bytes to decode, the error is CANNOT_OPEN_FILE (the system
+// would not open it) or FILE_READ_FAILED (something other than a regular
+// file, a read that failed, an empty file), and `file_failure`, where
+// given, says why in full; it is NONE otherwise.
+ReadError read_image_file(const char* path, ImageInfo& info, Image* image, common::FileFailure* file_failure = nullptr);
 
 }  // namespace imagecodec

@@ -33,6 +33,9 @@ class SceneFiles {
   // Removes what was opened.
   void discard() { files_.discard_all(); }
   const std::vector<std::string>& replaced() const { return files_.replaced(); }
+  // The file that failed (as given to open()) and why.
+  const std::string& failed_destination() const { return files_.failed_destination(); }
+  const common::FileFailure& failure() const { return files_.failure(); }
 
  private:
   common::OutputFileSet files_;

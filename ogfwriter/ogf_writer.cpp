@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "common/little_endian.h"
 #include "ogf/chunk_ids.h"
@@ -101,12 +102,16 @@ const ogf::VertexLayout* layout_for_links(std::uint32_t links) {
   }
 }
 
-// The type id a mesh is written with: its own where that names its layout
-// (the raw 1 to 4, or the constants), else the constant.
+// The type id a mesh is written with, as the games' own files hold them
+// (engine-facts.md, section 8): 3 and 4 for 3 and 4 links, whatever the
+// mesh holds (no file of the games holds 0x481C6600 or 0x5A237F80, so not
+// every program that reads the games' files reads them); for 1 and 2
+// links the mesh's own where it names the layout (the plain 1 or 2, or the
+// constant), else the constant, which both games' engines read.
 std::uint32_t type_id_for(const ogf::Mesh& mesh) {
-  static constexpr std::uint32_t CONSTANTS[] = {ogf::VERTEX_TYPE_1_LINK, ogf::VERTEX_TYPE_2_LINKS,
-                                                ogf::VERTEX_TYPE_3_LINKS, ogf::VERTEX_TYPE_4_LINKS};
+  static constexpr std::uint32_t CONSTANTS[] = {ogf::VERTEX_TYPE_1_LINK, ogf::VERTEX_TYPE_2_LINKS};
   const std::uint32_t links = mesh.link_count();
+  if (links == 3 || links == 4) return links;
   if (links < 1 || links > 4) return 0;
   if (mesh.vertex_type_id == links || mesh.vertex_type_id == CONSTANTS[links - 1]) return mesh.vertex_type_id;
   return CONSTANTS[links - 1];
@@ -338,14 +343,50 @@ struct TranslationKeys {
   std::vector<std::int16_t> keys;  // 3 per frame
 };
 
-// Keys of `bits` bits for a track: its extent's midpoint as the offset and
-// half the extent over the largest key as the size. Returns the largest
-// error, as the engine decodes (key x size + offset, in float).
-double quantise_translations(const std::vector<ogf::KeyTranslation>& t, int largest_key, TranslationKeys& keys,
-                             double* largest_step) {
-  double worst = 0;
-  *largest_step = 0;
+constexpr int LARGEST_KEY_8 = 127;
+constexpr int LARGEST_KEY_16 = 32767;
+// A value is on a grid of keys where it lies within this part of a step
+// of a key.
+constexpr double ON_GRID = 1e-3;
+
+// The largest error of a track's keys, as the engine decodes them (key x
+// size + offset in float) and exactly (in double), and the largest step.
+struct KeyErrors {
+  double engine = 0;
+  double exact = 0;
+  double step = 0;
+};
+
+// 8-bit keys are as exact as 16-bit ones where they err no more than those
+// or than a thousandth of their step: float rounding alone can make their
+// error a few ulps larger where every value is on their grid.
+bool as_exact(double error8, double error16, double step8) { return error8 <= std::max(error16, step8 * ON_GRID); }
+
+// The keys of a track on the grids given (keys.size and keys.init, per
+// axis) of keys within +-largest_key, and their errors.
+KeyErrors quantise_on_grids(const std::vector<ogf::KeyTranslation>& t, int largest_key, TranslationKeys& keys) {
+  KeyErrors errors;
   keys.keys.assign(t.size() * 3, 0);
+  for (int axis = 0; axis < 3; ++axis) {
+    const float size = keys.size[axis], offset = keys.init[axis];
+    errors.step = std::max(errors.step, static_cast<double>(size));
+    for (std::size_t f = 0; f < t.size(); ++f) {
+      double k = size > 0 ? std::round((t[f][axis] - offset) / size) : 0.0;
+      k = std::clamp(k, -static_cast<double>(largest_key), static_cast<double>(largest_key));
+      keys.keys[3 * f + axis] = static_cast<std::int16_t>(k);
+      const float engine = static_cast<float>(k) * size + offset;
+      const double exact = k * static_cast<double>(size) + static_cast<double>(offset);
+      errors.engine = std::max(errors.engine, std::abs(static_cast<double>(engine) - t[f][axis]));
+      errors.exact = std::max(errors.exact, std::abs(exact - t[f][axis]));
+    }
+  }
+  return errors;
+}
+
+// Keys of a grid centred on the track's extent: its midpoint as the
+// offset, half the extent over the largest key as the size, so that the
+// largest error is half a step.
+KeyErrors quantise_centred(const std::vector<ogf::KeyTranslation>& t, int largest_key, TranslationKeys& keys) {
   for (int axis = 0; axis < 3; ++axis) {
     double low = t[0][axis], high = t[0][axis];
     for (const ogf::KeyTranslation& v : t) {
@@ -354,16 +395,89 @@ double quantise_translations(const std::vector<ogf::KeyTranslation>& t, int larg
     }
     keys.init[axis] = static_cast<float>((low + high) / 2);
     keys.size[axis] = static_cast<float>((high - low) / (2.0 * largest_key));
-    *largest_step = std::max(*largest_step, static_cast<double>(keys.size[axis]));
-    for (std::size_t f = 0; f < t.size(); ++f) {
-      double k = keys.size[axis] > 0 ? std::round((t[f][axis] - keys.init[axis]) / keys.size[axis]) : 0.0;
-      k = std::clamp(k, -static_cast<double>(largest_key), static_cast<double>(largest_key));
-      keys.keys[3 * f + axis] = static_cast<std::int16_t>(k);
-      const float decoded = static_cast<float>(k) * keys.size[axis] + keys.init[axis];
-      worst = std::max(worst, std::abs(static_cast<double>(decoded) - t[f][axis]));
-    }
+  }
+  return quantise_on_grids(t, largest_key, keys);
+}
+
+// The values of one axis, each once, in order; false where there are more
+// than `most`.
+bool distinct_values(const std::vector<ogf::KeyTranslation>& t, int axis, std::size_t most, std::vector<double>* out) {
+  out->clear();
+  for (const ogf::KeyTranslation& v : t) {
+    const auto at = std::lower_bound(out->begin(), out->end(), v[axis]);
+    if (at != out->end() && *at == v[axis]) continue;
+    if (out->size() == most) return false;
+    out->insert(at, v[axis]);
+  }
+  return true;
+}
+
+// The largest exact error of the values on a grid of 8-bit keys.
+double exact_error_on(const std::vector<double>& values, double size, double offset) {
+  double worst = 0;
+  for (double v : values) {
+    const double k = std::clamp(std::round((v - offset) / size), -double{LARGEST_KEY_8}, double{LARGEST_KEY_8});
+    worst = std::max(worst, std::abs(k * size + offset - v));
   }
   return worst;
+}
+
+// The grid of 8-bit keys that the values of one axis lie on, found from
+// the values (sorted, each once): a track of 8-bit keys holds the values
+// k x size + offset, whole k within +-127, but not every track uses both
+// ends (the engine's own files have tracks of keys from -127 to 126), and
+// a grid centred on the extent misses those. The smallest spacing of the
+// values is a whole number of steps: of the steps it gives whose grid
+// holds every value (within a thousandth of a step) in at most 255 keys,
+// the finest; of the offsets that put the lowest value on one of its keys,
+// the one that gives the values back most exactly. None where the values
+// lie on no such grid.
+bool find_grid(const std::vector<double>& values, float* size, float* offset) {
+  if (values.size() == 1) {
+    *size = 0;
+    *offset = static_cast<float>(values[0]);
+    return true;
+  }
+  double spacing = values[1] - values[0];
+  for (std::size_t i = 2; i < values.size(); ++i) spacing = std::min(spacing, values[i] - values[i - 1]);
+  const double low = values.front(), extent = values.back() - low;
+  constexpr double MOST_STEPS = 2 * LARGEST_KEY_8;
+  for (double parts = std::floor(MOST_STEPS * spacing / extent + ON_GRID); parts >= 1; --parts) {
+    const double steps = std::round(extent / spacing * parts);
+    if (steps < 1 || steps > MOST_STEPS) continue;
+    const float step = static_cast<float>(extent / steps);
+    if (!(step > 0)) continue;
+    const bool on_grid = std::all_of(values.begin(), values.end(), [&](double v) {
+      const double r = (v - low) / step;
+      return std::abs(r - std::round(r)) <= ON_GRID;
+    });
+    if (!on_grid) continue;
+    // The lowest value's key: from -127 to what leaves the highest one at
+    // +127 at most; of offsets as exact, the one whose keys are centred.
+    double best = std::numeric_limits<double>::infinity(), best_distance = 0;
+    for (double k = -LARGEST_KEY_8; k + steps <= LARGEST_KEY_8; ++k) {
+      const float candidate = static_cast<float>(low - k * step);
+      const double error = exact_error_on(values, step, candidate);
+      const double distance = std::abs(2 * k + steps);
+      if (error < best || (error == best && distance < best_distance)) {
+        best = error;
+        best_distance = distance;
+        *size = step;
+        *offset = candidate;
+      }
+    }
+    return true;
+  }
+  return false;
+}
+
+// Keys of 8 bits on the grid that every axis's values lie on (find_grid).
+std::optional<KeyErrors> quantise_on_found_grids(const std::vector<ogf::KeyTranslation>& t, TranslationKeys& keys) {
+  std::vector<double> values;
+  for (int axis = 0; axis < 3; ++axis)
+    if (!distinct_values(t, axis, 2 * LARGEST_KEY_8 + 1, &values) || !find_grid(values, &keys.size[axis], &keys.init[axis]))
+      return std::nullopt;
+  return quantise_on_grids(t, LARGEST_KEY_8, keys);
 }
 
 TranslationKeys translation_keys_of(const ogf::TrackKeys& track) {
@@ -379,14 +493,17 @@ TranslationKeys translation_keys_of(const ogf::TrackKeys& track) {
     for (int i = 0; i < 3; ++i) keys.init[i] = static_cast<float>(t[0][i]);
     return keys;
   }
-  // 16-bit keys err least; 8-bit ones are kept where they are as exact,
-  // every key on their grid within a thousandth of a step (as a track of
-  // the engine's own 8-bit keys is).
-  TranslationKeys eight;
-  double step8 = 0, step16 = 0;
-  const double error8 = quantise_translations(t, 127, eight, &step8);
-  const double error16 = quantise_translations(t, 32767, keys, &step16);
-  if (error8 <= std::max(error16, step8 * 1e-3)) return eight;
+  // 16-bit keys err least; 8-bit ones are kept where they are as exact:
+  // on the grid centred on the extent, as the engine decodes them, or on
+  // the grid that the values lie on, exactly (a track of the engine's own
+  // 8-bit keys, whichever keys it uses).
+  TranslationKeys centred;
+  const KeyErrors error8 = quantise_centred(t, LARGEST_KEY_8, centred);
+  const KeyErrors error16 = quantise_centred(t, LARGEST_KEY_16, keys);
+  if (as_exact(error8.engine, error16.engine, error8.step)) return centred;
+  TranslationKeys found;
+  const std::optional<KeyErrors> on_found = quantise_on_found_grids(t, found);
+  if (on_found && as_exact(on_found->exact, error16.exact, on_found->step)) return found;
   keys.sixteen = true;
   return keys;
 }

@@ -17,8 +17,11 @@
 // parts (each value x 32767), one key and the flag where every key of a
 // track is the same; translations as 8- or 16-bit keys with a size and an
 // offset per axis, the midpoint of the track's extent and its half over
-// 127 (or 32767), or the offset alone where the track holds one value.
-// Each key array has a non-zero checksum.
+// 127 (or 32767), or, for 8-bit keys, the grid that the values lie on
+// where one holds them (the engine's own tracks need not use both ends),
+// or the offset alone where the track holds one value. Each key array has
+// its checksum (CRC-32, non-zero). Meshes of 3 and 4 links get the type
+// ids 3 and 4, which the games' own files hold.
 //
 // The motions come as sources (motion_source.h), whose keys are made a
 // track at a time: checked and laid out once (lay_out_keys), then made

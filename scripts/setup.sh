@@ -7,6 +7,8 @@
 #                 installed already, or one without apt-get (install the
 #                 packages below by their names on that system first)
 set -euo pipefail
+# POV-Ray (povray, with its include files) renders the test scenes and the
+# picture of scripts/demo.sh.
 packages=(cmake ninja-build g++ clang pkg-config libgtest-dev libgmock-dev
           libpng-dev zlib1g-dev libjpeg62-turbo-dev libsquish-dev
           nlohmann-json3-dev libtinygltf-dev

@@ -25,8 +25,9 @@ configure_build "$build" "${flags[@]}" -DWARNINGS_AS_ERRORS="${WARNINGS_AS_ERROR
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 
-# 32-bit programs cannot run here, so the way the x86 Windows build formats
-# numbers, without 128-bit integers, is tested by forcing it on this host.
+# The x86 Windows build formats numbers without 128-bit integers; its own
+# tests run only under 32-bit Wine (scripts/windows.sh), so that way is
+# tested here too, forced on this host.
 narrow="$build/without-int128"
 configure_build "$narrow" "${flags[@]}" -DFIXED_FORMAT_WITHOUT_INT128=ON \
   -DWARNINGS_AS_ERRORS="${WARNINGS_AS_ERRORS:-OFF}"

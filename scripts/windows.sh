@@ -18,12 +18,23 @@
 # tinctor-standalone.exe against the Linux tinctor
 # (tests/windows/tinctor_differential.sh), whose tables are printed at the
 # end. Tests that need what Wine does not implement are listed as
-# skipped, with the reason. x64 always runs under wine64. x86 needs wine32
-# from Debian's i386 architecture: in CI (CI=true) or with
-# WINDOWS_INSTALL_WINE32=1 the script installs it; where it is not there the
-# x86 build is made and its tests are reported as not run.
+# skipped, with the reason.
+#
+# Each architecture runs under Wine of its own kind, in a prefix of its own
+# (build-windows-ARCH/wineprefix) made for it: x64 under 64-bit Wine
+# (wine64, wineserver64, WINEARCH=win64), x86 under 32-bit Wine (wine,
+# wineserver32, WINEARCH=win32), the whole suite on both. A prefix of the
+# other kind, which an older run may have left, is made anew. 32-bit Wine is
+# Debian's wine32, from the i386 architecture, with 32-bit Mesa for Wine's
+# Direct3D 9: in CI (CI=true) or with WINDOWS_INSTALL_WINE32=1 the script
+# installs them (dpkg --add-architecture i386). In CI every x86 test must
+# run: when these packages are missing, when 32-bit Wine does not start,
+# when no test ran, or when a test is skipped on x86 that x64 runs, the
+# script fails. Elsewhere, without wine32, the x86 build is made and its
+# tests are reported as not run.
 #   WARNINGS_AS_ERRORS=ON  fail the builds on any compiler warning (CI sets it)
-#   SKIP_SETUP=1           install nothing (scripts/setup.sh)
+#   SKIP_SETUP=1           install nothing (scripts/setup.sh, nor wine32)
+#   CI=true                install wine32, and fail unless the x86 tests all run
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 start=$(date +%s)
@@ -41,20 +52,33 @@ phase_done() {
 phase_done "packages"
 
 # wine32 means adding the i386 architecture to the machine's package lists,
-# so only CI, which runs on a machine of its own, does it unasked.
+# so only CI, which runs on a machine of its own, does it unasked. Wine's
+# Direct3D 9, on which tinctor.exe makes its device, draws through the
+# OpenGL of its own architecture: 32-bit Mesa too (wine32 only recommends
+# it).
 wine32_loader=/usr/lib/wine/wine
-if [ ! -x "$wine32_loader" ] && { [ "${CI:-}" = true ] || [ "${WINDOWS_INSTALL_WINE32:-0}" = 1 ]; }; then
+wine32_packages=(wine32:i386 libgl1:i386 libgl1-mesa-dri:i386)
+x86_required=false
+[ "${CI:-}" = true ] && x86_required=true
+wine32_missing() {
+  local p
+  for p in "${wine32_packages[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || echo "$p"; done
+}
+mapfile -t missing < <(wine32_missing)
+if [ "${#missing[@]}" -gt 0 ] && [ "${SKIP_SETUP:-0}" != 1 ] &&
+   { $x86_required || [ "${WINDOWS_INSTALL_WINE32:-0}" = 1 ]; }; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  echo "== installing wine32 for the x86 tests"
+  echo "== installing ${missing[*]} for the x86 tests"
   install_log="$root/build-windows-x86/wine32-install.log"
   mkdir -p "$root/build-windows-x86"
   if ! { $sudo dpkg --add-architecture i386 &&
          DEBIAN_FRONTEND=noninteractive $sudo apt-get update -qq &&
-         DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends wine32; } \
+         DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"; } \
        >"$install_log" 2>&1; then
     echo "wine32 could not be installed (see $install_log)"
   fi
+  mapfile -t missing < <(wine32_missing)
   phase_done "wine32 installation"
 fi
 
@@ -88,6 +112,12 @@ mkdir -p "$root/dist"
 status=0
 results=()
 reports=()
+# Without 32-bit Mesa, tinctor.exe's tests fail under 32-bit Wine; this
+# says why.
+if [ "${#missing[@]}" -gt 0 ] && [ -x "$wine32_loader" ]; then
+  results+=("Windows x86: not installed: ${missing[*]}")
+  if $x86_required; then status=1; fi
+fi
 
 # tinctor.exe opens a window for its Direct3D device: the Wine programs run
 # on a virtual X server of their own (Xvfb picks a free display number).
@@ -105,19 +135,45 @@ else
 fi
 rm -f "$display_file"
 
-# Lists the tests of a CTest log that GoogleTest skipped, each with its reason.
+# Lists the tests that GoogleTest skipped, each with its reason, from
+# CTest's log (LastTest.log, $1), then those that CTest itself skipped (a
+# check that exits 77), from CTest's output ($2), with the reason the check
+# printed ("skipped: ...").
 skipped_tests() {
   tr -d '\r' <"$1" | awk '
     /^\[ RUN      \]/ { reason = ""; collecting = 0; next }
     /: Skipped$/ { collecting = 1; next }
     /^\[  SKIPPED \] .* \(/ { name = $4; print "  " name ": " reason; collecting = 0; next }
     collecting { reason = reason (reason == "" ? "" : " ") $0 }'
+  local name reason
+  while read -r name; do
+    reason=$(tr -d '\r' <"$1" | awk -v name="$name" '
+      /^[0-9]+\/[0-9]+ Testing: / { inside = ($3 == name); next }
+      inside && /^skipped: / { print substr($0, 10); exit }')
+    echo "  $name: ${reason:-skipped by the check}"
+  done < <(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$2")
 }
+# The names alone, one a line, sorted.
+skipped_names() { sed -n 's/^  \([^:]*\): .*/\1/p' <<<"$1" | sort -u; }
+# Records that the tests of an architecture did not run; in CI that fails
+# the script for x86 too.
+not_run() {
+  local arch=$1 reason=$2
+  if [ "$arch" = x64 ] || $x86_required; then
+    results+=("Windows $arch: built and packaged; tests NOT RUN ($reason): a failure")
+    status=1
+  else
+    results+=("Windows $arch: built and packaged; tests not run ($reason)")
+  fi
+}
+skipped_x64=""
 for arch in x64 x86; do
   if [ "$arch" = x64 ]; then
-    toolchain="$root/cmake/mingw-x86_64.cmake" triplet=x86_64-w64-mingw32 loader=/usr/lib/wine/wine64
+    toolchain="$root/cmake/mingw-x86_64.cmake" triplet=x86_64-w64-mingw32
+    loader=/usr/lib/wine/wine64 wineserver=/usr/lib/wine/wineserver64 winearch=win64
   else
-    toolchain="$root/cmake/mingw-i686.cmake" triplet=i686-w64-mingw32 loader=$wine32_loader
+    toolchain="$root/cmake/mingw-i686.cmake" triplet=i686-w64-mingw32
+    loader=$wine32_loader wineserver=/usr/lib/wine/wineserver32 winearch=win32
   fi
   build="$root/build-windows-$arch"
   prefix="$build/wineprefix"
@@ -154,19 +210,27 @@ for arch in x64 x86; do
   unzip -l "$zip_file"
   phase_done "$arch build and package"
 
-  if [ ! -x "$loader" ]; then
-    results+=("Windows $arch: built and packaged; tests not run (wine32 is not installed: no $loader)")
+  if [ ! -x "$loader" ] || [ ! -x "$wineserver" ]; then
+    not_run "$arch" "Wine for $arch is not installed: no $loader or $wineserver"
     continue
+  fi
+  # Wine's server makes a new prefix of its own kind: a 64-bit server, or
+  # one started without WINEARCH=win32, makes a 64-bit prefix, in which
+  # 32-bit Wine refuses to start ("WINEARCH set to win32 but ... is a 64-bit
+  # installation"). A prefix of the other kind is made anew.
+  wine_env=(env WINEPREFIX="$prefix" WINEARCH="$winearch")
+  if [ -f "$prefix/system.reg" ] && ! grep -qx "#arch=$winearch" "$prefix/system.reg"; then
+    echo "== Windows $arch: the Wine prefix is not a $winearch one; it is made anew"
+    "${wine_env[@]}" "$wineserver" -k 2>/dev/null || true
+    rm -rf "$prefix"
   fi
   # One Wine server for the whole run: Debian's wrapper starts it without
   # persistence, so each of some hundred program starts would pay a second
   # for a new one.
-  wineserver=/usr/lib/wine/wineserver64
-  [ -x "$wineserver" ] || wineserver=/usr/lib/wine/wineserver32
   new_prefix=false
   [ -d "$prefix" ] || new_prefix=true
   mkdir -p "$prefix"
-  WINEPREFIX="$prefix" "$wineserver" -p || true
+  "${wine_env[@]}" "$wineserver" -p || true
   if $new_prefix; then
     echo "== Windows $arch: new Wine prefix"
     "$root/tests/windows/wine_run.sh" "$loader" "$prefix" wineboot.exe --init >/dev/null 2>&1 || true
@@ -179,21 +243,16 @@ for arch in x64 x86; do
     # shellcheck disable=SC2086 # the key is split into reg.exe's words on purpose
     "$root/tests/windows/wine_run.sh" "$loader" "$prefix" reg.exe add $key /f >/dev/null 2>&1 || true
   done
-  WINEPREFIX="$prefix" "$wineserver" -k || true
-  WINEPREFIX="$prefix" "$wineserver" -p || true
+  "${wine_env[@]}" "$wineserver" -k || true
+  "${wine_env[@]}" "$wineserver" -p || true
   # Wine's own command interpreter tells whether Wine runs here at all, apart
-  # from the programs under test. Where x86 Wine does not start, its tests
-  # are not run; x64 Wine is required.
+  # from the programs under test.
   probe=0
-  "$root/tests/windows/wine_run.sh" "$loader" "$prefix" cmd.exe /c exit 7 >/dev/null 2>&1 </dev/null || probe=$?
+  "$root/tests/windows/wine_run.sh" "$loader" "$prefix" cmd.exe /c exit 7 >"$build/wine-probe.log" 2>&1 </dev/null ||
+    probe=$?
   if [ "$probe" -ne 7 ]; then
-    WINEPREFIX="$prefix" "$wineserver" -k || true
-    if [ "$arch" = x86 ]; then
-      results+=("Windows $arch: built and packaged; tests not run (32-bit Wine does not start)")
-    else
-      results+=("Windows $arch: tests FAILED: Wine does not start")
-      status=1
-    fi
+    "${wine_env[@]}" "$wineserver" -k || true
+    not_run "$arch" "$winearch Wine does not start: cmd.exe /c exit 7 gave $probe, see $build/wine-probe.log"
     continue
   fi
   echo "== Windows $arch: tests under Wine"
@@ -203,20 +262,41 @@ for arch in x64 x86; do
   # stand running side by side (ctest -j): the test programs take a lock,
   # as Wine's tmpfile() names its files after the clock, and the check that
   # maps drives runs alone.
-  rm -f "$build/tinctor_differential.md"
-  if ctest --test-dir "$build" --output-on-failure; then
-    results+=("Windows $arch: built, packaged, tests passed under Wine")
+  rm -f "$build/tinctor_differential.md" "$build/Testing/Temporary/LastTest.log"
+  ctest_log="$build/ctest.log"
+  ctest_status=0
+  ctest --test-dir "$build" --output-on-failure 2>&1 | tee "$ctest_log" || ctest_status=$?
+  if ! grep -Eq '^[0-9]+% tests passed, [0-9]+ tests? failed out of [1-9]' "$ctest_log"; then
+    not_run "$arch" "CTest ran no test, see $ctest_log"
+  elif [ "$ctest_status" -eq 0 ]; then
+    results+=("Windows $arch: built, packaged, tests passed under $winearch Wine")
   else
-    results+=("Windows $arch: tests FAILED under Wine")
+    results+=("Windows $arch: tests FAILED under $winearch Wine")
     status=1
   fi
   skipped=""
-  [ -f "$build/Testing/Temporary/LastTest.log" ] && skipped=$(skipped_tests "$build/Testing/Temporary/LastTest.log")
+  [ -f "$build/Testing/Temporary/LastTest.log" ] &&
+    skipped=$(skipped_tests "$build/Testing/Temporary/LastTest.log" "$ctest_log")
   if [ -n "$skipped" ]; then
-    results+=("Windows $arch: skipped under Wine, with the reason:" "$skipped")
+    results+=("Windows $arch: skipped under $winearch Wine, with the reason:" "$skipped")
+  fi
+  # What x64 skips is what Wine lacks; anything more that x86 skips is an
+  # x86 test that did not run.
+  if [ "$arch" = x64 ]; then
+    skipped_x64=$skipped
+  else
+    only_x86=$(comm -13 <(skipped_names "$skipped_x64") <(skipped_names "$skipped"))
+    if [ -n "$only_x86" ]; then
+      if $x86_required; then
+        results+=("Windows x86: tests FAILED: skipped on x86 but run on x64:" "$only_x86")
+        status=1
+      else
+        results+=("Windows x86: skipped on x86 but run on x64:" "$only_x86")
+      fi
+    fi
   fi
   [ -f "$build/tinctor_differential.md" ] && reports+=("$build/tinctor_differential.md")
-  WINEPREFIX="$prefix" "$wineserver" -k || true
+  "${wine_env[@]}" "$wineserver" -k || true
   phase_done "$arch tests"
 done
 

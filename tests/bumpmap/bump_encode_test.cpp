@@ -106,10 +106,12 @@ TEST(BumpEncode, BothTexturesAreDxt5WithEveryLevel) {
 }
 
 TEST(BumpEncode, SmallerLevelsHoldTheRenormalisedMeanOfTheNormalsAbove) {
-  // Four normals tilted 60 degrees from straight up toward +x, -x, +y
-  // and -y: their mean is straight up; and a 2x2 map of one tilt keeps it.
+  // Four normals tilted 60 degrees from straight up, row 0 toward +x and
+  // +y, row 1 toward -y and -x: their mean is straight up, but no row or
+  // column alone averages to it (row 0 gives (s/2, s/2, 1), tilted
+  // atan(s / sqrt 2) = 50.8 degrees); and a 2x2 map of one tilt keeps it.
   const double s = std::sqrt(3.0);
-  const Vec tilts[4] = {{s, 0, 1}, {-s, 0, 1}, {0, s, 1}, {0, -s, 1}};
+  const Vec tilts[4] = {{s, 0, 1}, {0, s, 1}, {0, -s, 1}, {-s, 0, 1}};
   const Image crossed = normal_map(2, 2, [&](std::uint32_t x, std::uint32_t y) { return tilts[2 * y + x]; });
   const Image leaning = normal_map(2, 2, [](std::uint32_t, std::uint32_t) { return Vec{1, 2, 2}; });
   const struct {

@@ -190,6 +190,35 @@ TEST_F(TexturesFolder, ThmReplacesTheLtxLine) {
   EXPECT_EQ(descriptions.find_bump("wood\\odd").bump_name, "wood\\old_bump");
 }
 
+// As in the engine's chunk search, the first chunk of an id counts: of two
+// bump chunks naming wood_bump then other_bump (both pairs there), the
+// first; of two kind chunks, 1 (a texture) then 0, the first, so the .thm
+// describes the texture and replaces its textures.ltx line.
+TEST_F(TexturesFolder, FirstChunkOfAnIdCounts) {
+  file("textures.ltx",
+       "[specification]\nwood\\board = bump_mode[use:wood\\old_bump], material[0.00]\n"
+       "wood\\plank = bump_mode[use:wood\\old_bump], material[0.00]\n");
+  for (const char* bump : {"wood/old_bump", "wood/wood_bump", "wood/other_bump"}) pair(bump);
+  ByteBuilder board, plank;
+  chunk(board, 0x0813, ByteBuilder().u32(1));
+  chunk(board, 0x0812, ByteBuilder().fill(28, 7));
+  chunk(board, 0x0817, ByteBuilder().f32(0.05f).u32(2).stringz("wood\\wood_bump"));
+  chunk(board, 0x0817, ByteBuilder().f32(0.05f).u32(2).stringz("wood\\other_bump"));
+  chunk(plank, 0x0813, ByteBuilder().u32(1));
+  chunk(plank, 0x0813, ByteBuilder().u32(0));
+  chunk(plank, 0x0812, ByteBuilder().fill(28, 7));
+  chunk(plank, 0x0817, ByteBuilder().f32(0.05f).u32(2).stringz("wood\\wood_bump"));
+  file("wood/board.thm", board.data());
+  file("wood/plank.thm", plank.data());
+  const bumpmap::TextureDescriptions descriptions(textures);
+  for (const char* texture : {"wood\\board", "wood\\plank"}) {
+    const bumpmap::BumpLookup lookup = descriptions.find_bump(texture);
+    EXPECT_EQ(lookup.status, BumpStatus::FOUND) << texture;
+    EXPECT_EQ(lookup.bump_name, "wood\\wood_bump") << texture;
+    EXPECT_EQ(lookup.bump_file, textures / "wood" / "wood_bump.dds") << texture;
+  }
+}
+
 TEST_F(TexturesFolder, ModeWithoutUseNamesNoBump) {
   file("textures.ltx", "[specification]\nwood\\board = bump_mode[none], material[0.00]\n");
   pair("wood/board_bump");

@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
+#include "tests/support/failing_streams.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch_directory.h"
 
@@ -117,6 +120,51 @@ TEST(RemoveRegularFile, LeavesALinkAndItsTargetAlone) {
   EXPECT_FALSE(remove_regular_file(link.c_str()));
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_TRUE(fs::exists(target));
+}
+
+// What reading a whole file says when it gives no bytes: the system's
+// errno where it refused, or what stands at the path; an empty file is no
+// failure at this level (bytes empty).
+TEST(ReadWholeFile, SaysWhyAFileGaveNoBytes) {
+  ScratchDirectory scratch;
+  ASSERT_TRUE(write_file(scratch.file("bytes.bin"), "bytes"));
+  ASSERT_TRUE(write_file(scratch.file("empty.bin"), ""));
+  fs::create_directory(scratch.path() / "folder");
+  const struct {
+    const char* name;
+    FileFailure failure;
+    std::size_t bytes;
+  } cases[] = {
+      {"bytes.bin", {}, 5},
+      {"empty.bin", {}, 0},
+      {"missing.bin", FileFailure::system(ENOENT), 0},
+      {"no_folder/missing.bin", FileFailure::system(ENOENT), 0},
+      {"folder", FileFailure::of(FileFailure::Kind::FOLDER), 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::uint8_t> bytes(3, 7);
+    const FileFailure failure = read_whole_file(scratch.file(c.name).c_str(), &bytes);
+    EXPECT_EQ(failure.kind, c.failure.kind) << c.name;
+    if (failure.kind == FileFailure::Kind::SYSTEM) {
+      EXPECT_EQ(failure.error_number, c.failure.error_number) << c.name;
+    }
+    EXPECT_EQ(bytes.size(), c.bytes) << c.name;
+    EXPECT_EQ(failure.missing(), c.failure.error_number == ENOENT) << c.name;
+  }
+}
+
+// A read that fails part-way gives the errno it failed with, and no bytes.
+TEST(ReadWholeFile, AReadErrorGivesTheSystemsReason) {
+  std::FILE* source = open_source_failing_at(std::vector<std::uint8_t>(10000, 1), 4096);
+  if (source == nullptr) GTEST_SKIP() << "no stream on callbacks here";
+  std::vector<std::uint8_t> bytes;
+  EXPECT_EQ(read_open_file(source, 10000, &bytes), FileFailure::system(EIO));
+  EXPECT_TRUE(bytes.empty());
+  std::fclose(source);
+  // A file that ends before its size: EIO too.
+  source = open_source_failing_at(std::vector<std::uint8_t>(100, 1), 100);
+  EXPECT_EQ(read_open_file(source, 200, &bytes), FileFailure::system(EIO));
+  std::fclose(source);
 }
 
 }  // namespace

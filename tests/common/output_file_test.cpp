@@ -11,9 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -25,7 +27,9 @@
 #include "tests/support/files.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/file_size_limit.h"
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include "common/windows_headers.h"
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -78,6 +82,7 @@ TEST(OutputFile, FileThatCannotBeCreatedLeavesNothing) {
   OutputFile file;
   EXPECT_FALSE(file.open(scratch.file("no/such/folder/out.bin").c_str()));
   EXPECT_EQ(file.stream(), nullptr);
+  EXPECT_EQ(file.failure(), FileFailure::system(ENOENT));  // no such folder
   EXPECT_FALSE(fs::exists(scratch.file("no")));
   EXPECT_FALSE(file.open(nullptr));
 }
@@ -176,6 +181,103 @@ TEST(OutputFile, BytesGoToATemporaryFileOfTheirOwnUntilKept) {
   EXPECT_EQ(entries(scratch.path()), std::set<std::string>{"out.bin"});
 }
 
+// The name part of a path, after its last separator.
+std::string name_in(const std::string& path) {
+  const std::size_t at = path.find_last_of("/\\");
+  return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+#if defined(_WIN32)
+// Windows programs take narrow paths in the ANSI code page: € (U+20AC) in
+// its form there; empty when the code page has no €.
+std::string euro_as_given() {
+  BOOL lossy = FALSE;
+  char bytes[8] = {};
+  const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, L"\u20AC", 1, bytes, sizeof bytes, nullptr, &lossy);
+  return length <= 0 || lossy ? std::string() : std::string(bytes, static_cast<std::size_t>(length));
+}
+// The bytes of a name in UTF-8, as a Linux file system would hold it.
+std::size_t utf8_bytes(const std::string& name) {
+  wchar_t wide[1024];
+  const int units = MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), wide, 1024);
+  return static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, wide, units, nullptr, 0, nullptr, nullptr));
+}
+#else
+std::string euro_as_given() { return "\xE2\x82\xAC"; }
+std::size_t utf8_bytes(const std::string& name) { return name.size(); }
+#endif
+
+// A file name holds 255 bytes at most on Linux (and 255 UTF-16 units on
+// Windows, which 255 bytes of UTF-8 never exceed). The temporary name
+// ".NAME.PID-N.tmp" of a long destination keeps the longest start of NAME
+// that fits in 255 bytes, in whole characters: after ".PID-N.tmp" (E
+// bytes, 12 for a 5-digit PID and a 1-digit N) and the leading dot, 254 - E
+// bytes are left: a name of 250 ASCII bytes keeps 254 - E of them (a
+// temporary name of 255 bytes); € is 3 bytes of UTF-8, so a name of 83 €
+// after S ASCII bytes keeps the S bytes and (254 - E - S) / 3 €, rounded
+// down (E = 12: 80 € for S = 0, 1 and 2, of 240, 241 and 242 bytes, where
+// a cut between bytes would keep 2 bytes, 1 byte and none of the 81st).
+// The destination is written all the same, and nothing else is left.
+TEST(OutputFile, LongNameIsWrittenThroughATemporaryNameOf255BytesAtMost) {
+  const std::string euro = euro_as_given();
+  const struct {
+    const char* name;
+    std::string start;   // ASCII bytes before the €
+    std::size_t euros;   // € after them
+  } cases[] = {
+      {"250 ASCII bytes", std::string(246, 'n') + ".bin", 0},
+      {"83 euro signs, 249 bytes", "", 83},
+      {"1 ASCII byte and 83 euro signs, 250 bytes", "a", 83},
+      {"2 ASCII bytes and 83 euro signs, 251 bytes", "ab", 83},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.euros > 0 && euro.empty()) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": the ANSI code page has no euro sign\n";
+      continue;
+    }
+    std::string name = c.start;
+    for (std::size_t i = 0; i < c.euros; ++i) name += euro;
+    ScratchDirectory scratch;
+    const std::string destination = scratch.path().string() + "/" + name;
+    StagedFile staged;
+    ASSERT_TRUE(staged.create(destination.c_str()));
+    const std::string temporary = name_in(staged.write_path());
+    // ".PID-N.tmp": the PID is this process's, N whatever count it had.
+    const std::string pid = std::to_string(current_process_id());
+    const std::size_t dash = temporary.rfind('-');
+    ASSERT_NE(dash, std::string::npos) << temporary;
+    ASSERT_TRUE(temporary.ends_with(".tmp")) << temporary;
+    const std::string end = "." + pid + temporary.substr(dash, temporary.size() - dash);
+    const std::size_t room = 254 - end.size();
+    std::string expected = ".";
+    if (c.euros == 0) {
+      expected += name.substr(0, room);
+      EXPECT_EQ(utf8_bytes(temporary), 255u);
+    } else {
+      expected += c.start;
+      for (std::size_t i = 0; i < (room - c.start.size()) / 3; ++i) expected += euro;
+    }
+    expected += end;
+    EXPECT_EQ(temporary, expected);
+    EXPECT_LE(utf8_bytes(temporary), 255u);
+
+    std::FILE* out = open_file(staged.write_path().c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    ASSERT_TRUE(put(out, "long name"));
+    ASSERT_EQ(std::fclose(out), 0);
+    ASSERT_TRUE(staged.commit());
+    std::FILE* in = open_file(destination.c_str(), "rb");
+    ASSERT_NE(in, nullptr) << "the destination was not written";
+    char read[16] = {};
+    EXPECT_EQ(std::fread(read, 1, sizeof read, in), 9u);
+    std::fclose(in);
+    EXPECT_EQ(std::string(read), "long name");
+    EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path()), fs::directory_iterator()), 1)
+        << "a temporary file is left";
+  }
+}
+
 #if !defined(_WIN32)
 
 // A link named as the destination, relative or absolute, to a file there
@@ -252,6 +354,7 @@ TEST(OutputFile, DestinationThatCannotBeWrittenIsRefusedAndUntouched) {
     OutputFile file;
     EXPECT_FALSE(file.open(path.string().c_str()));
     EXPECT_EQ(file.stream(), nullptr);
+    EXPECT_EQ(file.failure(), c.kind == FOLDER ? FileFailure::of(FileFailure::Kind::FOLDER) : FileFailure::system(EACCES));
     EXPECT_EQ(entries(folder), before);
     EXPECT_EQ(fs::status(path).permissions(), mode_before);
     if (c.kind != FOLDER) {
@@ -321,6 +424,7 @@ TEST(OutputFile, FailedWriteThroughALinkLeavesTheLinkAlone) {
   ASSERT_TRUE(file.open(link.c_str()));
   put(file.stream(), "bytes");
   EXPECT_FALSE(file.keep());
+  EXPECT_EQ(file.failure(), FileFailure::system(ENOSPC));
   EXPECT_TRUE(fs::is_symlink(link));
 }
 
@@ -432,6 +536,8 @@ TEST_F(OutputFileSetTest, FileThatCannotBeCreatedLeavesTheSetAsItWas) {
     OutputFileSet set;
     ASSERT_NE(set.open(paths()[0].c_str()), nullptr);
     EXPECT_EQ(set.open(scratch_.file("no/such/folder/scene.bin").c_str()), nullptr);
+    EXPECT_EQ(set.failed_destination(), scratch_.file("no/such/folder/scene.bin"));
+    EXPECT_EQ(set.failure(), FileFailure::system(ENOENT));
   }
   EXPECT_FALSE(any_exists());
 }
@@ -456,6 +562,8 @@ TEST_F(OutputFileSetTest, OneFailedFileReplacesNothing) {
     open_and_put(set, files[1], std::string(4096, 'x'));  // may fail now or only as it is closed
     ASSERT_TRUE(open_and_put(set, files[2], "small"));
     EXPECT_FALSE(set.keep_all());
+    EXPECT_EQ(set.failed_destination(), files[1]);
+    EXPECT_EQ(set.failure(), FileFailure::system(EFBIG));
     EXPECT_TRUE(set.replaced().empty());
     for (const std::string& path : files)
       EXPECT_EQ(read_file(path), earlier ? std::optional<std::string>(EARLIER) : std::nullopt) << path;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "fictor/fictor_texts.h"
 #include "imagecodec/codecs.h"
 #include "imagecodec/formats.h"
+#include "tests/fictor/png_fixture.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/fictor_run.h"
 #include "tests/support/files.h"
@@ -29,15 +32,6 @@ std::vector<std::string> files_in(const std::filesystem::path& folder) {
   for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
-}
-
-// A PNG of width x height of one colour (A8R8G8B8 word).
-void write_png_file(const std::string& path, std::uint32_t width, std::uint32_t height, std::uint32_t argb) {
-  imagecodec::ImageLevel level{width, height, {}};
-  for (std::uint32_t i = 0; i < width * height; ++i)
-    level.pixels.insert(level.pixels.end(), {static_cast<std::uint8_t>(argb), static_cast<std::uint8_t>(argb >> 8),
-                                             static_cast<std::uint8_t>(argb >> 16), static_cast<std::uint8_t>(argb >> 24)});
-  ASSERT_EQ(imagecodec::write_png(level, path.c_str()), imagecodec::WriteError::NONE);
 }
 
 TEST(FictorCommandLine, HelpAndVersion) {
@@ -195,8 +189,7 @@ TEST(FictorBump, FailuresExitOneAndLeaveNoFile) {
     std::string err;
   } cases[] = {
       {{"bump", "decode", scratch.file("none_bump.dds"), scratch.file("x")},
-       "fictor: cannot read " + scratch.file("none_bump.dds") + ": " +
-           imagecodec::refusal_text(imagecodec::ReadError::CANNOT_OPEN_FILE) + "\n"},
+       "fictor: cannot read " + scratch.file("none_bump.dds") + ": " + std::strerror(ENOENT) + "\n"},
       {{"bump", "decode", scratch.file("broken_bump.dds"), scratch.file("x")},
        "fictor: cannot read " + scratch.file("broken_bump.dds") + ": " +
            imagecodec::refusal_text(imagecodec::ReadError::BAD_HEADER) + "\n"},
@@ -204,7 +197,8 @@ TEST(FictorBump, FailuresExitOneAndLeaveNoFile) {
        "fictor: the height image " + scratch.file("small.png") +
            " is 4x8, the normal map 8x8: they must be the same size\n"},
       {{"bump", "encode", scratch.file("n.png"), scratch.file("no_folder/x_bump")},
-       "fictor: cannot create " + scratch.file("no_folder/x_bump") + ".dds; no file was written\n"},
+       "fictor: cannot create " + scratch.file("no_folder/x_bump") + ".dds: " + std::strerror(ENOENT) +
+           "; no file was written\n"},
   };
   for (const auto& c : cases) {
     const FictorRun r = run(c.arguments);

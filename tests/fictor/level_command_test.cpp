@@ -134,7 +134,8 @@ TEST(FictorLevel, SaysWhatIsMissing) {
   std::filesystem::create_directories(scratch.path() / "taken.glb");
   const FictorRun refused = run({"level", folder.string(), (scratch.path() / "taken.glb").string()});
   EXPECT_EQ(refused.status, fictor::EXIT_NOT_WRITTEN);
-  EXPECT_EQ(refused.err, "fictor: cannot create " + (scratch.path() / "taken.glb").string() + "; no file was written\n");
+  EXPECT_EQ(refused.err,
+            "fictor: cannot create " + (scratch.path() / "taken.glb").string() + ": it is a folder; no file was written\n");
 }
 
 }  // namespace

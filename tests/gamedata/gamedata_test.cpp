@@ -9,9 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -113,7 +116,8 @@ void copy_into(const fs::path& from, const fs::path& to) {
 std::vector<std::string> files_below(const fs::path& folder) {
   std::vector<std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(folder))
-    if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), folder).generic_string());
+    // Lexically: a run still writing renames its temporary files away.
+    if (entry.is_regular_file()) files.push_back(entry.path().lexically_relative(folder).generic_string());
   std::sort(files.begin(), files.end());
   return files;
 }
@@ -268,12 +272,17 @@ TEST_F(GameFolder, TheSameBytesForAnyNumberOfJobs) {
   const std::string separator(1, static_cast<char>(fs::path::preferred_separator));
   ASSERT_EQ(fictor({root().string() + separator, out("one").string() + separator, "-j", "1"}).status, 0);
   ASSERT_EQ(fictor({root().string(), out("three").string(), "-j3"}).status, 0);
+  // 1024, the top of the range -j takes.
+  const FictorRun most = fictor({root().string(), out("most").string(), "-j", "1024"});
+  ASSERT_EQ(most.status, 0) << most.err;
   const std::vector<std::string> files = files_below(out("one"));
   ASSERT_EQ(files, files_below(out("three")));
+  ASSERT_EQ(files, files_below(out("most")));
   for (const std::string& file : files) {
     // The record holds the times at which files were written.
     if (file == "conversion-record.json") continue;
     EXPECT_EQ(read_file(out("one") / file), read_file(out("three") / file)) << file;
+    EXPECT_EQ(read_file(out("one") / file), read_file(out("most") / file)) << file;
   }
 }
 
@@ -374,6 +383,138 @@ TEST_F(GameFolder, FailuresAreSaidWithTheirReasonsAndTheRestIsConverted) {
   EXPECT_EQ(again.err.size(), run.err.size());
 }
 
+// The lines on standard error, sorted.
+std::vector<std::string> sorted_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(text.substr(at, end - at));
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// Sources that give no bytes: named with why, as fictor's other commands
+// say it (the system's own text, or "the file is empty"); the permissions
+// met by a user whom they bind.
+TEST_F(GameFolder, SourcesThatCannotBeReadAreNamedWithWhy) {
+  fs::create_directories(root() / "meshes/broken");
+  fs::create_directories(root() / "textures/broken");
+  ASSERT_TRUE(write_file(root() / "meshes/broken/empty.ogf", std::string()));
+  ASSERT_TRUE(write_file(root() / "textures/broken/empty.dds", std::string()));
+  std::vector<std::string> expected = {
+      "meshes/broken/empty.ogf: cannot be read: the file is empty",
+      "textures/broken/empty.dds: cannot be read: the file is empty",
+  };
+#if defined(_WIN32)
+  const FictorRun run = fictor({root().string(), out().string()});
+#else
+  copy_into(source_file("samples/models/sample_v4.ogf"), root() / "meshes/broken/locked.ogf");
+  write_texture(root() / "textures/broken/locked.dds", 0xFF102030);
+  write_bump(root() / "textures/broken/pair_bump", 90, true);
+  copy_into(source_file("samples/models/sample_v4.ogf"), root() / "meshes/locked/hidden.ogf");
+  fs::permissions(scratch_.path(), fs::perms::all);
+  for (const char* file : {"meshes/broken/locked.ogf", "textures/broken/locked.dds", "textures/broken/pair_bump#.dds",
+                           "meshes/locked", "textures/textures.ltx"})
+    fs::permissions(root() / file, fs::perms::none);
+  const std::string denied = std::strerror(EACCES);
+  expected.push_back("meshes/broken/locked.ogf: cannot be read: " + denied);
+  expected.push_back("meshes/locked: the folder cannot be listed: " + denied + "; what it holds is left out");
+  expected.push_back("textures/broken/locked.dds: cannot be read: " + denied);
+  expected.push_back("textures/broken/pair_bump.dds: its _bump# textures/broken/pair_bump#.dds cannot be read: " + denied);
+  expected.push_back("textures/textures.ltx: cannot be read: " + denied);
+  const std::optional<FictorRun> unprivileged = run_fictor_unprivileged({"gamedata", root().string(), out().string()});
+  if (!unprivileged) GTEST_SKIP() << "no unprivileged user to run as";
+  const FictorRun run = *unprivileged;
+#endif
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(sorted_lines(run.err), expected);
+  EXPECT_NE(run.out.find("\n  failures: " + std::to_string(expected.size()) + " unreadable\n"), std::string::npos)
+      << run.out;
+#if !defined(_WIN32)
+  // The models converted without textures.ltx are made again once it can
+  // be read.
+  const Times aged = age_every_file(out());
+  fs::permissions(root() / "textures/textures.ltx", fs::perms::owner_read | fs::perms::others_read);
+  const std::optional<FictorRun> again = run_fictor_unprivileged({"gamedata", root().string(), out().string()});
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(written_since_aged(out(), aged).count("meshes/props/sample_v4.gltf"), 1u) << again->out;
+#endif
+}
+
+// The summary tells what the run did: with an OUT where nothing can be
+// written, no rate of files converted, the motion files that no model
+// names as a run that writes them counts them, no log that was not
+// written (said on standard error, with the record, status 1).
+TEST_F(GameFolder, TheSummaryTellsOnlyWhatHappened) {
+  const FictorRun written = fictor({root().string(), out("written").string()});
+  ASSERT_EQ(written.status, 0) << written.err;
+  EXPECT_NE(written.out.find(" files/s)\n"), std::string::npos) << written.out;
+  EXPECT_NE(written.out.find("\n  motion files that no model names: 1\n"), std::string::npos) << written.out;
+  EXPECT_NE(written.out.find("\n  log: " + (out("written") / gamedata::text::LOG_FILE_NAME).string() + "\n"),
+            std::string::npos)
+      << written.out;
+  // Nothing to do: no rate either.
+  const FictorRun again = fictor({root().string(), out("written").string()});
+  EXPECT_EQ(again.out.rfind("fictor gamedata: 0 files converted, " + std::to_string(source_count()) +
+                                " up to date, 0 failed in ",
+                            0),
+            0u)
+      << again.out;
+  EXPECT_EQ(again.out.find("files/s"), std::string::npos) << again.out;
+  // The record and the log of OUT held by folders: neither is read or
+  // written, each is said so, and no log is named.
+  const fs::path folders = out("folders");
+  const fs::path record = folders / "conversion-record.json", log = folders / gamedata::text::LOG_FILE_NAME;
+  fs::create_directories(record);
+  fs::create_directories(log);
+  const FictorRun held = fictor({root().string(), folders.string()});
+  EXPECT_EQ(held.status, 1);
+  EXPECT_EQ(held.err, "fictor gamedata: note: " + record.string() +
+                          " cannot be read: it is a folder; every output is made again\n"
+                          "fictor gamedata: cannot write " + record.string() + ": it is a folder\n"
+                          "fictor gamedata: cannot write " + log.string() + ": it is a folder\n");
+  EXPECT_EQ(held.out.find("  log: "), std::string::npos) << held.out;
+#if !defined(_WIN32)
+  const fs::path locked = out("locked");
+  fs::create_directories(locked);
+  fs::permissions(scratch_.path(), fs::perms::all);
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  const std::optional<FictorRun> run = run_fictor_unprivileged({"gamedata", root().string(), locked.string()});
+  if (!run) GTEST_SKIP() << "no unprivileged user to run as";
+  EXPECT_EQ(run->status, 1);
+  EXPECT_EQ(run->out.rfind("fictor gamedata: 0 files converted, 0 up to date, " + std::to_string(source_count()) +
+                               " failed in ",
+                           0),
+            0u)
+      << run->out;
+  EXPECT_EQ(run->out.find("files/s"), std::string::npos) << run->out;
+  EXPECT_NE(run->out.find("\n  motion files that no model names: 1\n"), std::string::npos) << run->out;
+  EXPECT_EQ(run->out.find("  log: "), std::string::npos) << run->out;
+  const std::string denied = std::strerror(EACCES);
+  for (const fs::path& own : {locked / "conversion-record.json", locked / gamedata::text::LOG_FILE_NAME})
+    EXPECT_NE(run->err.find("fictor gamedata: cannot write " + own.string() + ": " + denied + "\n"), std::string::npos)
+        << run->err;
+  // Each file that failed says which output could not be written, and why
+  // (a model's own, or an image it needs, whose texture says why).
+  for (const std::string& line : sorted_lines(run->err)) {
+    if (line.rfind("fictor gamedata: ", 0) == 0) continue;
+    const bool why = line.find(": cannot write ") != std::string::npos && line.ends_with(": " + denied);
+    const bool image = line.find(": its image ") != std::string::npos && line.ends_with(" could not be written");
+    EXPECT_TRUE(why || image) << line;
+  }
+  EXPECT_TRUE(files_below(locked).empty());
+#endif
+  // A model that cannot be read may name any motion file: none is counted.
+  fs::create_directories(root() / "meshes/broken");
+  const fs::path broken = root() / "meshes/broken/cut.ogf";
+  const std::string sample = read_file(source_file("samples/models/sample_v4.ogf")).value_or("");
+  ASSERT_TRUE(write_file(broken, sample.substr(0, 200)));
+  const FictorRun damaged = fictor({root().string(), out("damaged").string()});
+  EXPECT_EQ(damaged.status, 1);
+  EXPECT_EQ(damaged.out.find("motion files that no model names"), std::string::npos) << damaged.out;
+}
+
 TEST_F(GameFolder, ASecondRunWritesNothing) {
   ASSERT_EQ(fictor({root().string(), out().string()}).status, 0);
   const auto before = snapshot(out());
@@ -466,15 +607,35 @@ TEST_F(GameFolder, StaleTemporaryFilesAndTheOutputsOfVanishedSourcesGo) {
 }
 
 TEST_F(GameFolder, ARunThatCannotStart) {
-  const FictorRun missing = fictor({(root() / "none").string(), out().string()});
-  EXPECT_EQ(missing.status, 2);
-  EXPECT_EQ(missing.err, "fictor gamedata: " + (root() / "none").string() + " is not a folder\n");
   ASSERT_TRUE(write_file(out("file"), std::string("x")));
-  const FictorRun blocked = fictor({root().string(), (out("file") / "out").string()});
-  EXPECT_EQ(blocked.status, 2);
-  EXPECT_EQ(blocked.err, "fictor gamedata: cannot create " + (out("file") / "out").string() + "\n");
-  const FictorRun itself = fictor({root().string(), root().string()});
-  EXPECT_EQ(itself.status, 2);
+  const struct {
+    std::string gamedata, out, err;
+  } cases[] = {
+      {(root() / "none").string(), out().string(),
+       "fictor gamedata: cannot read " + (root() / "none").string() + ": " + std::strerror(ENOENT) + "\n"},
+      {out("file").string(), out().string(), "fictor gamedata: " + out("file").string() + " is not a folder\n"},
+      {root().string(), (out("file") / "out").string(),
+       "fictor gamedata: cannot create " + (out("file") / "out").string() + ": " + std::strerror(ENOTDIR) + "\n"},
+      {root().string(), root().string(), "fictor gamedata: OUT is GAMEDATA itself: " + root().string() + "\n"},
+  };
+  for (const auto& c : cases) {
+    const FictorRun run = fictor({c.gamedata, c.out});
+    EXPECT_EQ(run.status, 2) << c.err;
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "") << c.err;
+  }
+#if !defined(_WIN32)
+  // A GAMEDATA that its user may not list.
+  const fs::path locked = out("locked");
+  fs::create_directories(locked / "meshes");
+  fs::permissions(scratch_.path(), fs::perms::all);
+  fs::permissions(locked, fs::perms::none);
+  const std::optional<FictorRun> unlisted = run_fictor_unprivileged({"gamedata", locked.string(), out("o").string()});
+  if (unlisted) {
+    EXPECT_EQ(unlisted->status, 2);
+    EXPECT_EQ(unlisted->err, "fictor gamedata: cannot read " + locked.string() + ": " + std::strerror(EACCES) + "\n");
+  }
+#endif
   // OUT inside GAMEDATA is left out of the walk.
   ASSERT_EQ(fictor({root().string(), (root() / "converted").string()}).status, 0);
   const FictorRun again = fictor({root().string(), (root() / "converted").string()});
@@ -515,18 +676,44 @@ std::string run_on_terminal(const std::vector<std::string>& arguments) {
   return written;
 }
 
-TEST_F(GameFolder, AStatusLineOnATerminalAndNoneThroughAPipe) {
-  const std::string terminal = run_on_terminal({"gamedata", root().string(), out("terminal").string(), "-j", "1"});
-  const std::size_t total = source_count();
-  // Drawn at the start of the line, redrawn as files are done, erased to
-  // the end each time, and cut to the terminal's 60 columns.
-  EXPECT_NE(terminal.find("\r[1/" + std::to_string(total) + "] 0 failed, "), std::string::npos) << terminal;
-  EXPECT_NE(terminal.find("\r[" + std::to_string(total) + "/" + std::to_string(total) + "] "), std::string::npos);
-  EXPECT_NE(terminal.find("\x1B[K"), std::string::npos);
+// The lines drawn on the terminal: what follows each "\r" up to the next
+// "\r", line break or control sequence, where that is not empty (the
+// erasing of the line, a line break as the terminal turns "\n" into
+// "\r\n").
+std::vector<std::string> lines_drawn(const std::string& terminal) {
+  std::vector<std::string> lines;
   for (std::size_t at = terminal.find('\r'); at != std::string::npos; at = terminal.find('\r', at + 1)) {
     const std::size_t end = terminal.find_first_of("\r\n\x1B", at + 1);
-    EXPECT_LE(end - at - 1, 59u) << terminal.substr(at + 1, end - at - 1);
+    if (end != at + 1) lines.push_back(terminal.substr(at + 1, end - at - 1));
   }
+  return lines;
+}
+
+TEST_F(GameFolder, AStatusLineOnATerminalAndNoneThroughAPipe) {
+  const std::string terminal = run_on_terminal({"gamedata", root().string(), out("terminal").string(), "-j", "1"});
+  const std::uint64_t total = source_count();
+  const std::string of_total = "/" + std::to_string(total) + "] ";
+  // Drawn in place, erased to the end each time. The first line is there
+  // before any file is done, however soon they are; the files done only
+  // grow, to all of them; a rate once a file is done; each line within
+  // the terminal's 60 columns, short of the last.
+  EXPECT_NE(terminal.find("\x1B[K"), std::string::npos) << terminal;
+  const std::vector<std::string> lines = lines_drawn(terminal);
+  ASSERT_GE(lines.size(), 2u) << terminal;
+  EXPECT_EQ(lines.front().rfind("[0" + of_total + "0 failed, ? files/s, ? left: meshes/", 0), 0u) << lines.front();
+  const std::regex status_line(R"(\[(\d+)/(\d+)\] 0 failed, (\?|\d+\.\d) files/s, (\?|\d+s|\d+m\d\ds|\d+h\d\dm) left: .+)");
+  std::uint64_t done_before = 0;
+  for (const std::string& line : lines) {
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(line, match, status_line)) << line;
+    const std::uint64_t done = std::stoull(match[1].str());
+    EXPECT_EQ(std::stoull(match[2].str()), total) << line;
+    EXPECT_GE(done, done_before) << line;
+    EXPECT_EQ(match[3].str() == "?", done == 0) << line;
+    EXPECT_LE(line.size(), 59u) << line;
+    done_before = done;
+  }
+  EXPECT_EQ(lines.back().rfind("[" + std::to_string(total) + of_total, 0), 0u) << lines.back();
   EXPECT_NE(terminal.find("fictor gamedata: " + std::to_string(total) + " files converted"), std::string::npos);
   // Through a pipe: the summary, and not one control character.
   const CommandResult piped = run_command({FICTOR_PROGRAM, "gamedata", root().string(), out("pipe").string()});

@@ -274,6 +274,117 @@ TEST(GltfModels, StepCubicsplineAndSignFlips) {
   ogf_test::expect_engine_loads(scratch.file("out.ogf"), {});
 }
 
+// The builder's model through fictor ogf, read back (an empty model where
+// the run failed).
+ogf::Model written_back(GltfBuilder& b, const ScratchDirectory& scratch) {
+  b.write(scratch.file("in.glb"));
+  const FictorRun run = run_fictor({"ogf", scratch.file("in.glb"), scratch.file("out.ogf")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  return run.status == 0 ? read_back(scratch.file("out.ogf")) : ogf::Model{};
+}
+
+// CUBICSPLINE tangents are per second: the Hermite basis takes them times
+// the keys' interval. Keys at 0 and 2 s, y from 2 to 3; at frame 30 (1 s,
+// s = 0.5) h00 = h01 = 0.5, h10 = 0.125, h11 = -0.125, and the interval
+// is 2:
+//   out-tangent 3, in-tangent 0: y = 0.5 x 2 + 0.125 x 2 x 3 + 0.5 x 3 = 3.25
+//   out-tangent 0, in-tangent 3: y = 0.5 x 2 + 0.5 x 3 - 0.125 x 2 x 3 = 1.75
+// (unscaled tangents would give 2.875 and 2.125). The curves span 2 to
+// 3.25 and 1.75 to 3, stored in 16-bit keys: within half a step of 1.25 /
+// 65534.
+TEST(GltfModels, CubicsplineTangentsAreScaledByTheKeysInterval) {
+  ScratchDirectory scratch;
+  GltfBuilder b;
+  const TwoBones t = two_bones(b);
+  struct Row {
+    float out_tangent, in_tangent;
+    double y_at_frame_30;
+  };
+  const Row rows[] = {{3, 0, 3.25}, {0, 3, 1.75}};
+  for (const Row& row : rows) {
+    tinygltf::Animation animation;
+    animation.name = "curve" + std::to_string(b.model.animations.size());
+    // Per key: in-tangent, value, out-tangent.
+    b.channel(animation, t.root, "translation", {0, 2},
+              {0, 0, 0, 1, 2, 3, 0, row.out_tangent, 0, 0, row.in_tangent, 0, 1, 3, 3, 0, 0, 0}, "CUBICSPLINE");
+    b.model.animations.push_back(animation);
+  }
+  const ogf::Model m = written_back(b, scratch);
+  ASSERT_EQ(m.motions.size(), std::size(rows));
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    ASSERT_EQ(m.motions[i].frames, 61u);
+    const ogf::TrackKeys& root = m.motions[i].tracks[0];
+    ASSERT_FALSE(root.translation_held);
+    EXPECT_NEAR(root.translations[30][1], rows[i].y_at_frame_30, 1.25 / 65534 + 1e-6) << m.motions[i].name;
+    EXPECT_NEAR(root.translations[60][1], 3.0, 1.25 / 65534 + 1e-6) << m.motions[i].name;
+  }
+}
+
+// Each rotation key lies on the side of the one before (q and -q are one
+// rotation, and the engine blends keys as they are stored): a full turn
+// about y in LINEAR keys a quarter apart (0, 90, 180, 270 and 360 degrees
+// at 0, 0.25, 0.5, 0.75 and 1 s, glTF's (0, sin a/2, 0, cos a/2)) gives
+// keys whose neighbours have positive dot products, ending at half of 360
+// degrees: w = cos 180 = -1, stored -32767.
+TEST(GltfModels, RotationKeysStayOnTheSideOfTheKeyBefore) {
+  ScratchDirectory scratch;
+  GltfBuilder b;
+  const TwoBones t = two_bones(b);
+  tinygltf::Animation animation;
+  animation.name = "full_turn";
+  const float s = static_cast<float>(S45);
+  b.channel(animation, t.child, "rotation", {0, 0.25f, 0.5f, 0.75f, 1},
+            {0, 0, 0, 1, 0, s, 0, s, 0, 1, 0, 0, 0, s, 0, -s, 0, 0, 0, -1});
+  b.model.animations.push_back(animation);
+  const ogf::Model m = written_back(b, scratch);
+  ASSERT_EQ(m.motions.size(), 1u);
+  const ogf::TrackKeys& child = m.motions[0].tracks[1];
+  ASSERT_EQ(child.rotations.size(), 31u);
+  for (std::size_t f = 1; f < child.rotations.size(); ++f) {
+    const std::array<int, 4> a = stored(child.rotations[f - 1]), c = stored(child.rotations[f]);
+    EXPECT_GT(std::int64_t{a[0]} * c[0] + std::int64_t{a[1]} * c[1] + std::int64_t{a[2]} * c[2] + std::int64_t{a[3]} * c[3], 0)
+        << "frames " << f - 1 << " and " << f;
+  }
+  EXPECT_EQ(stored(child.rotations[0]), (std::array<int, 4>{0, 0, 0, 32767}));
+  EXPECT_EQ(stored(child.rotations[30]), (std::array<int, 4>{0, 0, 0, -32767}));
+}
+
+// The binormal from glTF's TANGENT: glTF's bitangent, cross(normal,
+// tangent) x w, points along decreasing v, the engine's binormal along
+// increasing v. A quad in glTF's xy plane facing +z, u along +x and v
+// growing along -y, with TANGENT (1, 0, 0, w): the bitangent
+// cross((0, 0, 1), (1, 0, 0)) x w = (0, w, 0), so the binormal is
+// (0, -w, 0), which the mirror of x keeps: (0, -1, 0), the way v grows,
+// for w = +1, (0, 1, 0) for w = -1; the tangent mirrors to (-1, 0, 0).
+TEST(GltfModels, BinormalFromTheTangentsSign) {
+  struct Row {
+    float w;
+    std::array<float, 3> binormal;
+  };
+  const Row rows[] = {{1, {0, -1, 0}}, {-1, {0, 1, 0}}};
+  ScratchDirectory scratch;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.w);
+    GltfBuilder b;
+    const int mesh = b.mesh({{"POSITION", b.floats({0, 0, 0, 1, 0, 0, 0, -1, 0, 1, -1, 0}, 3)},
+                             {"NORMAL", b.floats({0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}, 3)},
+                             {"TEXCOORD_0", b.floats({0, 0, 1, 0, 0, 1, 1, 1}, 2)},
+                             {"TANGENT", b.floats({1, 0, 0, row.w, 1, 0, 0, row.w, 1, 0, 0, row.w, 1, 0, 0, row.w}, 4)}},
+                            b.uints({0, 2, 1, 1, 2, 3}));
+    const int node = b.node("quad");
+    b.model.nodes[static_cast<std::size_t>(node)].mesh = mesh;
+    b.root(node);
+    const ogf::Model m = written_back(b, scratch);
+    ASSERT_EQ(m.meshes.size(), 1u);
+    ASSERT_EQ(m.meshes[0].binormals.size(), 12u);
+    for (std::size_t k = 0; k < 4; ++k)
+      for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(m.meshes[0].tangents[3 * k + i], i == 0 ? -1.0f : 0.0f, 1e-6) << "vertex " << k;
+        EXPECT_NEAR(m.meshes[0].binormals[3 * k + i], row.binormal[i], 1e-6) << "vertex " << k;
+      }
+  }
+}
+
 // Five bones on one vertex: the four largest are kept (two with --game
 // soc), renormalised, and it is said.
 TEST(GltfModels, FiveInfluences) {
@@ -309,7 +420,7 @@ TEST(GltfModels, FiveInfluences) {
       << cop.err;
   const ogf::Model m = read_back(scratch.file("cop.ogf"));
   ASSERT_EQ(m.meshes.size(), 1u);
-  EXPECT_EQ(m.meshes[0].vertex_type_id, ogf::VERTEX_TYPE_4_LINKS);
+  EXPECT_EQ(m.meshes[0].vertex_type_id, 4u);  // the id the games' own 4-link meshes hold
   // 0.4, 0.3, 0.15, 0.1 of 0.95, largest first.
   const std::vector<std::int32_t> bones4(m.meshes[0].link_bones.begin(), m.meshes[0].link_bones.begin() + 4);
   EXPECT_EQ(bones4, (std::vector<std::int32_t>{1, 3, 4, 2}));
@@ -600,6 +711,21 @@ TEST(GltfModels, RefusedInputs) {
               fictor::text::gltf_not_triangles(out, scratch.file("lines.glb"), "mesh0", 1);
             }));
   }
+  {
+    GltfBuilder b;
+    const TwoBones t = two_bones(b);
+    // A LINEAR sampler of 2 key times and 3 values: one value a time is
+    // what LINEAR holds.
+    tinygltf::Animation animation;
+    animation.name = "three_for_two";
+    b.channel(animation, t.child, "translation", {0, 1}, {0, 1, 0, 0, 2, 0, 0, 3, 0});
+    const int output = animation.samplers[0].output;
+    b.model.animations.push_back(animation);
+    refused("three_for_two", b.glb(), text_of([&](auto& out) {
+              fictor::text::gltf_bad_accessor(out, scratch.file("three_for_two.glb"), static_cast<std::uint64_t>(output),
+                                              "it has another number of keys than its times");
+            }));
+  }
 }
 
 // 64 bones, j0 the root of the others, each turned and moved by two keys,
@@ -764,6 +890,17 @@ imagecodec::Image read_dds(const std::filesystem::path& path) {
   return image;
 }
 
+// The first mesh textured wpn\wpn_box: a base colour image of that name
+// and a flat normal map.
+void textured_as_wpn_box(GltfBuilder& b, std::uint32_t width, std::uint32_t height) {
+  tinygltf::Material material;
+  material.pbrMetallicRoughness.baseColorTexture.index =
+      b.texture("textures/wpn/wpn_box.png", png_of(width, height, 0xFF336699));
+  material.normalTexture.index = b.texture("wpn_box_normal", png_of(width, height, 0xFF8080FF));
+  b.model.materials.push_back(material);
+  b.model.meshes[0].primitives[0].material = 0;
+}
+
 // --gamedata: the model and motions under meshes/, the base colour as a
 // DXT1 texture with every level, the normal map as a bump pair named in
 // textures.ltx, whose other lines stay.
@@ -775,11 +912,7 @@ TEST(GltfModels, GameFolder) {
   animation.name = "idle";
   b.channel(animation, t.child, "rotation", {0, 1}, {0, 0, 0, 1, 0, 0, 0, 1});
   b.model.animations.push_back(animation);
-  tinygltf::Material material;
-  material.pbrMetallicRoughness.baseColorTexture.index = b.texture("textures/wpn/wpn_box.png", png_of(8, 4, 0xFF336699));
-  material.normalTexture.index = b.texture("wpn_box_normal", png_of(8, 4, 0xFF8080FF));
-  b.model.materials.push_back(material);
-  b.model.meshes[0].primitives[0].material = 0;
+  textured_as_wpn_box(b, 8, 4);
   b.write(scratch.file("in.glb"));
   const std::filesystem::path game = scratch.path() / "gamedata";
   std::filesystem::create_directories(game / "textures");
@@ -825,6 +958,30 @@ TEST(GltfModels, GameFolder) {
   EXPECT_NE(broken.err.find("fictor: the image of texture wpn\\wpn_box cannot be read: "), std::string::npos)
       << broken.err;
   EXPECT_FALSE(std::filesystem::exists(other / "meshes" / "box.ogf"));
+}
+
+// A texture that textures.ltx's [specification] names already, in another
+// case and with "/": its line is replaced where it stands, with its
+// material kept; no second line; every other line byte for byte (the
+// texture's line in another section too).
+TEST(GltfModels, GameFolderReplacesTheTexturesLineInPlace) {
+  ScratchDirectory scratch;
+  GltfBuilder b;
+  two_bones(b);
+  textured_as_wpn_box(b, 4, 4);
+  b.write(scratch.file("in.glb"));
+  const std::filesystem::path game = scratch.path() / "gamedata";
+  std::filesystem::create_directories(game / "textures");
+  const std::string before = "; the textures\r\n[types]\r\nwpn\\wpn_box = 1\r\n\r\n[Specification]\r\n"
+                             "old\\tex = bump_mode[use:old\\tex_bump], material[0.00]\r\n";
+  const std::string after = "\tother\\tex = bump_mode[use:other\\tex_bump], material[0.25]\r\n\r\n"
+                            "[other]\r\nwpn\\wpn_box = bump_mode[use:old_bump]\r\n";
+  write_file(game / "textures" / "textures.ltx",
+             before + "WPN/Wpn_Box = bump_mode[use:old_bump], material[0.50]\r\n" + after);
+  const FictorRun run = run_fictor({"ogf", scratch.file("in.glb"), "box.ogf", "--gamedata", game.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(*read_file(game / "textures" / "textures.ltx"),
+            before + "wpn\\wpn_box = bump_mode[use:wpn\\wpn_box_bump], material[0.50]\r\n" + after);
 }
 
 }  // namespace

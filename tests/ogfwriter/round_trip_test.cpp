@@ -8,7 +8,9 @@
 // translations within the step of 8-bit keys over the track's extent.
 // Every written file is read back by the project's reader, dumped without
 // a line of damage, and passes the engine's load checks. The largest
-// difference of each quantity is printed per model.
+// difference of each quantity is printed per model. And the tangent frames
+// of a model built here whose texture has a bump pair, which the export
+// writes as TANGENT.
 
 #include <gtest/gtest.h>
 
@@ -20,9 +22,13 @@
 #include <string>
 #include <vector>
 
+#include "bumpmap/bump_pair.h"
 #include "common/ascii_case.h"
+#include "common/little_endian.h"
 #include "gltfwriter/pose.h"
+#include "imagecodec/formats.h"
 #include "tests/ogfwriter/ogf_test_support.h"
+#include "tests/support/chunk_builder.h"
 #include "tests/support/reference_files.h"
 #include "tests/support/scratch_directory.h"
 
@@ -45,6 +51,7 @@ const Case CASES[] = {
     {.model = "real-models/dev_bolt.ogf", .motion_files = {},
      .command_line = {"real-motions/dev_hand_bolt_hud_animation.omf"}},
     {.model = "real-models/dev_flashlight_hud.ogf", .motion_files = {}, .command_line = {}},
+    {.model = "real-models/stalker_hero_1.ogf", .motion_files = {}, .command_line = {}},
     {.model = "real-models/test_fmt_ogf_gl.ogf", .motion_files = {},
      .command_line = {"real-motions/test_fmt.omf"}},
     {.model = "real-models/test_fmt_ogf_pm_1_link.ogf", .motion_files = {},
@@ -123,6 +130,11 @@ void compare_meshes(const ogf::Model& a, const ogf::Model& c, Differences& d) {
     if (ma.vertex_type_id != mc.vertex_type_id)
       d.layouts.push_back("mesh " + std::to_string(m) + ": " + ma.layout->name + " (" + hex(ma.vertex_type_id) +
                           ") -> " + mc.layout->name + " (" + hex(mc.vertex_type_id) + ")");
+    // The type id the games' own files hold for the layout (engine-facts.md,
+    // section 8: 4 for the 4-link meshes of stalker_hero_1.ogf); glTF keeps
+    // no id, so 1 and 2 links get the constants, which both games read.
+    const std::uint32_t links = mc.link_count();
+    EXPECT_EQ(mc.vertex_type_id, links == 1 ? ogf::VERTEX_TYPE_1_LINK : links == 2 ? ogf::VERTEX_TYPE_2_LINKS : links);
     EXPECT_TRUE(mc.lods.empty());
     for (std::uint32_t k = 0; k < ma.vertex_count; ++k) {
       for (int i = 0; i < 3; ++i) {
@@ -387,6 +399,67 @@ TEST_P(RealRoundTrip, ComesBackAsItWent) {
     EXPECT_EQ(p.motion_refs_counted->names, refs);
   }
   ogf_test::expect_engine_loads(plain, {});
+}
+
+// A model whose texture has a bump pair: the export writes its stored
+// tangent frames as TANGENT, and fictor ogf makes the tangents and
+// binormals back from it. Two quads facing +y with v along +z, one with u
+// along +x (tangent (1, 0, 0)) and one with u along -x (tangent
+// (-1, 0, 0)), binormal (0, 0, 1) both: the two handednesses, glTF's w of
+// -1 and +1. Each comes back within float rounding.
+TEST(BumpPairRoundTrip, TangentsAndBinormalsComeBack) {
+  ScratchDirectory scratch;
+  const std::filesystem::path game = scratch.path() / "gamedata", textures = game / "textures";
+  std::filesystem::create_directories(textures / "fx");
+  std::filesystem::create_directories(game / "meshes");
+  // The texture, its description naming the pair, and the pair of a flat
+  // normal map.
+  imagecodec::Image flat;
+  flat.format = D3DFMT_A8R8G8B8;
+  flat.levels.push_back({4, 4, {}});
+  for (int i = 0; i < 16; ++i) flat.levels[0].pixels.insert(flat.levels[0].pixels.end(), {0xFF, 0x80, 0x80, 0xFF});
+  ASSERT_EQ(imagecodec::write_dds(flat, (textures / "fx" / "plate.dds").string().c_str()), imagecodec::WriteError::NONE);
+  ASSERT_TRUE(write_file(textures / "textures.ltx",
+                         std::string("[specification]\nfx\\plate = bump_mode[use:fx\\plate_bump], material[0.00]\n")));
+  bumpmap::EncodedBump pair;
+  ASSERT_EQ(bumpmap::encode_bump_pair(flat, nullptr, nullptr, bumpmap::YAxis::UP, pair), bumpmap::EncodeError::NONE);
+  ASSERT_EQ(bumpmap::write_bump_pair(pair, (textures / "fx" / "plate_bump").string()).error, bumpmap::WriteError::NONE);
+
+  struct Corner {
+    std::array<float, 3> position;
+    std::array<float, 2> uv;
+    float tangent_x;
+  };
+  const Corner corners[8] = {
+      {{0, 0, 0}, {0, 0}, 1},  {{1, 0, 0}, {1, 0}, 1},  {{0, 0, 1}, {0, 1}, 1},  {{1, 0, 1}, {1, 1}, 1},
+      {{2, 0, 0}, {1, 0}, -1}, {{3, 0, 0}, {0, 0}, -1}, {{2, 0, 1}, {1, 1}, -1}, {{3, 0, 1}, {0, 1}, -1},
+  };
+  std::vector<std::uint8_t> records;
+  for (const Corner& c : corners) {
+    std::vector<std::uint8_t> r = make_vertex_record(ogf::VERTEX60, c.position, {0, 1, 0}, c.uv);
+    common::store_f32(r.data() + ogf::VERTEX60.normal_offset + ogf::TANGENT_AFTER_NORMAL, c.tangent_x);
+    common::store_f32(r.data() + ogf::VERTEX60.normal_offset + ogf::BINORMAL_AFTER_NORMAL + 8, 1);
+    records.insert(records.end(), r.begin(), r.end());
+  }
+  ChunkBuilder b;
+  b.header_v4(1).texture("fx\\plate").vertices(3, 1, 8, records).indices(4, {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6});
+  const std::filesystem::path model = game / "meshes" / "plate.ogf";
+  ASSERT_TRUE(write_file(model, b.data()));
+
+  const std::string glb = scratch.file("plate.glb"), back_path = scratch.file("back.ogf");
+  const ToolRun exported = ogf_test::run_vortig({model.string(), glb});
+  ASSERT_EQ(exported.status, 0) << exported.console;
+  ASSERT_NE(exported.console.find("glTF: texture fx\\plate_bump (normal map) embedded\n"), std::string::npos)
+      << exported.console;
+  const FictorRun written = ogf_test::run_fictor({"ogf", glb, back_path});
+  ASSERT_EQ(written.status, 0) << written.err;
+  const ogf::Model a = read_back(model), back = read_back(back_path);
+  ASSERT_EQ(back.meshes.size(), 1u);
+  ASSERT_EQ(back.meshes[0].tangents.size(), 24u);
+  for (std::size_t i = 0; i < 24; ++i) {
+    EXPECT_NEAR(back.meshes[0].tangents[i], a.meshes[0].tangents[i], 1e-6) << "vertex " << i / 3;
+    EXPECT_NEAR(back.meshes[0].binormals[i], a.meshes[0].binormals[i], 1e-6) << "vertex " << i / 3;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedFiles, RealRoundTrip, ::testing::ValuesIn(CASES), [](const auto& info) {

@@ -17,6 +17,7 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -25,7 +26,7 @@
 #include <vector>
 
 // Serves bytes from memory; a read that starts at or past readable_bytes
-// fails with an I/O error, while the bytes before it read normally. The
+// fails with an I/O error (errno EIO), while the bytes before it read normally. The
 // stream owns its copy of the bytes; fclose() releases it.
 inline std::FILE* open_source_failing_at(std::vector<std::uint8_t> bytes, std::size_t readable_bytes) {
 #if !FAILING_STREAMS_AVAILABLE
@@ -42,7 +43,10 @@ inline std::FILE* open_source_failing_at(std::vector<std::uint8_t> bytes, std::s
   io.read = [](void* cookie, char* buffer, std::size_t size) -> ssize_t {
     auto* s = static_cast<Source*>(cookie);
     if (s->pos >= s->bytes.size()) return 0;
-    if (s->pos >= s->readable) return -1;
+    if (s->pos >= s->readable) {
+      errno = EIO;
+      return -1;
+    }
     std::size_t n = std::min({size, s->bytes.size() - s->pos, s->readable - s->pos});
     std::memcpy(buffer, s->bytes.data() + s->pos, n);
     s->pos += n;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine: wine_run.sh LOADER PREFIX PROGRAM [ARG...]
 # LOADER is Wine's loader for the program's architecture (wine64 for x86-64,
-# wine for 32-bit x86); PREFIX is the Wine prefix, created on first use.
+# wine for 32-bit x86); PREFIX is the Wine prefix, created on first use, of
+# the loader's kind (WINEARCH win64 or win32: 32-bit Wine runs only in a
+# prefix made for it, see scripts/windows.sh).
 # This is the CMAKE_CROSSCOMPILING_EMULATOR of the Windows test builds.
 #
 # A start that Wine itself fails, before the program has said anything
@@ -18,7 +20,7 @@ export WINEDEBUG=-all
 # No Mono or Gecko: they would be offered for download when the prefix is made.
 export WINEDLLOVERRIDES="mscoree=;mshtml="
 case "$(basename "$loader")" in
-  wine64) ;;
+  wine64) export WINEARCH=win64 ;;
   *) export WINEARCH=win32 ;;
 esac
 held=$(mktemp -d)
