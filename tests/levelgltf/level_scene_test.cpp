@@ -655,3 +655,31 @@ TEST(BuiltLevelScene, WritesAGltfWithItsBufferBeside) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SceneDocument, RefusesAPieceOfAnotherSizeThanItsView) {
+  // A view declares its size in the JSON before its bytes are made: a
+  // writer that makes fewer or more fails the file rather than shifting
+  // every view after it.
+  for (const std::size_t made : {3u, 5u}) {
+    levelgltf::SceneDocument document("test");
+    document.add_view(4, 0, 0, [made](const levelgltf::ByteSink& out) {
+      const std::vector<std::uint8_t> bytes(made, 7);
+      return out(bytes.data(), bytes.size());
+    });
+    EXPECT_FALSE(document.write_glb([](const void*, std::size_t) { return true; })) << made;
+  }
+  levelgltf::SceneDocument exact("test");
+  exact.add_view(4, 0, 0, [](const levelgltf::ByteSink& out) { return out("abcd", 4); });
+  EXPECT_TRUE(exact.write_glb([](const void*, std::size_t) { return true; }));
+}
+
+TEST(SceneDocument, NamesTexturesAsTheEngineLooksThemUp) {
+  EXPECT_EQ(levelgltf::engine_texture_name("Crete\\Crete_Roof1.DDS"), "crete\\crete_roof1");
+  EXPECT_EQ(levelgltf::engine_texture_name("lmap#1_1"), "lmap#1_1");
+  EXPECT_EQ(levelgltf::engine_texture_name("terrain\\a.tga"), "terrain\\a");
+  EXPECT_EQ(levelgltf::engine_texture_name("a.png"), "a.png");  // not an extension the engine takes off
+}
+
+}  // namespace
