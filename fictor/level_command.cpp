@@ -1,6 +1,9 @@
 #include "fictor/level_command.h"
 
 #include <filesystem>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <new>
 #include <optional>
 #include <string>
@@ -60,15 +63,21 @@ int convert_level(const std::filesystem::path& folder, const std::string& out, l
   const bool cform = arguments.has_flag("--cform");
   const bool details = arguments.has_flag("--details");
   for (auto [name, bytes] : {std::pair{level::LEVEL_FILE, &level_files.level},
-                             std::pair{level::GEOM_FILE, &level_files.geom},
-                             std::pair{level::GEOMX_FILE, &level_files.geomx}})
+                             std::pair{level::GEOM_FILE, &level_files.geom}})
     if (read_file_bytes(folder, name, bytes, console) == FileRead::FAILED) return EXIT_NOT_WRITTEN;
   if (cform && read_file_bytes(folder, level::CFORM_FILE, &cform_bytes, console) == FileRead::FAILED)
     return EXIT_NOT_WRITTEN;
   if (details && read_file_bytes(folder, level::DETAILS_FILE, &details_bytes, console) == FileRead::FAILED)
     return EXIT_NOT_WRITTEN;
 
-  level::LevelRead read = level::read_level(std::move(level_files));
+  // level.geomx once `level` is parsed and let go: it is checked and let
+  // go in turn, and the three are never held at once.
+  level::LevelRead read = level::read_level_without_fast_paths(std::move(level_files));
+  if (read.level) {
+    std::optional<std::vector<std::uint8_t>> geomx;
+    if (read_file_bytes(folder, level::GEOMX_FILE, &geomx, console) == FileRead::FAILED) return EXIT_NOT_WRITTEN;
+    level::check_fast_paths(*read.level, std::move(geomx), read.diagnostics);
+  }
   std::vector<level::Diagnostic>& diagnostics = read.diagnostics;
   std::optional<level::CollisionForm> collision;
   if (cform) {
@@ -126,6 +135,14 @@ int run_level(const Arguments& arguments, Console& console) {
     text::level_not_a_folder(console.err, folder.string());
     return EXIT_NOT_WRITTEN;
   }
+#if defined(__GLIBC__)
+  // A level's files and its JSON are large blocks, read, let go and made in
+  // turn; glibc hands such blocks back to the system at once and takes
+  // fresh ones, whose every page the kernel clears again (a sixth of the
+  // run on a large map). Kept in the heap, they are used again.
+  mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
   // The destination first: one that cannot be written is refused before
   // the level is read.
   levelgltf::SceneFiles files;

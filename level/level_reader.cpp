@@ -397,36 +397,36 @@ class VisualChecker {
       r.report(Fault::NO_LIGHTMAP_COORDINATES, {visual.shader, g.vertex_buffer});
   }
 
-  // The fast path, against level.geomx: its buffers and ranges, and the
-  // same triangles as the visual's own.
-  void check_fast_path(std::uint32_t index, const GeometryFile& geomx) {
-    const Visual& visual = level_.visuals[index];
-    if (!visual.usable || !visual.drawn || !visual.fast_path) return;
-    const Reporter r = reporter_.about(Subject::VISUAL, index);
-    const GeometryContainer& f = *visual.fast_path;
-    // Its triangle count is the main container's (the engine takes it
-    // from there); a progressive one has windows of its own.
-    const SlidingWindows* windows = visual.type == MT_PROGRESSIVE ? &visual.fast_windows : nullptr;
-    DrawnTriangles drawn;
-    if (!check_container(f, geomx, IN_GEOMX, r) ||
-        !drawn_range(f, windows, geomx, IN_GEOMX, visual.geometry->index_count, r, &drawn) ||
-        !indices_within(geomx, IN_GEOMX, r, &drawn))
-      return;
-    if (drawn.index_count != visual.drawn->index_count ||
-        triangle_sum(geomx, drawn, hashes_) != triangle_sum(level_.geometry, *visual.drawn, hashes_))
-      r.report(Fault::FAST_PATH_DIFFERS);
-  }
-
  private:
   Level& level_;
   const Reporter& reporter_;
   std::unordered_map<DrawnTriangles, std::uint16_t, DrawnHash> checked_;  // the largest index of each
-  std::vector<std::uint64_t> hashes_;
 };
+
+// A visual's fast path, against level.geomx: its buffers and ranges, and
+// the same triangles as the visual's own.
+void check_fast_path(const Level& level, std::uint32_t index, const GeometryFile& geomx, const Reporter& reporter,
+                     std::vector<std::uint64_t>& hashes) {
+  const Visual& visual = level.visuals[index];
+  if (!visual.usable || !visual.drawn || !visual.fast_path) return;
+  const Reporter r = reporter.about(Subject::VISUAL, index);
+  const GeometryContainer& f = *visual.fast_path;
+  // Its triangle count is the main container's (the engine takes it
+  // from there); a progressive one has windows of its own.
+  const SlidingWindows* windows = visual.type == MT_PROGRESSIVE ? &visual.fast_windows : nullptr;
+  DrawnTriangles drawn;
+  if (!check_container(f, geomx, IN_GEOMX, r) ||
+      !drawn_range(f, windows, geomx, IN_GEOMX, visual.geometry->index_count, r, &drawn) ||
+      !indices_within(geomx, IN_GEOMX, r, &drawn))
+    return;
+  if (drawn.index_count != visual.drawn->index_count ||
+      triangle_sum(geomx, drawn, hashes) != triangle_sum(level.geometry, *visual.drawn, hashes))
+    r.report(Fault::FAST_PATH_DIFFERS);
+}
 
 }  // namespace
 
-LevelRead read_level(LevelFiles files) {
+LevelRead read_level_without_fast_paths(LevelFiles files) {
   LevelRead read;
   std::vector<Diagnostic>& out = read.diagnostics;
   const Reporter level_reporter(out, LEVEL_FILE);
@@ -467,13 +467,27 @@ LevelRead read_level(LevelFiles files) {
   level.geometry = read_geometry_file(std::move(*files.geom), Reporter(out, GEOM_FILE));
   VisualChecker checker(level, level_reporter);
   for (std::uint32_t i = 0; i < level.visuals.size(); ++i) checker.check(i);
-  if (!files.geomx) {
-    Reporter(out, GEOMX_FILE).report(Fault::FILE_MISSING);
-  } else {
-    const GeometryFile geomx = read_geometry_file(std::move(*files.geomx), Reporter(out, GEOMX_FILE));
-    for (std::uint32_t i = 0; i < level.visuals.size(); ++i) checker.check_fast_path(i, geomx);
-  }
   read.level = std::move(level);
+  return read;
+}
+
+void check_fast_paths(const Level& level, std::optional<std::vector<std::uint8_t>> geomx,
+                      std::vector<Diagnostic>& out) {
+  if (!geomx) {
+    Reporter(out, GEOMX_FILE).report(Fault::FILE_MISSING);
+    return;
+  }
+  const GeometryFile file = read_geometry_file(std::move(*geomx), Reporter(out, GEOMX_FILE));
+  const Reporter reporter(out, LEVEL_FILE);
+  std::vector<std::uint64_t> hashes;
+  for (std::uint32_t i = 0; i < level.visuals.size(); ++i) check_fast_path(level, i, file, reporter, hashes);
+}
+
+LevelRead read_level(LevelFiles files) {
+  std::optional<std::vector<std::uint8_t>> geomx = std::move(files.geomx);
+  files.geomx.reset();
+  LevelRead read = read_level_without_fast_paths(std::move(files));
+  if (read.level) check_fast_paths(*read.level, std::move(geomx), read.diagnostics);
   return read;
 }
 

@@ -33,4 +33,14 @@ struct LevelRead {
 
 LevelRead read_level(LevelFiles files);
 
+// Its two steps apart, for a caller that reads level.geomx beside other
+// work: `level` and level.geom, every visual checked against level.geom
+// (files.geomx is not looked at); then level.geomx (none: missing) with
+// each fast path against it and its visual's triangles, what is wrong
+// added to `out`. The second only reads the level, so it may run beside
+// other readers of it.
+LevelRead read_level_without_fast_paths(LevelFiles files);
+void check_fast_paths(const Level& level, std::optional<std::vector<std::uint8_t>> geomx,
+                      std::vector<Diagnostic>& out);
+
 }  // namespace level
