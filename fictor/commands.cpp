@@ -8,6 +8,7 @@
 #include "fictor/bump_commands.h"
 #include "fictor/fictor_texts.h"
 #include "fictor/gamedata_command.h"
+#include "fictor/level_command.h"
 #include "fictor/ogf_command.h"
 
 namespace fictor {
@@ -38,6 +39,10 @@ constexpr std::string_view ARCHIVE_VERIFY_ARGUMENTS[] = {"ARCHIVE..."};
 constexpr OptionRule ARCHIVE_PACK_OPTIONS[] = {
     {"--game", true}, {"--split", true}, {"--entry-point", true}, {"-j", true}};
 constexpr std::string_view ARCHIVE_PACK_ARGUMENTS[] = {"FOLDER", "OUT"};
+// fictor level
+constexpr OptionRule LEVEL_OPTIONS[] = {
+    {"--lods", false}, {"--cform", false}, {"--details", false}, {"--keep-going", false}};
+constexpr std::string_view LEVEL_ARGUMENTS[] = {"LEVEL", "OUT"};
 
 constexpr Subcommand SUBCOMMANDS[] = {
     {"bump", "decode", text::BUMP_DECODE_SUMMARY, text::BUMP_DECODE_USAGE, BUMP_DECODE_OPTIONS, BUMP_DECODE_ARGUMENTS,
@@ -57,6 +62,8 @@ constexpr Subcommand SUBCOMMANDS[] = {
      run_archive_verify},
     {"archive", "pack", text::ARCHIVE_PACK_SUMMARY, text::ARCHIVE_PACK_USAGE, ARCHIVE_PACK_OPTIONS,
      ARCHIVE_PACK_ARGUMENTS, run_archive_pack},
+    // fictor level
+    {"level", "", text::LEVEL_SUMMARY, text::LEVEL_USAGE, LEVEL_OPTIONS, LEVEL_ARGUMENTS, run_level},
 };
 
 // A row whose argument names end in "..." ("ARCHIVE...") takes one or

@@ -934,4 +934,62 @@ inline void packed(Out& out, std::uint64_t files, std::uint64_t bytes_in, std::u
 }
 
 
+// fictor level: its usage, its usage error and what it prints. The words of
+// the level's own diagnostics are level/level_texts.h's.
+
+inline constexpr std::string_view LEVEL_USAGE =
+    "usage: fictor level LEVEL OUT.glb|OUT.gltf [--lods] [--cform] [--details] [--keep-going]\n"
+    "\n"
+    "Converts a compiled level (the folder LEVEL holding level, level.geom and\n"
+    "level.geomx, version 14 as the three games write it) into one glTF scene: a\n"
+    "node per sector with its visuals, every surface at full detail as the game\n"
+    "draws it (meshes shared where visuals draw the same triangles, trees as nodes\n"
+    "with their matrices), one material per shader, the sun and the lights, the\n"
+    "portals and the glows. OUT.gltf gets OUT.bin beside it.\n"
+    "\n"
+    "  --lods         the LOD billboards too, as quads under a node 'lods'\n"
+    "  --cform        the collision mesh of level.cform under a node 'cform', a\n"
+    "                 primitive per game material and sector\n"
+    "  --details      the detail models of level.details under a node 'details',\n"
+    "                 with the slot grid in its extras (the game scatters the\n"
+    "                 instances itself when it runs)\n"
+    "  --keep-going   write what can be written when the level has errors (the\n"
+    "                 status is still 1); without it nothing is written\n";
+inline constexpr std::string_view LEVEL_SUMMARY = "convert a compiled level into a glTF scene";
+inline constexpr std::string_view LEVEL_OUT_NOT_GLTF = "OUT must end in .glb or .gltf: ";
+
+// "fictor: %s is not a folder\n"
+inline void level_not_a_folder(Out& err, std::string_view path) { line(err, {path, " is not a folder"}); }
+// "fictor: %s: %s\n" for an error, "fictor: warning: %s: %s\n" for a
+// warning: the file's path in the level folder, then the message.
+inline void level_diagnostic(Out& err, bool warning, std::string_view file, std::string_view message) {
+  line(err, {warning ? "warning: " : "", file, ": ", message});
+}
+// "fictor: note: %s has no level.details; the scene has no details\n"
+inline void level_no_details(Out& err, std::string_view folder) {
+  line(err, {"note: ", folder, " has no level.details; the scene has no details"});
+}
+// "fictor: nothing written: the level has errors (--keep-going writes the rest)\n"
+inline constexpr std::string_view LEVEL_NOT_WRITTEN =
+    "fictor: nothing written: the level has errors (--keep-going writes the rest)\n";
+// "fictor: written without what the errors above name\n"
+inline constexpr std::string_view LEVEL_WRITTEN_WITH_ERRORS = "fictor: written without what the errors above name\n";
+// "fictor: %s was replaced before the failure\n"
+inline void level_replaced_before_failure(Out& err, std::string_view path) {
+  line(err, {path, " was replaced before the failure"});
+}
+// "wrote %s (%u nodes, %u meshes, %u materials)\n"
+inline void wrote_level(Out& out, std::string_view path, std::uint64_t nodes, std::uint64_t meshes,
+                        std::uint64_t materials) {
+  out.put("wrote ");
+  out.put(path);
+  out.put(" (");
+  out.put_uint(nodes);
+  out.put(nodes == 1 ? " node, " : " nodes, ");
+  out.put_uint(meshes);
+  out.put(meshes == 1 ? " mesh, " : " meshes, ");
+  out.put_uint(materials);
+  out.put(materials == 1 ? " material)\n" : " materials)\n");
+}
+
 }  // namespace fictor::text
