@@ -5,7 +5,7 @@
 #include <new>
 
 #include "archive/archive_format.h"
-#include "archive/cp1251.h"
+#include "common/cp1251.h"
 #include "archive/lzhuf.h"
 #include "common/little_endian.h"
 
@@ -69,7 +69,7 @@ ArchiveProblem problem(ArchiveError error, std::uint64_t value = 0, std::uint64_
 ArchiveProblem record_problem(ArchiveError error, const Entry& entry, std::uint64_t value, std::uint64_t limit) {
   ArchiveProblem p = problem(error, value, limit);
   p.record = entry.record;
-  p.name = cp1251_to_utf8(entry.name);
+  p.name = common::cp1251_to_utf8(entry.name);
   return p;
 }
 

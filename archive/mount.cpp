@@ -6,7 +6,7 @@
 #include <set>
 #include <system_error>
 
-#include "archive/cp1251.h"
+#include "common/cp1251.h"
 #include "archive/packer.h"
 #include "archive/volume_file.h"
 #include "common/ascii_case.h"
@@ -171,10 +171,10 @@ class Mounter {
     }
     archive.path = shown;
     const std::size_t index = mount_.archives_.size();
-    const std::string folder = cp1251_to_utf8(*archive.mount_folder);
+    const std::string folder = common::cp1251_to_utf8(*archive.mount_folder);
     for (std::size_t e = 0; e < archive.entries.size(); ++e) {
       const Entry& entry = archive.entries[e];
-      const std::string name = folder + cp1251_to_utf8(entry.name);
+      const std::string name = folder + common::cp1251_to_utf8(entry.name);
       if (entry.folder()) {
         add_folder(name, index, e);
         continue;
@@ -328,7 +328,7 @@ MountReadResult Mount::read(const MountedFile& file, std::vector<std::uint8_t>* 
 std::string Mount::source_of(const MountedFile& file) const {
   if (!file.archive) return file.disk_path;
   const Archive& archive = archives_[*file.archive];
-  return archive.path + ": " + cp1251_to_utf8(archive.entries[file.entry].name);
+  return archive.path + ": " + common::cp1251_to_utf8(archive.entries[file.entry].name);
 }
 
 }  // namespace archive

@@ -16,7 +16,7 @@
 
 #include "archive/archive_format.h"
 #include "archive/body.h"
-#include "archive/cp1251.h"
+#include "common/cp1251.h"
 #include "archive/file_table.h"
 #include "archive/header.h"
 #include "archive/lzhuf.h"
@@ -188,7 +188,7 @@ PackResult pack_folder(const PackOptions& options) {
     std::string name = source.relative;
     for (char& c : name) c = c == '/' ? '\\' : common::ascii_lower(c);
     if (is_folder) name.push_back('\\');
-    const std::optional<std::string> encoded = utf8_to_cp1251(name);
+    const std::optional<std::string> encoded = common::utf8_to_cp1251(name);
     if (!encoded) {
       refuse(PackError::NAME_NOT_CP1251, source.relative);
       continue;
@@ -389,7 +389,7 @@ PackResult pack_folder(const PackOptions& options) {
       ++progress.files_done;
       progress.bytes_done += one.plain.size();
       if (options.progress) {
-        const std::string current = cp1251_to_utf8(files[i].name);
+        const std::string current = common::cp1251_to_utf8(files[i].name);
         progress.current = current;
         options.progress(progress);
       }

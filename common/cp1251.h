@@ -1,57 +1,20 @@
 #pragma once
-// Names in the games' files are Windows-1251 (Cyrillic) bytes; glTF and
-// the console want UTF-8. The code page's upper half is a table of 128
-// code points here, the same on every platform (Linux has iconv, Windows
-// MultiByteToWideChar, and neither is in the other; a table this small is
-// not worth two ways). The one byte the code page leaves undefined, 0x98,
-// becomes U+FFFD.
+// Names in the games' files are bytes in the Windows code page of the
+// machine that wrote them: cp1251 (Cyrillic) for the games' own archives,
+// levels and most mods. Decoded to UTF-8 for people, glTF and file names,
+// and encoded back when packing. The one byte cp1251 leaves undefined,
+// 0x98, is taken as U+0098 both ways, so that every name decodes and comes
+// back byte for byte. (A table of 128 code points, the same on every
+// platform: the C library's iconv is not there on Windows.)
 
-#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace common {
 
-inline constexpr char16_t CP1251_UPPER_HALF[128] = {
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 0x80
-    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 0x88
-    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 0x90
-    0xFFFD, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,  // 0x98
-    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,  // 0xA0
-    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,  // 0xA8
-    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,  // 0xB0
-    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,  // 0xB8
-    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,  // 0xC0: А to я follow in order
-    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,
-    0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,
-    0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,
-    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,
-    0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,
-    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
-    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
-};
-
-// The UTF-8 text of Windows-1251 bytes. ASCII bytes stay as they are.
-inline std::string utf8_from_cp1251(std::string_view cp1251) {
-  std::string out;
-  out.reserve(cp1251.size());
-  for (char c : cp1251) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    if (byte < 0x80) {
-      out.push_back(c);
-      continue;
-    }
-    const char16_t code = CP1251_UPPER_HALF[byte - 0x80];
-    if (code < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
-  }
-  return out;
-}
+std::string cp1251_to_utf8(std::string_view bytes);
+// Empty when the text is not UTF-8 or has a character cp1251 lacks.
+std::optional<std::string> utf8_to_cp1251(std::string_view utf8);
 
 }  // namespace common

@@ -20,7 +20,7 @@
 #include "archive/archive_format.h"
 #include "archive/archive_reader.h"
 #include "archive/body.h"
-#include "archive/cp1251.h"
+#include "common/cp1251.h"
 #include "archive/entry_names.h"
 #include "archive/header.h"
 #include "archive/packer.h"
@@ -118,11 +118,11 @@ int run_archive_list(const Arguments& arguments, Console& console) {
       if (a.header) {
         header = nlohmann::json::object();
         for (const archive::HeaderField& field : a.header->fields)
-          header[archive::cp1251_to_utf8(field.key)] = archive::cp1251_to_utf8(field.value);
+          header[common::cp1251_to_utf8(field.key)] = common::cp1251_to_utf8(field.value);
       }
       nlohmann::json entries = nlohmann::json::array();
       for (const archive::Entry& e : a.entries) {
-        entries.push_back({{"name", archive::cp1251_to_utf8(e.name)},
+        entries.push_back({{"name", common::cp1251_to_utf8(e.name)},
                            {"size", e.size_real},
                            {"stored", e.size_stored},
                            {"crc", e.has_crc ? nlohmann::json(e.crc) : nlohmann::json(nullptr)},
@@ -141,10 +141,10 @@ int run_archive_list(const Arguments& arguments, Console& console) {
                           folders);
     if (a.header) {
       for (const archive::HeaderField& field : a.header->fields)
-        text::header_field(console.out, archive::cp1251_to_utf8(field.key), archive::cp1251_to_utf8(field.value));
+        text::header_field(console.out, common::cp1251_to_utf8(field.key), common::cp1251_to_utf8(field.value));
     }
     console.out.put(text::ENTRY_COLUMNS);
-    for (const archive::Entry& e : a.entries) text::entry_row(console.out, e, archive::cp1251_to_utf8(e.name));
+    for (const archive::Entry& e : a.entries) text::entry_row(console.out, e, common::cp1251_to_utf8(e.name));
   }
   if (json) {
     console.out.put(document.dump(2));
@@ -173,7 +173,7 @@ int run_archive_verify(const Arguments& arguments, Console& console) {
       ++files;
       if (results[i].ok()) continue;
       ++damaged;
-      text::entry_failed(console.err, path, archive::cp1251_to_utf8(a.entries[i].name),
+      text::entry_failed(console.err, path, common::cp1251_to_utf8(a.entries[i].name),
                          text::body_problem_text(results[i]), false);
     }
     text::verified(console.out, path, files, damaged);
@@ -219,7 +219,7 @@ int run_archive_extract(const Arguments& arguments, Console& console) {
   for (std::size_t a = 0; a < archives.size(); ++a) {
     for (std::size_t e = 0; e < archives[a].entries.size(); ++e) {
       const archive::Entry& entry = archives[a].entries[e];
-      Item item{a, e, archive::cp1251_to_utf8(entry.name), {}};
+      Item item{a, e, common::cp1251_to_utf8(entry.name), {}};
       const archive::NameRefusal refusal = archive::check_entry_name(item.name);
       if (refusal != archive::NameRefusal::NONE) {
         text::entry_failed(console.err, archive_paths[a], item.name,
@@ -409,7 +409,7 @@ int run_archive_pack(const Arguments& arguments, Console& console) {
       text::usage_error(console.err, arguments.where, text::ARCHIVE_ENTRY_POINT_WITH_SOC);
       return EXIT_USAGE;
     }
-    const std::optional<std::string> encoded = archive::utf8_to_cp1251(*entry_point);
+    const std::optional<std::string> encoded = common::utf8_to_cp1251(*entry_point);
     if (!encoded || !archive::entry_point_folder(*encoded)) {
       text::usage_error(console.err, arguments.where, text::ARCHIVE_ENTRY_POINT_VALUE, *entry_point);
       return EXIT_USAGE;

@@ -44,7 +44,7 @@ void read_shaders(std::span<const std::uint8_t> payload, Level& level, const Rep
     }
     ShaderEntry entry = parse_shader_entry(text);
     if (!entry.text.empty() && !entry.usable)
-      reporter.about(Subject::SHADER, i).report(Fault::SHADER_WITHOUT_SLASH, {}, common::utf8_from_cp1251(entry.text));
+      reporter.about(Subject::SHADER, i).report(Fault::SHADER_WITHOUT_SLASH, {}, common::cp1251_to_utf8(entry.text));
     level.shaders.push_back(std::move(entry));
   }
 }

@@ -46,7 +46,7 @@ std::array<float, 3> mirrored_unit(const Vec3& v) {
   return {static_cast<float>(-v[0] / l), static_cast<float>(v[1] / l), static_cast<float>(v[2] / l)};
 }
 
-std::string utf8(std::string_view cp1251) { return common::utf8_from_cp1251(cp1251); }
+std::string utf8(std::string_view cp1251) { return common::cp1251_to_utf8(cp1251); }
 
 Json floats(std::initializer_list<float> values) {
   Json out = Json::array();

@@ -16,7 +16,7 @@
 #include "archive/archive_format.h"
 #include "archive/archive_reader.h"
 #include "archive/body.h"
-#include "archive/cp1251.h"
+#include "common/cp1251.h"
 #include "archive/packer.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch_directory.h"
@@ -106,7 +106,7 @@ TEST(Packer, RoundTripsAFolderForEachGame) {
     std::map<std::string, const archive::Entry*> by_name;
     bool folders_first = true, seen_file = false;
     for (const archive::Entry& e : a.entries) {
-      by_name[archive::cp1251_to_utf8(e.name)] = &e;
+      by_name[common::cp1251_to_utf8(e.name)] = &e;
       if (e.folder() && seen_file) folders_first = false;
       seen_file = seen_file || !e.folder();
     }
@@ -158,7 +158,7 @@ TEST(Packer, SplitsIntoVolumesBelowTheSize) {
     ASSERT_TRUE(opened.ok()) << name;
     std::uint64_t file_bytes = 0;
     for (const archive::Entry& e : opened.archive.entries) {
-      if (!e.folder()) found[archive::cp1251_to_utf8(e.name)] = body_of(opened.archive, e);
+      if (!e.folder()) found[common::cp1251_to_utf8(e.name)] = body_of(opened.archive, e);
       file_bytes += e.size_real;
     }
     // Below the split, but for a file larger than it, alone in its volume.

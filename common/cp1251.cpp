@@ -1,8 +1,8 @@
-#include "archive/cp1251.h"
+#include "common/cp1251.h"
 
 #include <cstdint>
 
-namespace archive {
+namespace common {
 
 namespace {
 
@@ -98,4 +98,4 @@ std::optional<std::string> utf8_to_cp1251(std::string_view utf8) {
   return out;
 }
 
-}  // namespace archive
+}  // namespace common
