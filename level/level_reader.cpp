@@ -484,10 +484,13 @@ void check_fast_paths(const Level& level, std::optional<std::vector<std::uint8_t
 }
 
 LevelRead read_level(LevelFiles files) {
-  std::optional<std::vector<std::uint8_t>> geomx = std::move(files.geomx);
-  files.geomx.reset();
-  LevelRead read = read_level_without_fast_paths(std::move(files));
-  if (read.level) check_fast_paths(*read.level, std::move(geomx), read.diagnostics);
+  // level.geomx is checked after the rest is read; the first step does not
+  // look at it, so it is handed the other two files alone.
+  LevelFiles level_and_geom;
+  level_and_geom.level = std::move(files.level);
+  level_and_geom.geom = std::move(files.geom);
+  LevelRead read = read_level_without_fast_paths(std::move(level_and_geom));
+  if (read.level) check_fast_paths(*read.level, std::move(files.geomx), read.diagnostics);
   return read;
 }
 
