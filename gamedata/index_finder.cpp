@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/file_open.h"
+
 namespace gamedata {
 
 namespace {
@@ -58,9 +60,19 @@ const bumpmap::TextureDescriptions& SharedDescriptions::of(const std::string& te
   const std::lock_guard<std::mutex> lock(mutex_);
   std::unique_ptr<bumpmap::TextureDescriptions>& made = made_[textures_folder];
   if (made == nullptr) {
-    std::vector<std::filesystem::path> files;
-    for (const IndexEntry* file : index_.files_below(textures_folder)) files.push_back(index_.full_path(file->path));
-    made = std::make_unique<bumpmap::TextureDescriptions>(index_.full_path(textures_folder), files);
+    // The listing names each file below the folder; reading one is reading
+    // it in the game folder.
+    const std::size_t prefix = textures_folder.empty() ? 0 : textures_folder.size() + 1;
+    std::vector<std::string> files;
+    for (const IndexEntry* file : index_.files_below(textures_folder)) files.push_back(file->path.substr(prefix));
+    const GameIndex& index = index_;
+    made = std::make_unique<bumpmap::TextureDescriptions>(
+        files, [&index, textures_folder](const std::string& name) -> std::optional<std::vector<std::uint8_t>> {
+          std::vector<std::uint8_t> bytes;
+          if (common::read_whole_file(index.full_path(joined(textures_folder, name)).string().c_str(), &bytes))
+            return std::nullopt;
+          return bytes;
+        });
   }
   return *made;
 }
@@ -112,14 +124,14 @@ bumpmap::BumpLookup IndexFinder::find_bump(const std::filesystem::path& textures
   const bumpmap::BumpLookup lookup = descriptions_.of(folder).find_bump(texture_name);
   // What the descriptions consulted: textures.ltx, the texture's .thm, the
   // pair's two files.
-  const auto note = [&](Lookup::Rule rule, std::string name, const std::filesystem::path& found) {
-    const std::string answer = found.empty() ? std::string() : relative_of(found);
+  const auto note = [&](Lookup::Rule rule, std::string name, const std::string& found) {
+    const std::string answer = found.empty() ? std::string() : joined(folder, found);
     lookups_.add_asked({rule, folder, std::move(name), answer});
     if (!answer.empty()) lookups_.add_read(answer);
   };
   const IndexEntry* ltx = index_.exact(joined(folder, "textures.ltx"));
   note(Lookup::Rule::EXACT_FILE, "textures.ltx",
-       ltx != nullptr && ltx->kind == EntryKind::FILE ? index_.full_path(ltx->path) : std::filesystem::path());
+       ltx != nullptr && ltx->kind == EntryKind::FILE ? std::string(bumpmap::TEXTURES_LTX) : std::string());
   const std::string key = bumpmap::texture_key(texture_name);
   note(Lookup::Rule::FIRST_FILE, key + ".thm", lookup.thm_file);
   if (!lookup.bump_name.empty()) {

@@ -58,14 +58,17 @@ std::optional<BumpImages> TextureImages::bump_images_for(const std::string& text
       gltf_text::bump_not_found(console, lookup.bump_name, texture_name);
       return images;
     case bumpmap::BumpStatus::DESCRIPTION_DAMAGED:
-      gltf_text::description_damaged(console, lookup.described_by.string(), bumpmap::thm_error_text(lookup.thm_error));
+      gltf_text::description_damaged(console, bumpmap::path_below(folder->second, lookup.described_by).string(),
+                                     bumpmap::thm_error_text(lookup.thm_error));
       return images;
     case bumpmap::BumpStatus::FOUND:
     case bumpmap::BumpStatus::FOUND_WITHOUT_CORRECTION: break;
   }
-  const std::filesystem::path correction =
-      lookup.status == bumpmap::BumpStatus::FOUND ? lookup.correction_file : std::filesystem::path();
-  const std::shared_ptr<const BumpPairImages> pair = cache_->bump_pair(lookup.bump_file, correction);
+  const std::filesystem::path bump_file = bumpmap::path_below(folder->second, lookup.bump_file);
+  const std::filesystem::path correction = lookup.status == bumpmap::BumpStatus::FOUND
+                                               ? bumpmap::path_below(folder->second, lookup.correction_file)
+                                               : std::filesystem::path();
+  const std::shared_ptr<const BumpPairImages> pair = cache_->bump_pair(bump_file, correction);
   if (pair->decode.error != bumpmap::DecodeError::NONE) {
     gltf_text::bump_unreadable(console, lookup.bump_name);
     return images;
@@ -78,8 +81,8 @@ std::optional<BumpImages> TextureImages::bump_images_for(const std::string& text
   images = BumpImages{static_cast<std::uint32_t>(images_.size()), static_cast<std::uint32_t>(images_.size() + 1)};
   images_.push_back({lookup.bump_name + std::string(gltf_text::NORMAL_MAP_SUFFIX), pair->normal_png});
   images_.push_back({lookup.bump_name + std::string(gltf_text::GLOSS_SUFFIX), pair->specular_png});
-  sources_.push_back({ImageRole::BUMP_NORMAL, lookup.bump_file, correction});
-  sources_.push_back({ImageRole::BUMP_SPECULAR, lookup.bump_file, correction});
+  sources_.push_back({ImageRole::BUMP_NORMAL, bump_file, correction});
+  sources_.push_back({ImageRole::BUMP_SPECULAR, bump_file, correction});
 #endif
   return images;
 }

@@ -155,9 +155,9 @@ TEST_F(TexturesFolder, LtxLineFindsThePair) {
   const bumpmap::BumpLookup found = descriptions.find_bump("wood\\board");
   EXPECT_EQ(found.status, BumpStatus::FOUND);
   EXPECT_EQ(found.bump_name, "wood\\board_bump");
-  EXPECT_EQ(found.described_by, textures / "textures.ltx");
-  EXPECT_EQ(found.bump_file, textures / "wood" / "board_bump.dds");
-  EXPECT_EQ(found.correction_file, textures / "wood" / "board_bump#.dds");
+  EXPECT_EQ(found.described_by, "textures.ltx");
+  EXPECT_EQ(found.bump_file, "wood/board_bump.dds");
+  EXPECT_EQ(found.correction_file, "wood/board_bump#.dds");
   EXPECT_EQ(descriptions.find_bump("wood\\other").status, BumpStatus::NO_BUMP);
 }
 
@@ -167,8 +167,8 @@ TEST_F(TexturesFolder, NamesMatchWithoutRegardToCaseOrSlashes) {
   file("Wood/Board_Bump#.dds", "DDS ");
   const bumpmap::BumpLookup found = bumpmap::TextureDescriptions(textures).find_bump("wood/BOARD");
   EXPECT_EQ(found.status, BumpStatus::FOUND);
-  EXPECT_EQ(found.bump_file, textures / "Wood" / "board_bump.DDS");
-  EXPECT_EQ(found.correction_file, textures / "Wood" / "Board_Bump#.dds");
+  EXPECT_EQ(found.bump_file, "Wood/board_bump.DDS");
+  EXPECT_EQ(found.correction_file, "Wood/Board_Bump#.dds");
 }
 
 TEST_F(TexturesFolder, ThmReplacesTheLtxLine) {
@@ -185,7 +185,7 @@ TEST_F(TexturesFolder, ThmReplacesTheLtxLine) {
   const bumpmap::BumpLookup board = descriptions.find_bump("wood\\board");
   EXPECT_EQ(board.status, BumpStatus::FOUND);
   EXPECT_EQ(board.bump_name, "wood\\new_bump");
-  EXPECT_EQ(board.described_by, textures / "wood" / "Board.THM");
+  EXPECT_EQ(board.described_by, "wood/Board.THM");
   EXPECT_EQ(descriptions.find_bump("wood\\plain").status, BumpStatus::NO_BUMP);
   EXPECT_EQ(descriptions.find_bump("wood\\odd").bump_name, "wood\\old_bump");
 }
@@ -215,7 +215,7 @@ TEST_F(TexturesFolder, FirstChunkOfAnIdCounts) {
     const bumpmap::BumpLookup lookup = descriptions.find_bump(texture);
     EXPECT_EQ(lookup.status, BumpStatus::FOUND) << texture;
     EXPECT_EQ(lookup.bump_name, "wood\\wood_bump") << texture;
-    EXPECT_EQ(lookup.bump_file, textures / "wood" / "wood_bump.dds") << texture;
+    EXPECT_EQ(lookup.bump_file, "wood/wood_bump.dds") << texture;
   }
 }
 
@@ -236,7 +236,7 @@ TEST_F(TexturesFolder, NamedButMissingPairs) {
   EXPECT_EQ(gone.bump_name, "gone_bump");
   const bumpmap::BumpLookup half = descriptions.find_bump("b");
   EXPECT_EQ(half.status, BumpStatus::FOUND_WITHOUT_CORRECTION);
-  EXPECT_EQ(half.bump_file, textures / "half_bump.dds");
+  EXPECT_EQ(half.bump_file, "half_bump.dds");
   EXPECT_TRUE(half.correction_file.empty());
 }
 
@@ -249,7 +249,7 @@ TEST_F(TexturesFolder, DamagedThmIsReportedAndGivesNoBump) {
   const bumpmap::BumpLookup lookup = bumpmap::TextureDescriptions(textures).find_bump("wood\\board");
   EXPECT_EQ(lookup.status, BumpStatus::DESCRIPTION_DAMAGED);
   EXPECT_EQ(lookup.thm_error, ThmError::CHUNK_TRUNCATED);
-  EXPECT_EQ(lookup.described_by, textures / "wood" / "board.thm");
+  EXPECT_EQ(lookup.described_by, "wood/board.thm");
   EXPECT_TRUE(lookup.bump_file.empty());
 }
 
