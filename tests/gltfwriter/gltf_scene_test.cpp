@@ -14,7 +14,6 @@
 #include "gltfwriter/gltf_texts.h"
 #include "tests/gltfwriter/gltf_test_support.h"
 #include "tests/support/console_capture.h"
-#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -55,17 +54,18 @@ struct Scene {
   std::string console;
 };
 
-// The .glb bytes of the model's scene, as the export makes it, read back.
+// The .glb bytes of the model's scene, as the export makes it, read back,
+// with the console lines of what it says.
 Scene scene_of(const ogf::Model& model) {
-  const ScratchDirectory no_textures;
   CapturedFile capture;
   std::vector<std::uint8_t> glb;
   {
-    common::BufferedWriter console(capture.file());
+    gltfwriter::ExportNotes notes;
     gltfwriter::GltfScene scene(model, "gltf_scene_test");
-    if (scene.build_skeleton(console)) scene.add_model_motions(console);
-    gltfwriter::TextureImages textures(no_textures.path());
-    glb = scene.take_document(textures, console).glb_bytes();
+    if (scene.build_skeleton(notes)) scene.add_model_motions(notes);
+    glb = scene.take_document(assets::TextureImages{}, notes).glb_bytes();
+    common::BufferedWriter console(capture.file());
+    for (const gltfwriter::ExportNote& note : notes) gltfwriter::gltf_text::note_line(console, note);
   }
   Scene out;
   out.console = capture.text();
@@ -96,7 +96,7 @@ struct SkeletonCase {
 };
 
 TEST(GltfScene, SkeletonsFromTheBoneNames) {
-  const std::string no_ik(gltfwriter::gltf_text::NO_IK_DATA);
+  const std::string no_ik = "glTF: the model has bones but no IK data for them; written without its skeleton\n";
   const SkeletonCase cases[] = {
       {.name = "no bones", .bones = {}, .ik_records = 0, .parents = {}, .console = ""},
       {.name = "bones without IK records",
@@ -271,7 +271,8 @@ struct SkinCase {
 TEST(GltfScene, JointsAndWeightsOfEachVertex) {
   // Two bones, each with its IK record.
   const std::string missing =
-      "glTF: mesh 0: 4" + std::string(gltfwriter::gltf_text::BONES_OUT_OF_RANGE);
+      "glTF: mesh 0: 4 vertices name bones the model does not have; they follow the bones they name that it has, or "
+      "bone 0\n";
   const SkinCase cases[] = {
       {.name = "a static mesh", .layout = &ogf::VERTEX32, .bones = {}, .weights = {}, .joints = {},
        .vertex_weights = {}, .console = ""},

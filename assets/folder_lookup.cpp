@@ -1,13 +1,14 @@
-#include "gltfwriter/asset_lookup.h"
+#include "assets/folder_lookup.h"
 
 #include <algorithm>
 #include <string>
 #include <system_error>
 
-namespace gltfwriter {
+namespace assets {
 
 namespace {
 
+using common::equal_ignoring_case;
 
 std::vector<std::string> components(std::string_view relative) {
   std::vector<std::string> parts;
@@ -113,4 +114,4 @@ std::vector<std::filesystem::path> files_with_extension(const std::filesystem::p
   return files;
 }
 
-}  // namespace gltfwriter
+}  // namespace assets
