@@ -107,8 +107,7 @@ std::vector<std::filesystem::path> files_with_extension(const std::filesystem::p
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
     const std::string name = entry.path().filename().string();
-    if (common::ends_with_ignoring_case(name, extension) && is(entry.path(), Want::FILE))
-      files.push_back(entry.path());
+    if (common::ends_with_ignoring_case(name, extension) && is(entry.path(), Want::FILE)) files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());
   return files;

@@ -17,8 +17,7 @@
 namespace assets {
 
 // The file `relative` under `folder`, or none.
-std::optional<std::filesystem::path> find_ignoring_case(const std::filesystem::path& folder,
-                                                        std::string_view relative);
+std::optional<std::filesystem::path> find_ignoring_case(const std::filesystem::path& folder, std::string_view relative);
 
 // The same under `start` and then each folder above it, nearest first: the
 // first folder that holds the file wins.

@@ -43,7 +43,8 @@ Location FolderProbe::folder(const std::filesystem::path& path) {
 Location FolderProbe::file(const std::filesystem::path& path) { return found(path); }
 
 std::optional<Location> FolderProbe::find_file(const Location& start, std::string_view relative) {
-  if (const std::optional<std::filesystem::path> path = find_in_folder_or_above(start.path, relative)) return found(*path);
+  if (const std::optional<std::filesystem::path> path = find_in_folder_or_above(start.path, relative))
+    return found(*path);
   return std::nullopt;
 }
 
@@ -60,16 +61,13 @@ std::vector<Location> FolderProbe::files_with_extension(const Location& folder, 
   return files;
 }
 
-Location FolderProbe::folder_of(const Location& file) {
-  return folder(std::filesystem::path(file.path).parent_path());
-}
+Location FolderProbe::folder_of(const Location& file) { return folder(std::filesystem::path(file.path).parent_path()); }
 
 BumpPair FolderProbe::find_bump(const Location& textures_folder, std::string_view texture_name) {
   std::unique_ptr<bumpmap::TextureDescriptions>& known = descriptions_[textures_folder.path];
   if (known == nullptr) known = std::make_unique<bumpmap::TextureDescriptions>(textures_folder.path);
-  return bump_pair_of(known->find_bump(texture_name), [&](const std::string& name) {
-    return found(bumpmap::path_below(textures_folder.path, name));
-  });
+  return bump_pair_of(known->find_bump(texture_name),
+                      [&](const std::string& name) { return found(bumpmap::path_below(textures_folder.path, name)); });
 }
 
 common::FileContents FolderProbe::read(const Location& file) { return common::read_file_contents(file.path.c_str()); }

@@ -36,15 +36,15 @@ namespace assets {
 // conversion writes it.
 struct TextureImage {
   imagecodec::ReadError refusal = imagecodec::ReadError::NONE;  // why it could not be read
-  common::FileFailure file;  // for a file that gave no bytes to decode: why, in full
-  bool encoded = false;                                          // false: refused, or PNG encoding failed
+  common::FileFailure file;                                     // for a file that gave no bytes to decode: why, in full
+  bool encoded = false;                                         // false: refused, or PNG encoding failed
   std::vector<std::uint8_t> png;
 };
 
 // A bump pair as the export and the game folder conversion write it.
 struct BumpPairImages {
-  bumpmap::DecodeResult decode;  // the decoder's refusal, if any
-  bool encoded = false;          // both PNG files made
+  bumpmap::DecodeResult decode;            // the decoder's refusal, if any
+  bool encoded = false;                    // both PNG files made
   std::vector<std::uint8_t> normal_png;    // "+Y up", as `fictor bump decode` writes it
   std::vector<std::uint8_t> specular_png;  // white, the gloss in alpha (KHR_materials_specular)
   imagecodec::ImageLevel gloss;            // L8
@@ -71,8 +71,7 @@ class ImageCache {
   // The image of a texture file; read through `reader` unless it is held.
   std::shared_ptr<const TextureImage> texture(Reader& reader, const Location& texture_file);
   // The images of a pair; `correction` null: the _bump alone.
-  std::shared_ptr<const BumpPairImages> bump_pair(Reader& reader, const Location& bump,
-                                                  const Location* correction);
+  std::shared_ptr<const BumpPairImages> bump_pair(Reader& reader, const Location& bump, const Location* correction);
 
   // How many decodes were made, and the bytes held now (for the tests and
   // the benchmark).

@@ -72,7 +72,8 @@ std::vector<MotionFile> find_motion_files(const ogf::Model& model, const Locatio
       const std::string_view relative = name;
       if (relative.size() >= 2 && relative.back() == '*' &&
           (relative[relative.size() - 2] == '\\' || relative[relative.size() - 2] == '/')) {
-        const std::optional<Location> folder = finder.find_folder(model_folder, relative.substr(0, relative.size() - 2));
+        const std::optional<Location> folder =
+            finder.find_folder(model_folder, relative.substr(0, relative.size() - 2));
         if (!folder) {
           reader.not_found(name);
           continue;

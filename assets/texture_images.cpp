@@ -36,8 +36,11 @@ class TextureFinder {
     const std::shared_ptr<const TextureImage> decoded = cache_.texture(finder_, *file);
     if (decoded->encoded) {
       texture.image = image_count();
-      found_.images.push_back(
-          {ImageRole::TEXTURE, name, std::shared_ptr<const std::vector<std::uint8_t>>(decoded, &decoded->png), *file, {}});
+      found_.images.push_back({ImageRole::TEXTURE,
+                               name,
+                               std::shared_ptr<const std::vector<std::uint8_t>>(decoded, &decoded->png),
+                               *file,
+                               {}});
     } else {
       texture.notes.push_back(Note::of(Note::Kind::TEXTURE_UNREADABLE, name));
     }

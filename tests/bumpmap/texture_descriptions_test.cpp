@@ -1,10 +1,12 @@
 // Which pair belongs to a texture: .thm files read from bytes laid out as
 // the engine's chunks, textures.ltx's [specification] lines, and the lookup
-// over a textures/ folder built in a scratch directory.
+// over a textures/ folder built in a scratch directory or given as a
+// listing with a reader of its files.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,8 @@ namespace {
 using bumpmap::BumpStatus;
 using bumpmap::ThmDescription;
 using bumpmap::ThmError;
+
+std::vector<std::uint8_t> bytes_of(std::string_view text) { return std::vector<std::uint8_t>(text.begin(), text.end()); }
 
 ByteBuilder& chunk(ByteBuilder& out, std::uint32_t id, const ByteBuilder& payload) {
   return out.u32(id).u32(static_cast<std::uint32_t>(payload.size())).bytes(payload.data());
@@ -255,6 +259,41 @@ TEST_F(TexturesFolder, DamagedThmIsReportedAndGivesNoBump) {
 
 TEST_F(TexturesFolder, NoFolderNoDescriptions) {
   EXPECT_EQ(bumpmap::TextureDescriptions(textures / "absent").find_bump("a").status, BumpStatus::NO_BUMP);
+}
+
+// A listing of names below the folder and a reader of them, with no folder
+// on disk: textures.ltx is read when the descriptions are made, a .thm
+// when its texture is looked up, nothing else; the lookup names the files
+// as the listing does, the first of names that differ only in case.
+TEST(TextureDescriptionsOfAListing, ReadOnlyWhatTheyUse) {
+  const std::map<std::string, std::vector<std::uint8_t>> files = {
+      {"textures.ltx", bytes_of("[specification]\nwood\\board = bump_mode[use:wood\\board_bump]\n")},
+      {"stone/Wall.thm", thm(1, 2, "stone\\wall_bump")},
+  };
+  std::vector<std::string> read;
+  const bumpmap::TextureDescriptions descriptions(
+      {"wood/board.dds", "wood/Board_Bump.dds", "wood/board_bump.dds", "wood/board_bump#.dds", "stone/Wall.thm",
+       "stone/wall_bump.dds", "textures.ltx"},
+      [&](const std::string& name) -> std::optional<std::vector<std::uint8_t>> {
+        read.push_back(name);
+        const auto file = files.find(name);
+        if (file == files.end()) return std::nullopt;
+        return file->second;
+      });
+  EXPECT_TRUE(descriptions.has_ltx());
+  EXPECT_EQ(read, std::vector<std::string>{"textures.ltx"});
+  const bumpmap::BumpLookup board = descriptions.find_bump("wood\\board");
+  EXPECT_EQ(board.status, BumpStatus::FOUND);
+  EXPECT_EQ(board.described_by, "textures.ltx");
+  EXPECT_EQ(board.bump_file, "wood/Board_Bump.dds");
+  EXPECT_EQ(board.correction_file, "wood/board_bump#.dds");
+  EXPECT_EQ(read, std::vector<std::string>{"textures.ltx"});
+  const bumpmap::BumpLookup wall = descriptions.find_bump("stone\\wall");
+  EXPECT_EQ(wall.status, BumpStatus::FOUND_WITHOUT_CORRECTION);
+  EXPECT_EQ(wall.described_by, "stone/Wall.thm");
+  EXPECT_EQ(wall.thm_file, "stone/Wall.thm");
+  EXPECT_EQ(wall.bump_file, "stone/wall_bump.dds");
+  EXPECT_EQ(read, (std::vector<std::string>{"textures.ltx", "stone/Wall.thm"}));
 }
 
 }  // namespace
