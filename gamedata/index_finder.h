@@ -53,7 +53,7 @@ struct Lookups {
 
 // The files of the game folder as its listing names them, read there:
 // what the jobs of a run share (a model's own file, the images' sources).
-class GameFolderReader : public assets::Reader {
+class GameFolderReader final : public assets::Reader {
  public:
   explicit GameFolderReader(const GameIndex& index) : index_(index) {}
   // The file or folder at a path below the game folder, with the facts of
@@ -61,7 +61,7 @@ class GameFolderReader : public assets::Reader {
   assets::Location location(std::string_view relative) const;
   common::FileContents read(const assets::Location& file) override;
 
- protected:
+ private:
   const GameIndex& index_;
 };
 
@@ -78,10 +78,14 @@ class SharedDescriptions {
   std::map<std::string, std::unique_ptr<bumpmap::TextureDescriptions>> made_;
 };
 
-class IndexFinder final : public GameFolderReader, public assets::Finder {
+class IndexFinder final : public assets::Finder {
  public:
   IndexFinder(const GameIndex& index, SharedDescriptions& descriptions, Lookups& lookups)
-      : GameFolderReader(index), descriptions_(descriptions), lookups_(lookups) {}
+      : index_(index), files_(index), descriptions_(descriptions), lookups_(lookups) {}
+
+  // The file or folder at a path below the game folder (a model, the
+  // folder to look from).
+  assets::Location location(std::string_view relative) const { return files_.location(relative); }
 
   std::optional<assets::Location> find_file(const assets::Location& start, std::string_view relative) override;
   std::optional<assets::Location> find_folder(const assets::Location& start, std::string_view relative) override;
@@ -89,12 +93,14 @@ class IndexFinder final : public GameFolderReader, public assets::Finder {
                                                      std::string_view extension) override;
   assets::Location folder_of(const assets::Location& found) override;
   assets::BumpPair find_bump(const assets::Location& textures_folder, std::string_view texture_name) override;
-  common::FileContents read(const assets::Location& file) override { return GameFolderReader::read(file); }
+  common::FileContents read(const assets::Location& file) override { return files_.read(file); }
 
  private:
   std::optional<assets::Location> find_nearest(const assets::Location& start, std::string_view relative,
                                                Lookup::Rule rule);
 
+  const GameIndex& index_;
+  GameFolderReader files_;
   SharedDescriptions& descriptions_;
   Lookups& lookups_;
 };
