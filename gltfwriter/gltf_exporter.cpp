@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "common/ascii_case.h"
-#include "common/output_file.h"
 #include "assets/folder_probe.h"
 #include "assets/image_cache.h"
+#include "common/ascii_case.h"
+#include "common/output_file.h"
 #include "gltfwriter/gltf_document.h"
 #include "gltfwriter/gltf_scene.h"
 #include "gltfwriter/gltf_texts.h"
