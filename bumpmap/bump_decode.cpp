@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bumpmap/bump_pair.h"
@@ -180,23 +181,34 @@ std::string correction_path_of(const std::string& bump_path) {
   return bump_path + "#.dds";
 }
 
+DecodeResult decode_bump_contents(common::FileContents bump, common::FileContents* correction, YAxis y_axis,
+                                  DecodedBump& decoded) {
+  decoded = DecodedBump{};
+  imagecodec::ImageInfo info;
+  Image bump_image;
+  common::FileFailure file;
+  if (imagecodec::ReadError error = imagecodec::read_image_contents(bump, info, &bump_image, &file);
+      error != imagecodec::ReadError::NONE)
+    return {DecodeError::BUMP_UNREADABLE, error, file};
+  bump.bytes = {};
+  if (correction == nullptr) return decode_bump_pair(bump_image, nullptr, y_axis, decoded);
+  Image correction_image;
+  const imagecodec::ReadError error = imagecodec::read_image_contents(*correction, info, &correction_image, &file);
+  correction->bytes = {};
+  if (error != imagecodec::ReadError::NONE) return {DecodeError::CORRECTION_UNREADABLE, error, file};
+  return decode_bump_pair(bump_image, &correction_image, y_axis, decoded);
+}
+
 namespace {
 
 DecodeResult read_and_decode(const std::string& bump_path, const std::string& correction_path,
                              bool correction_may_be_absent, YAxis y_axis, DecodedBump& decoded) {
-  decoded = DecodedBump{};
-  imagecodec::ImageInfo info;
-  Image bump;
-  common::FileFailure file;
-  if (imagecodec::ReadError error = imagecodec::read_image_file(bump_path.c_str(), info, &bump, &file);
-      error != imagecodec::ReadError::NONE)
-    return {DecodeError::BUMP_UNREADABLE, error, file};
-  if (correction_path.empty()) return decode_bump_pair(bump, nullptr, y_axis, decoded);
-  Image correction;
-  imagecodec::ReadError error = imagecodec::read_image_file(correction_path.c_str(), info, &correction, &file);
-  if (file.missing() && correction_may_be_absent) return decode_bump_pair(bump, nullptr, y_axis, decoded);
-  if (error != imagecodec::ReadError::NONE) return {DecodeError::CORRECTION_UNREADABLE, error, file};
-  return decode_bump_pair(bump, &correction, y_axis, decoded);
+  common::FileContents bump = common::read_file_contents(bump_path.c_str());
+  if (correction_path.empty()) return decode_bump_contents(std::move(bump), nullptr, y_axis, decoded);
+  common::FileContents correction = common::read_file_contents(correction_path.c_str());
+  if (correction.failure.missing() && correction_may_be_absent)
+    return decode_bump_contents(std::move(bump), nullptr, y_axis, decoded);
+  return decode_bump_contents(std::move(bump), &correction, y_axis, decoded);
 }
 
 }  // namespace

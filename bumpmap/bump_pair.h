@@ -85,6 +85,11 @@ DecodeResult decode_bump_files(const std::string& bump_path, YAxis y_axis, Decod
 // case); an empty `correction_path` decodes the _bump alone.
 DecodeResult decode_bump_files(const std::string& bump_path, const std::string& correction_path, YAxis y_axis,
                                DecodedBump& decoded);
+// The same from the two files as they were read for it (a finder's answer,
+// or common::read_file_contents); `correction` null: the _bump alone. Each
+// file's bytes are let go as soon as its image is read.
+DecodeResult decode_bump_contents(common::FileContents bump, common::FileContents* correction, YAxis y_axis,
+                                  DecodedBump& decoded);
 
 // ---------------------------------------------------------------------------
 // Encoding.

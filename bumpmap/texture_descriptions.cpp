@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include "common/ascii_case.h"
 #include "common/byte_cursor.h"
@@ -171,34 +172,45 @@ std::string texture_key(std::string_view name) {
   return key;
 }
 
-TextureDescriptions::TextureDescriptions(const std::filesystem::path& textures_folder) : folder_(textures_folder) {
+std::filesystem::path path_below(const std::filesystem::path& folder, std::string_view name) {
+  std::filesystem::path path = folder;
+  while (!name.empty()) {
+    const std::size_t slash = name.find('/');
+    path /= std::filesystem::path(std::string(name.substr(0, slash)));
+    if (slash == std::string_view::npos) break;
+    name.remove_prefix(slash + 1);
+  }
+  return path;
+}
+
+TextureDescriptions::TextureDescriptions(const std::vector<std::string>& files, ReadFile read)
+    : read_(std::move(read)) {
+  for (const std::string& name : files) add_file(name);
+  read_ltx();
+}
+
+TextureDescriptions::TextureDescriptions(const std::filesystem::path& textures_folder)
+    : read_([textures_folder](const std::string& name) { return read_whole_file(path_below(textures_folder, name)); }) {
   namespace fs = std::filesystem;
   std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(folder_, fs::directory_options::skip_permission_denied, error);
+  for (auto it = fs::recursive_directory_iterator(textures_folder, fs::directory_options::skip_permission_denied, error);
        !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    if (it->is_regular_file(error)) add_file(it->path());
+    if (it->is_regular_file(error)) add_file(it->path().lexically_relative(textures_folder).generic_string());
   }
   read_ltx();
 }
 
-TextureDescriptions::TextureDescriptions(const std::filesystem::path& textures_folder,
-                                         const std::vector<std::filesystem::path>& files)
-    : folder_(textures_folder) {
-  for (const std::filesystem::path& path : files) add_file(path);
-  read_ltx();
-}
-
-void TextureDescriptions::add_file(const std::filesystem::path& path) {
-  const std::string extension = path.extension().string();
+void TextureDescriptions::add_file(const std::string& name) {
+  std::filesystem::path relative(name);
+  const std::string extension = relative.extension().string();
   const bool thm = common::equal_ignoring_case(extension, ".thm");
   if (!thm && !common::equal_ignoring_case(extension, ".dds")) return;
-  std::filesystem::path relative = path.lexically_relative(folder_);
   const std::string key = texture_key(relative.replace_extension().generic_string());
-  (thm ? thm_files_ : dds_files_).emplace(key, path);
+  (thm ? thm_files_ : dds_files_).emplace(key, name);
 }
 
 void TextureDescriptions::read_ltx() {
-  if (const auto ltx = read_whole_file(folder_ / "textures.ltx")) {
+  if (const auto ltx = read_(std::string(TEXTURES_LTX))) {
     has_ltx_ = true;
     const std::string_view text(reinterpret_cast<const char*>(ltx->data()), ltx->size());
     for (LtxBumpLine& line : read_textures_ltx(text)) ltx_[texture_key(line.texture)] = {std::move(line.bump)};
@@ -210,13 +222,13 @@ BumpLookup TextureDescriptions::find_bump(std::string_view texture_name) const {
   BumpLookup lookup;
   if (const auto ltx = ltx_.find(key); ltx != ltx_.end() && !ltx->second.bump.empty()) {
     lookup.bump_name = ltx->second.bump;
-    lookup.described_by = folder_ / "textures.ltx";
+    lookup.described_by = TEXTURES_LTX;
   }
-  std::filesystem::path thm_file;
+  std::string thm_file;
   if (const auto thm = thm_files_.find(key); thm != thm_files_.end()) {
     thm_file = thm->second;
     lookup.thm_file = thm_file;
-    const auto bytes = read_whole_file(thm->second);
+    const auto bytes = read_(thm->second);
     ThmDescription description;
     const ThmError error = bytes ? read_thm(*bytes, description) : ThmError::UNREADABLE;
     if (error != ThmError::NONE) {

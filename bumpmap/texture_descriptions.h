@@ -20,6 +20,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -98,48 +100,63 @@ enum class BumpStatus {
   DESCRIPTION_DAMAGED,  // the texture's .thm cannot be read: see thm_error (the texture gets no bump)
 };
 
+// What a lookup found. Files are named as the folder's listing names them
+// below the folder ("wood/board_bump.dds", "/" between components, each
+// as listed): whoever listed the folder (the folders on disk, a game
+// folder's listing, an archive) knows where each is.
 struct BumpLookup {
   BumpStatus status = BumpStatus::NO_BUMP;
-  std::string bump_name;                 // BUMP as the description writes it; empty for NO_BUMP
-  std::filesystem::path described_by;    // the .thm or textures.ltx that named it (or the damaged .thm)
-  std::filesystem::path bump_file;       // BUMP.dds, when FOUND or FOUND_WITHOUT_CORRECTION
-  std::filesystem::path correction_file;  // BUMP#.dds, when FOUND
-  ThmError thm_error = ThmError::NONE;   // for DESCRIPTION_DAMAGED
+  std::string bump_name;        // BUMP as the description writes it; empty for NO_BUMP
+  std::string described_by;     // the .thm or textures.ltx that named it (or the damaged .thm)
+  std::string bump_file;        // BUMP.dds, when FOUND or FOUND_WITHOUT_CORRECTION
+  std::string correction_file;  // BUMP#.dds, when FOUND
+  ThmError thm_error = ThmError::NONE;  // for DESCRIPTION_DAMAGED
   // The texture's own .thm, when it has one (read whatever it holds).
-  std::filesystem::path thm_file;
+  std::string thm_file;
 };
 
+// The name of a textures/ folder's textures.ltx.
+inline constexpr std::string_view TEXTURES_LTX = "textures.ltx";
+
+// The path on disk of a file that a listing names below `folder`: each
+// component appended in turn, as a walk of the folder names it.
+std::filesystem::path path_below(const std::filesystem::path& folder, std::string_view name);
+
 // The descriptions of one textures/ folder: made once per folder (it reads
-// textures.ltx and lists the .thm and .dds files below the folder; .thm
-// files are read when a texture is looked up), then asked per texture.
+// textures.ltx and takes the listing of the .thm and .dds files below the
+// folder; .thm files are read when a texture is looked up), then asked per
+// texture. Thread-safe once made, as far as its reader is.
 class TextureDescriptions {
  public:
-  // A folder without textures.ltx, or none at all, gives no descriptions;
-  // nothing here fails.
+  // The bytes of a file of the folder, by its name below it
+  // ("textures.ltx", "wood/board.thm"); none when it cannot be read.
+  using ReadFile = std::function<std::optional<std::vector<std::uint8_t>>(const std::string& name)>;
+
+  // The regular files below the folder (at any depth), named below it,
+  // those that come first preferred where names differ only in case, and
+  // how to read one. A folder without textures.ltx, or none at all, gives
+  // no descriptions; nothing here fails.
+  TextureDescriptions(const std::vector<std::string>& files, ReadFile read);
+  // The folder on disk, listed and read there.
   explicit TextureDescriptions(const std::filesystem::path& textures_folder);
-  // The same from a listing made by the caller: the regular files below
-  // the folder (at any depth), those that come first preferred where names
-  // differ only in case. Only textures.ltx is read here.
-  TextureDescriptions(const std::filesystem::path& textures_folder, const std::vector<std::filesystem::path>& files);
 
   // The pair of a texture named as a model names it ("wood\\wood_board").
   BumpLookup find_bump(std::string_view texture_name) const;
 
-  const std::filesystem::path& folder() const { return folder_; }
   // True when the folder's textures.ltx was read.
   bool has_ltx() const { return has_ltx_; }
 
  private:
-  void add_file(const std::filesystem::path& path);
+  void add_file(const std::string& name);
   void read_ltx();
 
   struct LtxEntry {
     std::string bump;
   };
-  std::filesystem::path folder_;
+  ReadFile read_;
   std::unordered_map<std::string, LtxEntry> ltx_;
-  std::unordered_map<std::string, std::filesystem::path> thm_files_;
-  std::unordered_map<std::string, std::filesystem::path> dds_files_;
+  std::unordered_map<std::string, std::string> thm_files_;
+  std::unordered_map<std::string, std::string> dds_files_;
   bool has_ltx_ = false;
 };
 

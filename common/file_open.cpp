@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <new>
+#include <utility>
 
 #if defined(_WIN32)
 
@@ -191,14 +192,21 @@ FileFailure read_open_file(std::FILE* file, std::uint64_t size, std::vector<std:
   return FileFailure::system(error);
 }
 
-FileFailure read_whole_file(const char* path, std::vector<std::uint8_t>* bytes) {
-  bytes->clear();
+FileContents read_file_contents(const char* path) {
+  FileContents contents;
   std::FILE* file = nullptr;
-  std::uint64_t size = 0;
-  if (const FileFailure failure = open_for_reading(path, &file, &size)) return failure;
-  const FileFailure failure = read_open_file(file, size, bytes);
+  contents.failure = open_for_reading(path, &file, &contents.size);
+  if (contents.failure) return contents;
+  contents.opened = true;
+  contents.failure = read_open_file(file, contents.size, &contents.bytes);
   std::fclose(file);
-  return failure;
+  return contents;
+}
+
+FileFailure read_whole_file(const char* path, std::vector<std::uint8_t>* bytes) {
+  FileContents contents = read_file_contents(path);
+  *bytes = std::move(contents.bytes);
+  return contents.failure;
 }
 
 RegularFileOpen open_regular_file(const char* path, std::FILE** file, std::uint64_t* size) {

@@ -57,6 +57,22 @@ FileFailure read_open_file(std::FILE* file, std::uint64_t size, std::vector<std:
 // the caller that needs bytes says EMPTY.
 FileFailure read_whole_file(const char* path, std::vector<std::uint8_t>* bytes);
 
+// A whole file in memory, or why there is none, told apart by where it
+// failed: a file that could not be opened (`opened` false: the system
+// refused, or what stands there is a folder or not a regular file), or
+// one that was opened and gave no bytes (a read that failed, more bytes
+// than can be held). Whatever reads a file for a reader of bytes (the
+// model tools' probing of folders, the game folder's listing, an archive)
+// hands it back so, and the readers tell the cases apart as they did for
+// the file on disk.
+struct FileContents {
+  std::vector<std::uint8_t> bytes;
+  FileFailure failure;      // NONE when the bytes were read (an empty file too)
+  bool opened = false;      // the file was opened: the failure, if any, came while reading it
+  std::uint64_t size = 0;   // the size the opened file gave
+};
+FileContents read_file_contents(const char* path);
+
 std::FILE* open_file(const char* path, const char* mode);
 
 // True when the file at `path` can be opened for reading now.

@@ -14,6 +14,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "assets/image_cache.h"
 #include "common/ascii_case.h"
 #include "common/file_open.h"
 #include "common/output_file.h"
@@ -26,7 +27,6 @@
 #include "gamedata/interruption.h"
 #include "gamedata/jobs.h"
 #include "gamedata/status_line.h"
-#include "gltfwriter/image_cache.h"
 
 namespace gamedata {
 
@@ -471,11 +471,11 @@ int convert_game_folder(const Options& given, common::BufferedWriter& out, commo
   // read fails too: the models are converted without it, and made again
   // by the next run.
   std::set<std::string> unread_descriptions;
+  GameFolderReader reader(game);
   if (options.only != Only::TEXTURES)
     for (const IndexEntry& entry : game.entries()) {
-      if (name_of(entry.path) != "textures.ltx") continue;
-      std::vector<std::uint8_t> bytes;
-      const common::FileFailure why = common::read_whole_file(game.full_path(entry.path).string().c_str(), &bytes);
+      if (name_of(entry.path) != bumpmap::TEXTURES_LTX) continue;
+      const common::FileFailure why = reader.read(reader.location(entry.path)).failure;
       if (!why) continue;
       unread_descriptions.insert(entry.path);
       failures.push_back({entry.path, common::text_of([&](common::BufferedWriter& w) {
@@ -484,7 +484,7 @@ int convert_game_folder(const Options& given, common::BufferedWriter& out, commo
       say_failure(err, failures.back());
     }
 
-  auto cache = std::make_unique<gltfwriter::ImageCache>();
+  auto cache = std::make_unique<assets::ImageCache>();
   SharedDescriptions descriptions(game);
   RunContext run{game, options.out, options.format, *cache, descriptions, claims, images, watch};
   const unsigned workers = std::max(1u, std::min<unsigned>(options.jobs, std::max<std::size_t>(plan.jobs.size(), 1)));

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/file_open.h"
+
 namespace gamedata {
 
 namespace {
@@ -58,68 +60,85 @@ const bumpmap::TextureDescriptions& SharedDescriptions::of(const std::string& te
   const std::lock_guard<std::mutex> lock(mutex_);
   std::unique_ptr<bumpmap::TextureDescriptions>& made = made_[textures_folder];
   if (made == nullptr) {
-    std::vector<std::filesystem::path> files;
-    for (const IndexEntry* file : index_.files_below(textures_folder)) files.push_back(index_.full_path(file->path));
-    made = std::make_unique<bumpmap::TextureDescriptions>(index_.full_path(textures_folder), files);
+    // The listing names each file below the folder; reading one is reading
+    // it in the game folder.
+    const std::size_t prefix = textures_folder.empty() ? 0 : textures_folder.size() + 1;
+    std::vector<std::string> files;
+    for (const IndexEntry* file : index_.files_below(textures_folder)) files.push_back(file->path.substr(prefix));
+    made = std::make_unique<bumpmap::TextureDescriptions>(
+        files, [reader = GameFolderReader(index_),
+                textures_folder](const std::string& name) mutable -> std::optional<std::vector<std::uint8_t>> {
+          common::FileContents contents = reader.read(reader.location(joined(textures_folder, name)));
+          if (contents.failure) return std::nullopt;
+          return std::move(contents.bytes);
+        });
   }
   return *made;
 }
 
-std::string IndexFinder::relative_of(const std::filesystem::path& path) const {
-  const std::string relative = path.lexically_relative(index_.root()).generic_string();
-  return relative == "." ? std::string() : relative;
+assets::Location GameFolderReader::location(std::string_view relative) const {
+  assets::Location location;
+  location.path = std::string(relative);
+  location.shown = index_.full_path(relative).string();
+  const std::size_t slash = relative.rfind('/');
+  location.name = std::string(slash == std::string_view::npos ? relative : relative.substr(slash + 1));
+  location.identity = location.path;
+  if (const IndexEntry* entry = index_.exact(relative)) {
+    location.size = entry->facts.size;
+    location.modified_ns = entry->facts.modified_ns;
+  }
+  return location;
 }
 
-std::optional<std::filesystem::path> IndexFinder::find_nearest(const std::filesystem::path& start,
-                                                               std::string_view relative, Lookup::Rule rule) {
-  const std::string folder = relative_of(start);
-  // Nothing outside the game folder is searched.
-  if (folder == ".." || folder.rfind("../", 0) == 0) return std::nullopt;
+common::FileContents GameFolderReader::read(const assets::Location& file) {
+  return common::read_file_contents(index_.full_path(file.path).string().c_str());
+}
+
+std::optional<assets::Location> IndexFinder::find_nearest(const assets::Location& start, std::string_view relative,
+                                                          Lookup::Rule rule) {
   const EntryKind wanted = rule == Lookup::Rule::NEAREST_FOLDER ? EntryKind::FOLDER : EntryKind::FILE;
-  const IndexEntry* found = nearest(index_, folder, relative, wanted);
-  lookups_.add_asked({rule, folder, std::string(relative), path_or_none(found)});
+  const IndexEntry* found = nearest(index_, start.path, relative, wanted);
+  lookups_.add_asked({rule, start.path, std::string(relative), path_or_none(found)});
   if (found == nullptr) return std::nullopt;
   if (wanted == EntryKind::FILE) lookups_.add_read(found->path);
-  return index_.full_path(found->path);
+  return location(found->path);
 }
 
-std::optional<std::filesystem::path> IndexFinder::find_file(const std::filesystem::path& start,
-                                                            std::string_view relative) {
+std::optional<assets::Location> IndexFinder::find_file(const assets::Location& start, std::string_view relative) {
   return find_nearest(start, relative, Lookup::Rule::NEAREST_FILE);
 }
 
-std::optional<std::filesystem::path> IndexFinder::find_folder(const std::filesystem::path& start,
-                                                              std::string_view relative) {
+std::optional<assets::Location> IndexFinder::find_folder(const assets::Location& start, std::string_view relative) {
   return find_nearest(start, relative, Lookup::Rule::NEAREST_FOLDER);
 }
 
-std::vector<std::filesystem::path> IndexFinder::files_with_extension(const std::filesystem::path& folder,
-                                                                     std::string_view extension) {
-  const std::string relative = relative_of(folder);
-  const std::vector<const IndexEntry*> files = index_.files_with_extension(relative, extension);
-  lookups_.add_asked({Lookup::Rule::LISTING, relative, std::string(extension), listing_answer(files)});
-  std::vector<std::filesystem::path> paths;
+std::vector<assets::Location> IndexFinder::files_with_extension(const assets::Location& folder,
+                                                                std::string_view extension) {
+  const std::vector<const IndexEntry*> files = index_.files_with_extension(folder.path, extension);
+  lookups_.add_asked({Lookup::Rule::LISTING, folder.path, std::string(extension), listing_answer(files)});
+  std::vector<assets::Location> locations;
   for (const IndexEntry* file : files) {
     lookups_.add_read(file->path);
-    paths.push_back(index_.full_path(file->path));
+    locations.push_back(location(file->path));
   }
-  return paths;
+  return locations;
 }
 
-bumpmap::BumpLookup IndexFinder::find_bump(const std::filesystem::path& textures_folder,
-                                           std::string_view texture_name) {
-  const std::string folder = relative_of(textures_folder);
+assets::Location IndexFinder::folder_of(const assets::Location& found) { return location(parent_of(found.path)); }
+
+assets::BumpPair IndexFinder::find_bump(const assets::Location& textures_folder, std::string_view texture_name) {
+  const std::string& folder = textures_folder.path;
   const bumpmap::BumpLookup lookup = descriptions_.of(folder).find_bump(texture_name);
   // What the descriptions consulted: textures.ltx, the texture's .thm, the
   // pair's two files.
-  const auto note = [&](Lookup::Rule rule, std::string name, const std::filesystem::path& found) {
-    const std::string answer = found.empty() ? std::string() : relative_of(found);
+  const auto note = [&](Lookup::Rule rule, std::string name, const std::string& found) {
+    const std::string answer = found.empty() ? std::string() : joined(folder, found);
     lookups_.add_asked({rule, folder, std::move(name), answer});
     if (!answer.empty()) lookups_.add_read(answer);
   };
-  const IndexEntry* ltx = index_.exact(joined(folder, "textures.ltx"));
-  note(Lookup::Rule::EXACT_FILE, "textures.ltx",
-       ltx != nullptr && ltx->kind == EntryKind::FILE ? index_.full_path(ltx->path) : std::filesystem::path());
+  const IndexEntry* ltx = index_.exact(joined(folder, bumpmap::TEXTURES_LTX));
+  note(Lookup::Rule::EXACT_FILE, std::string(bumpmap::TEXTURES_LTX),
+       ltx != nullptr && ltx->kind == EntryKind::FILE ? std::string(bumpmap::TEXTURES_LTX) : std::string());
   const std::string key = bumpmap::texture_key(texture_name);
   note(Lookup::Rule::FIRST_FILE, key + ".thm", lookup.thm_file);
   if (!lookup.bump_name.empty()) {
@@ -127,7 +146,7 @@ bumpmap::BumpLookup IndexFinder::find_bump(const std::filesystem::path& textures
     note(Lookup::Rule::FIRST_FILE, bump_key + ".dds", lookup.bump_file);
     if (!lookup.bump_file.empty()) note(Lookup::Rule::FIRST_FILE, bump_key + "#.dds", lookup.correction_file);
   }
-  return lookup;
+  return assets::bump_pair_of(lookup, [&](const std::string& name) { return location(joined(folder, name)); });
 }
 
 }  // namespace gamedata

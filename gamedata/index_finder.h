@@ -1,8 +1,11 @@
 #pragma once
-// The glTF export's questions (gltfwriter/asset_finder.h) answered from the
-// listing of the game folder, with the answers the probing of folders
-// gives, except that nothing above the game folder is searched. Every
-// question asked is kept with its answer, found or not (Lookups): the
+// The finder of the game folder conversion (assets/finder.h): the export's
+// questions answered from the listing of the game folder, with the answers
+// the model tools' probing of folders gives, except that nothing above the
+// game folder is searched. A Location's path is the file's path below the
+// game folder ("meshes/a/b.omf"), which is also its identity: the listing
+// names every file once. Reading is reading that file in the game folder.
+// Every question asked is kept with its answer, found or not (Lookups): the
 // record of what an output was made from, so that a later run knows when
 // an answer would differ.
 
@@ -14,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
+#include "assets/finder.h"
 #include "bumpmap/texture_descriptions.h"
 #include "gamedata/game_index.h"
-#include "gltfwriter/asset_finder.h"
 
 namespace gamedata {
 
@@ -48,6 +51,20 @@ struct Lookups {
   void add_asked(Lookup lookup);
 };
 
+// The files of the game folder as its listing names them, read there:
+// what the jobs of a run share (a model's own file, the images' sources).
+class GameFolderReader final : public assets::Reader {
+ public:
+  explicit GameFolderReader(const GameIndex& index) : index_(index) {}
+  // The file or folder at a path below the game folder, with the facts of
+  // the listing.
+  assets::Location location(std::string_view relative) const;
+  common::FileContents read(const assets::Location& file) override;
+
+ private:
+  const GameIndex& index_;
+};
+
 // The texture descriptions of each textures/ folder, made once from the
 // listing and shared by every conversion of the run.
 class SharedDescriptions {
@@ -61,27 +78,29 @@ class SharedDescriptions {
   std::map<std::string, std::unique_ptr<bumpmap::TextureDescriptions>> made_;
 };
 
-class IndexFinder final : public gltfwriter::AssetFinder {
+class IndexFinder final : public assets::Finder {
  public:
   IndexFinder(const GameIndex& index, SharedDescriptions& descriptions, Lookups& lookups)
-      : index_(index), descriptions_(descriptions), lookups_(lookups) {}
+      : index_(index), files_(index), descriptions_(descriptions), lookups_(lookups) {}
 
-  std::optional<std::filesystem::path> find_file(const std::filesystem::path& start,
-                                                 std::string_view relative) override;
-  std::optional<std::filesystem::path> find_folder(const std::filesystem::path& start,
-                                                   std::string_view relative) override;
-  std::vector<std::filesystem::path> files_with_extension(const std::filesystem::path& folder,
-                                                          std::string_view extension) override;
-  bumpmap::BumpLookup find_bump(const std::filesystem::path& textures_folder, std::string_view texture_name) override;
+  // The file or folder at a path below the game folder (a model, the
+  // folder to look from).
+  assets::Location location(std::string_view relative) const { return files_.location(relative); }
 
-  // A path below the game folder given to or by the export, relative to it.
-  std::string relative_of(const std::filesystem::path& path) const;
+  std::optional<assets::Location> find_file(const assets::Location& start, std::string_view relative) override;
+  std::optional<assets::Location> find_folder(const assets::Location& start, std::string_view relative) override;
+  std::vector<assets::Location> files_with_extension(const assets::Location& folder,
+                                                     std::string_view extension) override;
+  assets::Location folder_of(const assets::Location& found) override;
+  assets::BumpPair find_bump(const assets::Location& textures_folder, std::string_view texture_name) override;
+  common::FileContents read(const assets::Location& file) override { return files_.read(file); }
 
  private:
-  std::optional<std::filesystem::path> find_nearest(const std::filesystem::path& start, std::string_view relative,
-                                                    Lookup::Rule rule);
+  std::optional<assets::Location> find_nearest(const assets::Location& start, std::string_view relative,
+                                               Lookup::Rule rule);
 
   const GameIndex& index_;
+  GameFolderReader files_;
   SharedDescriptions& descriptions_;
   Lookups& lookups_;
 };

@@ -1,21 +1,22 @@
 #include "gamedata/jobs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <new>
 #include <system_error>
 
+#include "assets/model_assets.h"
 #include "bumpmap/bump_pair.h"
 #include "common/ascii_case.h"
 #include "common/file_open.h"
 #include "common/output_file.h"
 #include "gltfwriter/gltf_exporter.h"
 #include "gltfwriter/gltf_texts.h"
-#include "gltfwriter/motion_sources.h"
-#include "gltfwriter/texture_images.h"
 #include "imagecodec/formats.h"
 #include "imagecodec/refusal.h"
 #include "ogf/driver.h"
+#include "ogf/model_texts.h"
 
 namespace gamedata {
 
@@ -101,13 +102,14 @@ bool make_image(const ImageSpec& spec, RunContext& run, JobResult& result) {
   record.source = spec.source;
   record.correction = spec.correction;
   record.read.emplace_back(spec.source, facts_in(run.game, spec.source));
-  const std::filesystem::path source = run.game.full_path(spec.source);
+  GameFolderReader reader(run.game);
+  const assets::Location source = reader.location(spec.source);
   std::vector<std::uint8_t> grey;
   const std::vector<std::uint8_t>* bytes = nullptr;
-  std::shared_ptr<const gltfwriter::TextureImage> texture;
-  std::shared_ptr<const gltfwriter::BumpPairImages> pair;
+  std::shared_ptr<const assets::TextureImage> texture;
+  std::shared_ptr<const assets::BumpPairImages> pair;
   if (spec.kind == OutputKind::TEXTURE) {
-    texture = run.cache.texture(source);
+    texture = run.cache.texture(reader, source);
     if (texture->file) return fail(Failure::UNREADABLE, {}, texture->file);
     if (!texture->encoded)
       return fail(Failure::UNDECODABLE, texture->refusal != imagecodec::ReadError::NONE
@@ -117,8 +119,8 @@ bool make_image(const ImageSpec& spec, RunContext& run, JobResult& result) {
   } else {
     if (!spec.correction.empty()) record.read.emplace_back(spec.correction, facts_in(run.game, spec.correction));
     record.lookups.push_back(correction_lookup_of(run.game, spec.source));
-    pair = run.cache.bump_pair(source, spec.correction.empty() ? std::filesystem::path()
-                                                               : run.game.full_path(spec.correction));
+    const assets::Location correction = reader.location(spec.correction);
+    pair = run.cache.bump_pair(reader, source, spec.correction.empty() ? nullptr : &correction);
     switch (pair->decode.error) {
       case bumpmap::DecodeError::NONE: break;
       case bumpmap::DecodeError::BUMP_UNREADABLE:
@@ -161,13 +163,6 @@ bool make_image(const ImageSpec& spec, RunContext& run, JobResult& result) {
   return true;
 }
 
-// The first damage line of a model, without its "!!! ".
-std::string first_damage(std::string_view damage) {
-  std::string_view line = damage.substr(0, damage.find('\n'));
-  if (line.rfind("!!! ", 0) == 0) line.remove_prefix(4);
-  return std::string(line);
-}
-
 JobResult run_model(const Job& job, RunContext& run) {
   JobResult result;
   const auto fail = [&](Failure failure, std::string detail = {}, common::FileFailure file = {}) {
@@ -179,46 +174,33 @@ JobResult run_model(const Job& job, RunContext& run) {
   if (entry->kind == EntryKind::DANGLING_LINK) return fail(Failure::DANGLING_LINK);
   if (entry->kind != EntryKind::FILE) return fail(Failure::NOT_A_REGULAR_FILE);
 
-  std::uint64_t size = 0;
-  std::FILE* source = nullptr;
-  if (const common::FileFailure failure =
-          common::open_for_reading(run.game.full_path(job.source).string().c_str(), &source, &size))
-    return fail(Failure::UNREADABLE, {}, failure);
-  if (size == 0) {
-    std::fclose(source);
-    return fail(Failure::UNREADABLE, {}, common::FileFailure::of(common::FileFailure::Kind::EMPTY));
-  }
-  ogf::Model model;
-  std::string damage;
-  ogf::ModelReading reading;
-  // The reader stops at the read that failed and says only that; the
-  // system's reason is what that read left.
-  errno = 0;
-  {
-    common::BufferedWriter damage_lines(damage);
-    reading = ogf::read_model_for_conversion(source, size, &model, damage_lines);
-  }
-  const int read_error = errno;
-  std::fclose(source);
-  switch (reading) {
-    case ogf::ModelReading::MODEL: break;
-    case ogf::ModelReading::MOTION_FILE: return fail(Failure::MOTION_FILE);
-    case ogf::ModelReading::UNKNOWN_VERSION: return fail(Failure::UNKNOWN_VERSION);
-    case ogf::ModelReading::READ_FAILED: return fail(Failure::UNREADABLE, {}, common::FileFailure::system(read_error));
-  }
-  if (!damage.empty()) return fail(Failure::DAMAGED, first_damage(damage));
-
+  // The model is read whole, as the finder reads every file, and then
+  // from memory.
   Lookups lookups;
-  lookups.add_read(job.source);
   IndexFinder finder(run.game, run.descriptions, lookups);
-  const std::filesystem::path model_folder = run.game.full_path(parent_of(job.source));
-  gltfwriter::MotionSources motions(model_folder, {}, finder);
-  gltfwriter::TextureImages textures(model_folder, finder, run.cache);
-  std::string notes;
-  const gltfwriter::GltfDocument document = [&] {
-    common::BufferedWriter console(notes);
-    return gltfwriter::build_gltf_document(model, GENERATOR, motions, textures, console);
-  }();
+  ogf::Model model;
+  std::vector<ogf::Damage> damage;
+  {
+    common::FileContents source = finder.read(finder.location(job.source));
+    if (source.failure) return fail(Failure::UNREADABLE, {}, source.failure);
+    if (source.bytes.empty()) return fail(Failure::UNREADABLE, {}, common::FileFailure::of(common::FileFailure::Kind::EMPTY));
+    switch (ogf::read_model_for_conversion(ogf::ByteSource(source.bytes), &model, &damage)) {
+      case ogf::ModelReading::MODEL: break;
+      case ogf::ModelReading::MOTION_FILE: return fail(Failure::MOTION_FILE);
+      case ogf::ModelReading::UNKNOWN_VERSION: return fail(Failure::UNKNOWN_VERSION);
+      case ogf::ModelReading::READ_FAILED: return fail(Failure::UNREADABLE, {}, common::FileFailure::system(0));
+    }
+  }
+  if (!damage.empty())
+    return fail(Failure::DAMAGED,
+                common::text_of([&](common::BufferedWriter& out) { ogf::model_text::damage_text(out, damage.front()); }));
+
+  // What the model names is found first, then its document is built.
+  lookups.add_read(job.source);
+  const assets::ModelAssets found = assets::find_assets(model, finder.location(parent_of(job.source)),
+                                                        gltfwriter::export_wants(model), finder, run.cache);
+  gltfwriter::ExportNotes notes;
+  const gltfwriter::GltfDocument document = gltfwriter::build_gltf_document(model, GENERATOR, found, notes);
 
   OutputRecord record;
   record.kind = OutputKind::MODEL;
@@ -245,14 +227,14 @@ JobResult run_model(const Job& job, RunContext& run) {
     // The images first, so that a .gltf never names one that is not there.
     std::vector<std::string> uris;
     const std::string folder(parent_of(job.output));
-    for (const gltfwriter::ImageSource& image : textures.image_sources()) {
+    for (const assets::FoundImage& image : found.textures.images) {
       ImageSpec spec;
-      spec.source = finder.relative_of(image.file);
-      if (!image.correction.empty()) spec.correction = finder.relative_of(image.correction);
+      spec.source = image.file.path;
+      if (image.correction) spec.correction = image.correction->path;
       switch (image.role) {
-        case gltfwriter::ImageRole::TEXTURE: spec.kind = OutputKind::TEXTURE; break;
-        case gltfwriter::ImageRole::BUMP_NORMAL: spec.kind = OutputKind::BUMP_NORMAL; break;
-        case gltfwriter::ImageRole::BUMP_SPECULAR: spec.kind = OutputKind::BUMP_SPECULAR; break;
+        case assets::ImageRole::TEXTURE: spec.kind = OutputKind::TEXTURE; break;
+        case assets::ImageRole::BUMP_NORMAL: spec.kind = OutputKind::BUMP_NORMAL; break;
+        case assets::ImageRole::BUMP_SPECULAR: spec.kind = OutputKind::BUMP_SPECULAR; break;
       }
       spec.key = spec.kind == OutputKind::TEXTURE ? texture_output_of(spec.source) : bump_output_of(spec.source, spec.kind);
       if (!run.images.ensure(spec, run, result)) return fail(Failure::IMAGE_NOT_WRITTEN, spec.key);
@@ -323,21 +305,14 @@ std::string relative_uri(std::string_view from_folder, std::string_view to_file)
   return uri;
 }
 
-std::vector<std::string> warnings_of_export(std::string_view console_text) {
+std::vector<std::string> warnings_of_export(const gltfwriter::ExportNotes& notes) {
   std::vector<std::string> warnings;
-  bool in_animation_line = false;
-  while (!console_text.empty()) {
-    const std::size_t end = console_text.find('\n');
-    const std::string_view line = console_text.substr(0, end);
-    console_text = end == std::string_view::npos ? std::string_view{} : console_text.substr(end + 1);
-    if (line.rfind(gltfwriter::gltf_text::LINE_PREFIX, 0) == 0) {
-      in_animation_line = line.rfind(gltfwriter::gltf_text::ANIMATION_LINE_PREFIX, 0) == 0;
-      if (!in_animation_line) warnings.emplace_back(line.substr(gltfwriter::gltf_text::LINE_PREFIX.size()));
-    } else if (!in_animation_line && !warnings.empty()) {
-      // A name that held a line break: the rest of its line.
-      warnings.back() += ' ';
-      warnings.back() += line;
-    }
+  for (const gltfwriter::ExportNote& note : notes) {
+    if (gltfwriter::gltf_text::tells_of_animation_written(note)) continue;
+    std::string warning =
+        common::text_of([&](common::BufferedWriter& out) { gltfwriter::gltf_text::note_text(out, note); });
+    std::replace(warning.begin(), warning.end(), '\n', ' ');
+    warnings.push_back(std::move(warning));
   }
   return warnings;
 }

@@ -22,7 +22,8 @@
 #include "gamedata/gamedata_texts.h"
 #include "gamedata/index_finder.h"
 #include "gamedata/interruption.h"
-#include "gltfwriter/image_cache.h"
+#include "assets/image_cache.h"
+#include "gltfwriter/export_notes.h"
 
 namespace gamedata {
 
@@ -48,9 +49,11 @@ Lookup correction_lookup_of(const GameIndex& game, std::string_view bump_source)
 // percent-encoded ("../../textures/a%20b.png").
 std::string relative_uri(std::string_view from_folder, std::string_view to_file);
 
-// The warnings among the glTF export's console lines: every line but those
-// of animations written, without its "glTF: ".
-std::vector<std::string> warnings_of_export(std::string_view console_text);
+// The warnings among what the glTF export says of a model: each note but
+// those of animations written, as its console line says it without
+// "glTF: " (a line break in a name, as the log has one line per warning,
+// as a blank).
+std::vector<std::string> warnings_of_export(const gltfwriter::ExportNotes& notes);
 
 struct FailureReport {
   std::string path;  // relative to the game folder
@@ -92,7 +95,7 @@ struct RunContext {
   const GameIndex& game;
   std::filesystem::path out;
   OutputFormat format;
-  gltfwriter::ImageCache& cache;
+  assets::ImageCache& cache;
   SharedDescriptions& descriptions;
   OutputClaims& claims;
   ImageOutputs& images;

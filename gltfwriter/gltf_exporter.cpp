@@ -4,14 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "assets/folder_probe.h"
+#include "assets/image_cache.h"
 #include "common/ascii_case.h"
 #include "common/output_file.h"
 #include "gltfwriter/gltf_document.h"
 #include "gltfwriter/gltf_scene.h"
 #include "gltfwriter/gltf_texts.h"
-#include "gltfwriter/image_cache.h"
-#include "gltfwriter/motion_sources.h"
-#include "gltfwriter/texture_images.h"
 #include "ogf/model_texts.h"
 
 namespace gltfwriter {
@@ -32,23 +31,35 @@ std::string percent_encoded(std::string_view name) {
   return out;
 }
 
-GltfDocument build_gltf_document(const ogf::Model& model, std::string_view generator, MotionSources& motions,
-                                 TextureImages& textures, common::BufferedWriter& console) {
+assets::Wanted export_wants(const ogf::Model& model) {
+  assets::Wanted wanted;
+  wanted.motion_references = has_skeleton(model);
+  for (const ogf::Mesh& mesh : model.meshes)
+    if (has_triangles(mesh)) wanted.textures.push_back(mesh.texture);
+  return wanted;
+}
+
+GltfDocument build_gltf_document(const ogf::Model& model, std::string_view generator, const assets::ModelAssets& found,
+                                 ExportNotes& notes) {
+  const auto unmatched = [&](const assets::MotionFile& file) {
+    notes.push_back(SceneNote::of_motion(SceneNote::Kind::MOTION_FILE_UNMATCHED, {}, file.shown_name));
+  };
   GltfScene scene(model, std::string(generator));
-  if (scene.build_skeleton(console)) {
-    scene.add_model_motions(console);
-    motions.visit(
-        model,
-        [&](const ogf::Model& motion_file, const std::string& shown_name, const std::string& named_as) {
-          if (!scene.add_motion_file(motion_file, shown_name, named_as, console))
-            gltf_text::motion_file_unmatched(console, shown_name);
-        },
-        console);
+  if (scene.build_skeleton(notes)) {
+    scene.add_model_motions(notes);
+    for (const assets::MotionFile& file : found.motion_files) {
+      if (!file.motions) {
+        if (file.note) notes.push_back(*file.note);
+      } else if (!scene.add_motion_file(*file.motions, file.shown_name, file.named_as, notes)) {
+        unmatched(file);
+      }
+    }
   } else {
     // Without a skeleton no motion can move anything.
-    for (const std::string& path : motions.command_line_files()) gltf_text::motion_file_unmatched(console, path);
+    for (const assets::MotionFile& file : found.motion_files)
+      if (file.named_by_caller) unmatched(file);
   }
-  return scene.take_document(textures, console);
+  return scene.take_document(found.textures, notes);
 }
 
 namespace {
@@ -91,11 +102,17 @@ bool GltfConversion::finish(const ogf::Model& model, bool complete, common::Buff
     return false;
   }
   if (!console.at_line_start()) console.put("\n");
-  FolderProbe finder;
-  MotionSources motions(model_folder_, command_line_motions_, finder);
-  ImageCache images;
-  TextureImages textures(model_folder_, finder, images);
-  const GltfDocument document = build_gltf_document(model, generator_, motions, textures, console);
+  // What the model names is found first, then the document is built.
+  assets::FolderProbe finder;
+  assets::Wanted wanted = export_wants(model);
+  for (const std::string& path : command_line_motions_)
+    wanted.more_motion_files.push_back(assets::FolderProbe::file(path));
+  assets::ImageCache images;
+  const assets::ModelAssets found =
+      assets::find_assets(model, assets::FolderProbe::folder(model_folder_), wanted, finder, images);
+  ExportNotes notes;
+  const GltfDocument document = build_gltf_document(model, generator_, found, notes);
+  for (const ExportNote& note : notes) gltf_text::note_line(console, note);
   if (write(document, console)) return true;
   console.put(ogf::TEXT_WRITE_FAILED);
   return false;

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "gltfwriter/asset_lookup.h"
+#include "common/ascii_case.h"
 #include "gltfwriter/gltf_extras.h"
 #include "gltfwriter/gltf_texts.h"
 #include "gltfwriter/pose.h"
@@ -136,14 +136,25 @@ std::string scene_extras(const ogf::Model& model) {
 
 // ---- the skeleton ----
 
-bool GltfScene::build_skeleton(common::BufferedWriter& console) {
+bool has_skeleton(const ogf::Model& model) { return !model.bones.empty() && model.ik.size() == model.bones.size(); }
+
+bool has_triangles(const ogf::Mesh& mesh) {
+  const auto [first, index_count] = detailed_range(mesh);
+  for (std::size_t t = first; t + 3 <= first + index_count; t += 3)
+    if (mesh.indices[t] < mesh.vertex_count && mesh.indices[t + 1] < mesh.vertex_count &&
+        mesh.indices[t + 2] < mesh.vertex_count)
+      return true;
+  return false;
+}
+
+bool GltfScene::build_skeleton(ExportNotes& notes) {
   const std::vector<ogf::SkeletonBone>& bones = model_.bones;
   const std::size_t bone_count = bones.size();
   const bool any_skinned_mesh =
       std::any_of(model_.meshes.begin(), model_.meshes.end(), [](const ogf::Mesh& m) { return m.link_count() > 0; });
-  if (bone_count == 0) return false;
-  if (model_.ik.size() != bone_count) {
-    if (any_skinned_mesh || !model_.motions.empty()) console.put(gltf_text::NO_IK_DATA);
+  if (!has_skeleton(model_)) {
+    if (bone_count > 0 && (any_skinned_mesh || !model_.motions.empty()))
+      notes.push_back(SceneNote::of(SceneNote::Kind::NO_IK_DATA));
     return false;
   }
   has_skeleton_ = true;
@@ -155,7 +166,7 @@ bool GltfScene::build_skeleton(common::BufferedWriter& console) {
     for (std::size_t j = 0; j < bone_count && !parent; ++j)
       if (j != i && bones[j].name == bones[i].parent_name) parent = static_cast<std::uint32_t>(j);
     for (std::size_t j = 0; j < bone_count && !parent; ++j)
-      if (j != i && equal_ignoring_case(bones[j].name, bones[i].parent_name)) parent = static_cast<std::uint32_t>(j);
+      if (j != i && common::equal_ignoring_case(bones[j].name, bones[i].parent_name)) parent = static_cast<std::uint32_t>(j);
     parents_[i] = parent;
   }
   for (std::size_t i = 0; i < bone_count; ++i) {
@@ -225,15 +236,16 @@ GltfScene::TrackOfBone GltfScene::tracks_by_params(const ogf::MotionParams& para
   for (std::size_t b = 0; b < model_.bones.size(); ++b)
     for (const ogf::Partition& partition : params.partitions)
       for (const ogf::PartitionBone& bone : partition.bones)
-        if (!track_of_bone[b] && equal_ignoring_case(bone.name, model_.bones[b].name)) track_of_bone[b] = bone.track;
+        if (!track_of_bone[b] && common::equal_ignoring_case(bone.name, model_.bones[b].name))
+          track_of_bone[b] = bone.track;
   return track_of_bone;
 }
 
 void GltfScene::add_motion(const ogf::MotionKeys& motion, const std::string& source, const TrackOfBone& track_of_bone,
-                           const ogf::MotionDef* def, const std::string& motion_file, common::BufferedWriter& console) {
+                           const ogf::MotionDef* def, const std::string& motion_file, ExportNotes& notes) {
   const std::uint32_t frames = motion.frames;
   if (frames == 0) {
-    gltf_text::motion_without_frames(console, motion.name, source);
+    notes.push_back(SceneNote::of_motion(SceneNote::Kind::MOTION_WITHOUT_FRAMES, motion.name, source));
     return;
   }
   Animation animation;
@@ -269,11 +281,11 @@ void GltfScene::add_motion(const ogf::MotionKeys& motion, const std::string& sou
     animation.channels.push_back(std::move(translation));
   }
   if (animation.channels.empty()) return;
-  gltf_text::animation_written(console, motion.name, frames, source);
+  notes.push_back(SceneNote::animation_written(motion.name, frames, source));
   animations_.push_back(std::move(animation));
 }
 
-void GltfScene::add_model_motions(common::BufferedWriter& console) {
+void GltfScene::add_model_motions(ExportNotes& notes) {
   // The model's own parameters say which track drives which bone; without
   // them, track b drives bone b.
   TrackOfBone track_of_bone;
@@ -284,24 +296,24 @@ void GltfScene::add_model_motions(common::BufferedWriter& console) {
   }
   const std::string source(gltf_text::FROM_THE_MODEL);
   for (std::size_t m = 0; m < model_.motions.size(); ++m)
-    add_motion(model_.motions[m], source, track_of_bone, definition_of(model_.motion_params, m), {}, console);
+    add_motion(model_.motions[m], source, track_of_bone, definition_of(model_.motion_params, m), {}, notes);
 }
 
 bool GltfScene::add_motion_file(const ogf::Model& motion_file, const std::string& shown_name,
-                                const std::string& named_as, common::BufferedWriter& console) {
+                                const std::string& named_as, ExportNotes& notes) {
   const TrackOfBone track_of_bone = tracks_by_params(*motion_file.motion_params);
   if (std::none_of(track_of_bone.begin(), track_of_bone.end(), [](const auto& t) { return t.has_value(); }))
     return false;
   for (std::size_t m = 0; m < motion_file.motions.size(); ++m)
     add_motion(motion_file.motions[m], shown_name, track_of_bone, definition_of(motion_file.motion_params, m),
-               named_as, console);
+               named_as, notes);
   return true;
 }
 
 // ---- the meshes ----
 
-void GltfScene::add_mesh(std::uint32_t mesh_number, const ogf::Mesh& mesh, TextureImages& textures,
-                         common::BufferedWriter& console) {
+void GltfScene::add_mesh(std::uint32_t mesh_number, const ogf::Mesh& mesh, const assets::TextureImages& textures,
+                         ExportNotes& notes) {
   const std::uint32_t count = mesh.vertex_count;
   std::uint64_t not_finite = 0;
   DocumentMesh out;
@@ -333,7 +345,7 @@ void GltfScene::add_mesh(std::uint32_t mesh_number, const ogf::Mesh& mesh, Textu
     out.uvs[2 * std::size_t{k}] = finite_or_zero(mesh.uvs[2 * std::size_t{k}], &not_finite);
     out.uvs[2 * std::size_t{k} + 1] = finite_or_zero(mesh.uvs[2 * std::size_t{k} + 1], &not_finite);
   }
-  if (not_finite > 0) gltf_text::mesh_damage(console, mesh_number, not_finite, gltf_text::NOT_FINITE);
+  if (not_finite > 0) notes.push_back(SceneNote::of_mesh(SceneNote::Kind::NOT_FINITE, mesh_number, not_finite));
 
   const auto [first, index_count] = detailed_range(mesh);
   VertexArray<std::uint16_t> triangles;
@@ -348,7 +360,8 @@ void GltfScene::add_mesh(std::uint32_t mesh_number, const ogf::Mesh& mesh, Textu
     // The mirror turns every triangle over: the order is reversed.
     triangles.insert(triangles.end(), {a, c, b});
   }
-  if (out_of_range > 0) gltf_text::mesh_damage(console, mesh_number, out_of_range, gltf_text::TRIANGLES_OUT_OF_RANGE);
+  if (out_of_range > 0)
+    notes.push_back(SceneNote::of_mesh(SceneNote::Kind::TRIANGLES_OUT_OF_RANGE, mesh_number, out_of_range));
   if (triangles.empty()) return;
 
   const std::uint32_t links = mesh.link_count();
@@ -403,15 +416,21 @@ void GltfScene::add_mesh(std::uint32_t mesh_number, const ogf::Mesh& mesh, Textu
       if (fixed) ++vertices_fixed;
     }
     if (vertices_fixed > 0)
-      gltf_text::mesh_damage(console, mesh_number, vertices_fixed, gltf_text::BONES_OUT_OF_RANGE);
+      notes.push_back(SceneNote::of_mesh(SceneNote::Kind::BONES_OUT_OF_RANGE, mesh_number, vertices_fixed));
   }
 
-  out.image = textures.image_for(mesh.texture, console);
+  // What was found of the texture is said at the first mesh that uses it.
+  const auto texture = textures.textures.find(mesh.texture);
+  const assets::TextureAssets* found = texture != textures.textures.end() ? &texture->second : nullptr;
+  if (found != nullptr && textures_used_.insert(mesh.texture).second)
+    notes.insert(notes.end(), found->notes.begin(), found->notes.end());
+  if (found != nullptr) out.image = found->image;
   // A texture with a bump pair gives the material its normal map, and the
   // mesh the tangents that the map is read along.
-  if (const std::optional<BumpImages> bump = textures.bump_images_for(mesh.texture, console)) {
+  if (const std::optional<assets::BumpImages> bump = found != nullptr ? found->bump : std::nullopt) {
     MeshTangents frame = tangents_for(mesh, count, out.positions.data(), out.normals.data(), out.uvs.data(), triangles);
-    if (frame.replaced > 0) gltf_text::mesh_damage(console, mesh_number, frame.replaced, gltf_text::TANGENTS_REPLACED);
+    if (frame.replaced > 0)
+      notes.push_back(SceneNote::of_mesh(SceneNote::Kind::TANGENTS_REPLACED, mesh_number, frame.replaced));
     out.tangents = std::move(frame.tangents);
     out.normal_image = bump->normal;
     out.specular_image = bump->specular;
@@ -424,15 +443,22 @@ void GltfScene::add_mesh(std::uint32_t mesh_number, const ogf::Mesh& mesh, Textu
   document_.add_mesh(std::move(out));
 }
 
-GltfDocument GltfScene::take_document(TextureImages& textures, common::BufferedWriter& console) {
+GltfDocument GltfScene::take_document(const assets::TextureImages& textures, ExportNotes& notes) {
   if (has_skeleton_) add_skeleton();
   for (std::size_t m = 0; m < model_.meshes.size(); ++m)
-    add_mesh(static_cast<std::uint32_t>(m), model_.meshes[m], textures, console);
+    add_mesh(static_cast<std::uint32_t>(m), model_.meshes[m], textures, notes);
   for (Animation& animation : animations_)
     document_.add_animation(animation.name, animation.frames, FRAMES_PER_SECOND, std::move(animation.channels),
                             std::move(animation.extras));
   document_.set_scene_extras(scene_extras(model_));
-  document_.set_images(textures.take_images());
+  std::vector<DocumentImage> images;
+  for (const assets::FoundImage& image : textures.images) {
+    const std::string_view suffix = image.role == assets::ImageRole::BUMP_NORMAL   ? gltf_text::NORMAL_MAP_SUFFIX
+                                    : image.role == assets::ImageRole::BUMP_SPECULAR ? gltf_text::GLOSS_SUFFIX
+                                                                                     : std::string_view();
+    images.push_back({image.name + std::string(suffix), *image.png});
+  }
+  document_.set_images(std::move(images));
   return std::move(document_);
 }
 

@@ -2,19 +2,29 @@
 // The glTF scene of a model: its skeleton with the rest pose, its meshes
 // with their skin weights and materials, and one animation per motion,
 // turned from the engine's space into glTF's (pose.h) and laid out in a
-// GltfDocument. Everything here works in memory, from a const Model&.
+// GltfDocument. Everything here works in memory, from a const Model& and
+// what was found of the files it names (assets/model_assets.h); what it
+// has to say goes into a list of notes.
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "common/buffered_writer.h"
+#include "assets/model_assets.h"
+#include "gltfwriter/export_notes.h"
 #include "gltfwriter/gltf_document.h"
-#include "gltfwriter/texture_images.h"
 #include "ogf/model.h"
 
 namespace gltfwriter {
+
+// True when the export writes the model's skeleton, which motions can
+// move: it has bones, each with its IK record.
+bool has_skeleton(const ogf::Model& model);
+// True when the export writes the mesh: its most detailed level has a
+// triangle whose three vertices the mesh has.
+bool has_triangles(const ogf::Mesh& mesh);
 
 class GltfScene {
  public:
@@ -23,19 +33,19 @@ class GltfScene {
   // Finds each bone's parent. False when the model has no skeleton that can
   // move anything (no bones, or no IK record for each), which is said where
   // the model has skinned meshes or motions.
-  bool build_skeleton(common::BufferedWriter& console);
+  bool build_skeleton(ExportNotes& notes);
   // The model's own motions; its parameters (or else the bone order) say
   // which track drives which bone.
-  void add_model_motions(common::BufferedWriter& console);
+  void add_model_motions(ExportNotes& notes);
   // The motions of a motion file, whose parameters name the bones. False
   // when they name none of the model's bones; then nothing is added. The
-  // console shows the file as shown_name; each animation's extras keep
+  // notes name the file as shown_name; each animation's extras keep
   // named_as, the name by which the model or the command line named it.
   bool add_motion_file(const ogf::Model& motion_file, const std::string& shown_name, const std::string& named_as,
-                       common::BufferedWriter& console);
-  // Lays out the skeleton, the meshes with their textures and the
-  // animations. Call once, last.
-  GltfDocument take_document(TextureImages& textures, common::BufferedWriter& console);
+                       ExportNotes& notes);
+  // Lays out the skeleton, the meshes with the images found of their
+  // textures and the animations. Call once, last.
+  GltfDocument take_document(const assets::TextureImages& textures, ExportNotes& notes);
 
  private:
   using TrackOfBone = std::vector<std::optional<std::uint32_t>>;
@@ -43,10 +53,10 @@ class GltfScene {
   // `def` is the motion's definition, where its parameters have one;
   // `motion_file` the file it came from (empty for the model's own).
   void add_motion(const ogf::MotionKeys& motion, const std::string& source, const TrackOfBone& track_of_bone,
-                  const ogf::MotionDef* def, const std::string& motion_file, common::BufferedWriter& console);
+                  const ogf::MotionDef* def, const std::string& motion_file, ExportNotes& notes);
   void add_skeleton();
-  void add_mesh(std::uint32_t mesh_number, const ogf::Mesh& mesh, TextureImages& textures,
-                common::BufferedWriter& console);
+  void add_mesh(std::uint32_t mesh_number, const ogf::Mesh& mesh, const assets::TextureImages& textures,
+                ExportNotes& notes);
 
   struct Animation {
     std::string name;
@@ -61,6 +71,8 @@ class GltfScene {
   // A parent per bone (none for a root), once the skeleton is built.
   std::vector<std::optional<std::uint32_t>> parents_;
   std::vector<Animation> animations_;
+  // The textures whose notes were said: at the first mesh that uses each.
+  std::set<std::string> textures_used_;
 };
 
 }  // namespace gltfwriter

@@ -71,27 +71,27 @@ ReadError read_image(FileBytes file, ImageInfo& info, Image* image) {
 }
 
 ReadError read_image_file(const char* path, ImageInfo& info, Image* image, common::FileFailure* file_failure) {
+  return read_image_contents(common::read_file_contents(path), info, image, file_failure);
+}
+
+ReadError read_image_contents(const common::FileContents& file, ImageInfo& info, Image* image,
+                              common::FileFailure* file_failure) {
   common::FileFailure ignored;
   common::FileFailure& failure = file_failure != nullptr ? *file_failure : ignored;
-  // Only a regular file has a size to trust: a folder opened for reading
-  // reports an end far past anything it holds.
-  std::FILE* file = nullptr;
-  std::uint64_t size = 0;
-  failure = common::open_for_reading(path, &file, &size);
+  failure = file.failure;
   // What the system would not open, told from what it opened that is not
-  // a file.
-  if (failure) return failure.error_number != 0 ? ReadError::CANNOT_OPEN_FILE : ReadError::FILE_READ_FAILED;
-  std::vector<std::uint8_t> bytes;
-  failure = common::read_open_file(file, size, &bytes);
-  std::fclose(file);
+  // a file. (Only a regular file has a size to trust: a folder opened for
+  // reading reports an end far past anything it holds.)
+  if (failure && !file.opened)
+    return failure.error_number != 0 ? ReadError::CANNOT_OPEN_FILE : ReadError::FILE_READ_FAILED;
   if (failure)
-    return failure.kind == common::FileFailure::Kind::TOO_LARGE && size <= SIZE_MAX ? ReadError::OUT_OF_MEMORY
-                                                                                     : ReadError::FILE_READ_FAILED;
-  if (bytes.empty()) {
+    return failure.kind == common::FileFailure::Kind::TOO_LARGE && file.size <= SIZE_MAX ? ReadError::OUT_OF_MEMORY
+                                                                                          : ReadError::FILE_READ_FAILED;
+  if (file.bytes.empty()) {
     failure = common::FileFailure::of(common::FileFailure::Kind::EMPTY);
     return ReadError::FILE_READ_FAILED;
   }
-  return read_image(bytes, info, image);
+  return read_image(file.bytes, info, image);
 }
 
 }  // namespace imagecodec

@@ -40,5 +40,9 @@ ReadError read_image(FileBytes file, ImageInfo& info, Image* image);
 // file, a read that failed, an empty file), and `file_failure`, where
 // given, says why in full; it is NONE otherwise.
 ReadError read_image_file(const char* path, ImageInfo& info, Image* image, common::FileFailure* file_failure = nullptr);
+// The same for a whole file that was read for it (a finder's answer, or
+// common::read_file_contents), with the same errors.
+ReadError read_image_contents(const common::FileContents& file, ImageInfo& info, Image* image,
+                              common::FileFailure* file_failure = nullptr);
 
 }  // namespace imagecodec

@@ -1,6 +1,7 @@
 #include "ogf/chunk_walker.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <sys/types.h>
 
@@ -8,32 +9,46 @@
 
 namespace ogf {
 
-ChunkSource::ChunkSource(std::FILE* file, std::uint64_t payload_offset, std::uint32_t declared_size,
+std::optional<std::size_t> ByteSource::read(std::uint64_t offset, std::span<std::uint8_t> out) const {
+  if (file_ == nullptr) {
+    if (offset >= size_) return 0;
+    const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), size_ - offset));
+    std::memcpy(out.data(), bytes_.data() + offset, count);
+    return count;
+  }
+  if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) return std::nullopt;
+  const std::size_t got = std::fread(out.data(), 1, out.size(), file_);
+  if (std::ferror(file_)) return std::nullopt;
+  return got;
+}
+
+ChunkSource::ChunkSource(const ByteSource& source, std::uint64_t payload_offset, std::uint32_t declared_size,
                          std::uint64_t available_size)
-    : file_(file), payload_offset_(payload_offset), declared_size_(declared_size), available_size_(available_size) {}
+    : source_(source), payload_offset_(payload_offset), declared_size_(declared_size), available_size_(available_size) {}
 
 std::span<const std::uint8_t> ChunkSource::load(std::uint64_t max_bytes) {
   std::uint64_t wanted = std::min(max_bytes, available_size_);
   storage_.reset();
   if (wanted == 0) return {};
-  // available_size_ is bounded by the file's length, so this allocation is
-  // backed by bytes that exist.
+  // available_size_ is bounded by the source's length, so a view of memory
+  // lies inside it, and an allocation is backed by bytes that exist.
+  if (const std::optional<std::span<const std::uint8_t>> memory = source_.in_memory()) {
+    const std::span<const std::uint8_t> view = memory->subspan(static_cast<std::size_t>(payload_offset_),
+                                                               static_cast<std::size_t>(wanted));
+    if (reinterpret_cast<std::uintptr_t>(view.data()) % alignof(std::uint16_t) == 0) return view;
+  }
   storage_ = std::make_unique_for_overwrite<std::uint16_t[]>((wanted + 1) / 2);
   auto* bytes = reinterpret_cast<std::uint8_t*>(storage_.get());
   // A file that has shrunk since its size was taken gives fewer bytes, which
   // the readers handle like any short payload; an I/O error gives none.
-  if (fseeko(file_, static_cast<off_t>(payload_offset_), SEEK_SET) != 0) {
+  const std::optional<std::size_t> got =
+      source_.read(payload_offset_, std::span<std::uint8_t>(bytes, static_cast<std::size_t>(wanted)));
+  if (!got) {
     read_failed_ = true;
     storage_.reset();
     return {};
   }
-  std::size_t got = std::fread(bytes, 1, static_cast<std::size_t>(wanted), file_);
-  if (std::ferror(file_)) {
-    read_failed_ = true;
-    storage_.reset();
-    return {};
-  }
-  return {bytes, got};
+  return {bytes, *got};
 }
 
 std::uint64_t ChunkSource::load_zero_padded(std::span<std::uint8_t> out) {
@@ -49,14 +64,14 @@ enum class HeaderRead { OK, END_OF_FILE, PAST_CONTAINER, READ_FAILED };
 
 // A header lies wholly inside the file and inside the container that ends
 // at limit, or it is not read.
-HeaderRead read_chunk_header(std::FILE* source, std::uint64_t source_size, std::uint64_t at, std::uint64_t limit,
-                             ChunkHeader* header) {
+HeaderRead read_chunk_header(const ByteSource& source, std::uint64_t at, std::uint64_t limit, ChunkHeader* header) {
+  const std::uint64_t source_size = source.size();
   if (at > source_size || source_size - at < CHUNK_HEADER_SIZE) return HeaderRead::END_OF_FILE;
   if (at > limit || limit - at < CHUNK_HEADER_SIZE) return HeaderRead::PAST_CONTAINER;
   std::uint8_t bytes[CHUNK_HEADER_SIZE];
-  if (fseeko(source, static_cast<off_t>(at), SEEK_SET) != 0) return HeaderRead::READ_FAILED;
-  if (std::fread(bytes, 1, sizeof bytes, source) != sizeof bytes)
-    return std::ferror(source) ? HeaderRead::READ_FAILED : HeaderRead::END_OF_FILE;
+  const std::optional<std::size_t> got = source.read(at, bytes);
+  if (!got) return HeaderRead::READ_FAILED;
+  if (*got != sizeof bytes) return HeaderRead::END_OF_FILE;
   header->id = common::load_u32(bytes);
   header->size = common::load_u32(bytes + 4);
   return HeaderRead::OK;
@@ -64,10 +79,10 @@ HeaderRead read_chunk_header(std::FILE* source, std::uint64_t source_size, std::
 
 class Walk {
  public:
-  Walk(std::FILE* source, std::uint64_t source_size, std::optional<std::uint32_t> children_chunk_id,
-       ChunkReader reader, DecoderState& state, RecordListener& listener)
+  Walk(const ByteSource& source, std::optional<std::uint32_t> children_chunk_id, ChunkReader reader,
+       DecoderState& state, RecordListener& listener)
       : source_(source),
-        source_size_(source_size),
+        source_size_(source.size()),
         children_id_(children_chunk_id),
         reader_(reader),
         state_(state),
@@ -89,7 +104,7 @@ class Walk {
     pos_ = start;
     while (!size || left > 0) {
       ChunkHeader header;
-      const HeaderRead r = read_chunk_header(source_, source_size_, pos_, limit, &header);
+      const HeaderRead r = read_chunk_header(source_, pos_, limit, &header);
       if (r == HeaderRead::END_OF_FILE || r == HeaderRead::READ_FAILED) {
         read_failed_ = read_failed_ || r == HeaderRead::READ_FAILED;
         ended_ = true;
@@ -137,7 +152,7 @@ class Walk {
     }
   }
 
-  std::FILE* source_;
+  const ByteSource& source_;
   std::uint64_t source_size_;
   std::optional<std::uint32_t> children_id_;
   ChunkReader reader_;
@@ -151,19 +166,18 @@ class Walk {
 
 }  // namespace
 
-WalkResult walk_chunks(std::FILE* source, std::uint64_t source_size, std::optional<std::uint32_t> children_chunk_id,
-                       ChunkReader reader, DecoderState& state, RecordListener& listener) {
-  return Walk(source, source_size, children_chunk_id, reader, state, listener).run();
+WalkResult walk_chunks(const ByteSource& source, std::optional<std::uint32_t> children_chunk_id, ChunkReader reader,
+                       DecoderState& state, RecordListener& listener) {
+  return Walk(source, children_chunk_id, reader, state, listener).run();
 }
 
-std::optional<ChunkSource> find_top_level_chunk(std::FILE* source, std::uint64_t source_size,
-                                                std::uint32_t chunk_id) {
+std::optional<ChunkSource> find_top_level_chunk(const ByteSource& source, std::uint32_t chunk_id) {
   std::uint64_t at = 0;
   ChunkHeader header;
-  while (read_chunk_header(source, source_size, at, UINT64_MAX, &header) == HeaderRead::OK) {
+  while (read_chunk_header(source, at, UINT64_MAX, &header) == HeaderRead::OK) {
     const std::uint64_t payload = at + CHUNK_HEADER_SIZE;
     if (header.id == chunk_id)
-      return ChunkSource(source, payload, header.size, std::min<std::uint64_t>(header.size, source_size - payload));
+      return ChunkSource(source, payload, header.size, std::min<std::uint64_t>(header.size, source.size() - payload));
     at = payload + header.size;
   }
   return std::nullopt;

@@ -21,7 +21,7 @@ enum class WalkEnd { DONE, UNKNOWN_VERSION, READ_FAILED };
 
 enum class SourceKind { MODEL, MOTION_FILE, READ_FAILED };
 
-SourceKind detect_source_kind(std::FILE* source) {
+SourceKind detect_source_kind(const ByteSource& source) {
   bool read_failed = false;
   const bool motion_file = starts_like_motion_file(source, &read_failed);
   if (read_failed) return SourceKind::READ_FAILED;
@@ -37,21 +37,17 @@ struct VersionAndType {
   bool read_failed = false;
 };
 
-VersionAndType read_version_and_type(std::FILE* source) {
+VersionAndType read_version_and_type(const ByteSource& source) {
   VersionAndType out;
   std::uint8_t bytes[2] = {0, 0};
-  if (std::fseek(source, VERSION_OFFSET, SEEK_SET) != 0) {
-    out.read_failed = true;
-    return out;
-  }
-  const std::size_t got = std::fread(bytes, 1, 2, source);
-  if (std::ferror(source)) {
+  const std::optional<std::size_t> got = source.read(VERSION_OFFSET, bytes);
+  if (!got) {
     out.read_failed = true;
     return out;
   }
   out.version = bytes[0];
   out.model_type = bytes[1];
-  out.whole = got == 2;
+  out.whole = *got == 2;
   return out;
 }
 
@@ -69,7 +65,7 @@ std::optional<ModelFormat> model_format(const VersionAndType& vt) {
 
 // Prints the version line and walks the model, printing its records in the
 // mode given and handing them to listener (which may be null).
-WalkEnd walk_model(std::FILE* source, std::uint64_t source_size, PrintMode mode, RecordListener* listener,
+WalkEnd walk_model(const ByteSource& source, PrintMode mode, RecordListener* listener,
                    common::BufferedWriter& console) {
   const VersionAndType vt = read_version_and_type(source);
   if (vt.read_failed) return WalkEnd::READ_FAILED;
@@ -84,7 +80,7 @@ WalkEnd walk_model(std::FILE* source, std::uint64_t source_size, PrintMode mode,
   listeners.add(&printer);
   listeners.add(listener);
   DecoderState state;
-  const WalkResult walk = walk_chunks(source, source_size, format->children_id, format->reader, state, listeners);
+  const WalkResult walk = walk_chunks(source, format->children_id, format->reader, state, listeners);
   // A walk cut by an I/O error has no meaningful full size.
   if (walk.read_failed) return WalkEnd::READ_FAILED;
   if (mode == PrintMode::DUMP) model_text::full_size_line(console, walk.full_size);
@@ -93,10 +89,10 @@ WalkEnd walk_model(std::FILE* source, std::uint64_t source_size, PrintMode mode,
 
 // A motion file's dump: its parameters are read first, wherever they lie,
 // since they give the number of bones that its motions have tracks for.
-WalkEnd walk_motion_file(std::FILE* source, std::uint64_t source_size, common::BufferedWriter& console) {
+WalkEnd walk_motion_file(const ByteSource& source, common::BufferedWriter& console) {
   console.put(TEXT_MOTION_FILE);
   bool read_failed = false;
-  const std::optional<MotionFileParams> read_before = read_motion_file_params(source, source_size, &read_failed);
+  const std::optional<MotionFileParams> read_before = read_motion_file_params(source, &read_failed);
   if (read_failed) return WalkEnd::READ_FAILED;
   DecoderState state;
   if (read_before) {
@@ -104,13 +100,13 @@ WalkEnd walk_motion_file(std::FILE* source, std::uint64_t source_size, common::B
     state.bone_count = read_before->params.bone_count();
   }
   ModelPrinter printer(console, PrintMode::DUMP, SourceFormat::MOTION_FILE);
-  const WalkResult walk = walk_chunks(source, source_size, std::nullopt, read_chunk_motion_file, state, printer);
+  const WalkResult walk = walk_chunks(source, std::nullopt, read_chunk_motion_file, state, printer);
   if (walk.read_failed) return WalkEnd::READ_FAILED;
   model_text::full_size_line(console, walk.full_size);
   return WalkEnd::DONE;
 }
 
-int convert(std::FILE* source, std::uint64_t source_size, Conversion& conversion, common::BufferedWriter& console) {
+int convert(const ByteSource& source, Conversion& conversion, common::BufferedWriter& console) {
   if (!conversion.open()) {
     console.put(TEXT_CANNOT_WRITE);
     console.flush();
@@ -120,7 +116,7 @@ int convert(std::FILE* source, std::uint64_t source_size, Conversion& conversion
   ModelBuilder builder(model);
   RecordListener* streamed = conversion.streamed();
   const WalkEnd end =
-      walk_model(source, source_size, PrintMode::CONVERSION, streamed != nullptr ? streamed : &builder, console);
+      walk_model(source, PrintMode::CONVERSION, streamed != nullptr ? streamed : &builder, console);
   if (end == WalkEnd::READ_FAILED) console.put(TEXT_READ_FAILED);
   const bool written = conversion.finish(model, end == WalkEnd::DONE, console);
   console.flush();
@@ -137,17 +133,20 @@ const ConversionKind* find_conversion_kind(std::span<const ConversionKind> kinds
   return nullptr;
 }
 
-bool read_model(std::FILE* source, std::uint64_t source_size, Model* model) {
+bool read_model(const ByteSource& source, Model* model) {
   const VersionAndType vt = read_version_and_type(source);
   const std::optional<ModelFormat> format = model_format(vt);
   if (vt.read_failed || !format) return false;
   ModelBuilder builder(*model);
   DecoderState state;
-  return !walk_chunks(source, source_size, format->children_id, format->reader, state, builder).read_failed;
+  return !walk_chunks(source, format->children_id, format->reader, state, builder).read_failed;
 }
 
-ModelReading read_model_for_conversion(std::FILE* source, std::uint64_t source_size, Model* model,
-                                       common::BufferedWriter& damage) {
+bool read_model(std::FILE* source, std::uint64_t source_size, Model* model) {
+  return read_model(ByteSource(source, source_size), model);
+}
+
+ModelReading read_model_for_conversion(const ByteSource& source, Model* model, std::vector<Damage>* damage) {
   const SourceKind kind = detect_source_kind(source);
   if (kind == SourceKind::READ_FAILED) return ModelReading::READ_FAILED;
   if (kind == SourceKind::MOTION_FILE) return ModelReading::MOTION_FILE;
@@ -158,18 +157,29 @@ ModelReading read_model_for_conversion(std::FILE* source, std::uint64_t source_s
   // The printer decides what is damage; the rest of what it prints is not
   // wanted here.
   common::BufferedWriter discarded(static_cast<std::FILE*>(nullptr));
-  ModelPrinter printer(discarded, PrintMode::CONVERSION, format->format, &damage);
+  ModelPrinter printer(discarded, PrintMode::CONVERSION, format->format, damage);
   ModelBuilder builder(*model);
   ListenerFan listeners;
   listeners.add(&printer);
   listeners.add(&builder);
   DecoderState state;
-  const WalkResult walk = walk_chunks(source, source_size, format->children_id, format->reader, state, listeners);
+  const WalkResult walk = walk_chunks(source, format->children_id, format->reader, state, listeners);
   return walk.read_failed ? ModelReading::READ_FAILED : ModelReading::MODEL;
 }
 
-int run_model_tool_on_source(std::FILE* source, std::uint64_t source_size, const ModelToolRun& run,
+ModelReading read_model_for_conversion(std::FILE* source, std::uint64_t source_size, Model* model,
+                                       common::BufferedWriter& damage) {
+  std::vector<Damage> found;
+  const ModelReading reading = read_model_for_conversion(ByteSource(source, source_size), model, &found);
+  for (const Damage& each : found) model_text::damage_line(damage, each);
+  return reading;
+}
+
+int run_model_tool_on_source(std::FILE* file, std::uint64_t source_size, const ModelToolRun& run,
                              const ModelTool& tool, common::BufferedWriter& console) {
+  // The source is read as the walk goes: a dump or a streaming conversion
+  // holds one chunk's payload at a time.
+  const ByteSource source(file, source_size);
   if (run.dest_path == nullptr) console.put(tool.texts.output_to_screen);
   const SourceKind kind = detect_source_kind(source);
   if (kind == SourceKind::READ_FAILED) {
@@ -179,8 +189,8 @@ int run_model_tool_on_source(std::FILE* source, std::uint64_t source_size, const
   }
   if (run.dest_path == nullptr) {
     const WalkEnd end = kind == SourceKind::MOTION_FILE
-                            ? walk_motion_file(source, source_size, console)
-                            : walk_model(source, source_size, PrintMode::DUMP, nullptr, console);
+                            ? walk_motion_file(source, console)
+                            : walk_model(source, PrintMode::DUMP, nullptr, console);
     if (end == WalkEnd::READ_FAILED) console.put(TEXT_READ_FAILED);
     console.flush();
     return end == WalkEnd::DONE ? EXIT_OK : EXIT_FAILED;
@@ -201,7 +211,7 @@ int run_model_tool_on_source(std::FILE* source, std::uint64_t source_size, const
     console.flush();
     return EXIT_FAILED;
   }
-  return convert(source, source_size, *conversion, console);
+  return convert(source, *conversion, console);
 }
 
 int run_model_tool(int argc, char** argv, const ModelTool& tool, common::BufferedWriter& console) {

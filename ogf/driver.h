@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <span>
+#include <vector>
 
 #include "common/buffered_writer.h"
+#include "ogf/chunk_walker.h"
 #include "ogf/conversion.h"
+#include "ogf/damage.h"
 #include "ogf/model_texts.h"
 
 namespace ogf {
@@ -43,6 +46,7 @@ int run_model_tool_on_source(std::FILE* source, std::uint64_t source_size, const
 
 // Reads a whole model file into model, printing nothing; false when the
 // source could not be read or is not a model of format version 3 or 4.
+bool read_model(const ByteSource& source, Model* model);
 bool read_model(std::FILE* source, std::uint64_t source_size, Model* model);
 
 // What a conversion's reading of a source found.
@@ -53,9 +57,12 @@ enum class ModelReading {
   READ_FAILED,      // an I/O error
 };
 
-// Reads a source as a conversion reads it, into model, printing only the
-// lines that tell of damage, each as conversion mode prints it ("!!! chunk
-// 0x03: only 3 of 4 vertices in the payload"), into `damage`.
+// Reads a source as a conversion reads it, into model, printing nothing:
+// what it finds damaged, as conversion mode would say it, goes to
+// `damage` as values, in file order.
+ModelReading read_model_for_conversion(const ByteSource& source, Model* model, std::vector<Damage>* damage);
+// The same with the damage as the lines that conversion mode prints
+// ("!!! chunk 0x03: only 3 of 4 vertices in the payload\n").
 ModelReading read_model_for_conversion(std::FILE* source, std::uint64_t source_size, Model* model,
                                        common::BufferedWriter& damage);
 

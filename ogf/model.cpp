@@ -205,27 +205,18 @@ void ModelBuilder::on_lod_reference(const LodReference& lod) {
 
 // ---- motion files ----
 
-bool starts_like_motion_file(std::FILE* source, bool* read_failed) {
-  *read_failed = false;
+bool starts_like_motion_file(const ByteSource& source, bool* read_failed) {
   std::uint8_t first_id[4];
-  if (std::fseek(source, 0, SEEK_SET) != 0) {
-    *read_failed = true;
-    return false;
-  }
-  const std::size_t got = std::fread(first_id, 1, sizeof first_id, source);
-  if (std::ferror(source)) {
-    *read_failed = true;
-    return false;
-  }
-  if (got < sizeof first_id) return false;
+  const std::optional<std::size_t> got = source.read(0, first_id);
+  *read_failed = !got;
+  if (!got || *got < sizeof first_id) return false;
   const std::uint32_t id = common::load_u32(first_id);
   return id == OGF_S_MOTIONS || id == OGF_S_SMPARAMS;
 }
 
-std::optional<MotionFileParams> read_motion_file_params(std::FILE* source, std::uint64_t source_size,
-                                                        bool* read_failed) {
+std::optional<MotionFileParams> read_motion_file_params(const ByteSource& source, bool* read_failed) {
   *read_failed = false;
-  std::optional<ChunkSource> chunk = find_top_level_chunk(source, source_size, OGF_S_SMPARAMS);
+  std::optional<ChunkSource> chunk = find_top_level_chunk(source, OGF_S_SMPARAMS);
   if (!chunk) return std::nullopt;
   MotionFileParams read{read_motion_params(*chunk), chunk->payload_offset()};
   if (chunk->read_failed()) {
@@ -235,14 +226,14 @@ std::optional<MotionFileParams> read_motion_file_params(std::FILE* source, std::
   return read;
 }
 
-MotionFileRead read_motion_file(std::FILE* source, std::uint64_t source_size, Model* model, bool* has_motions) {
+MotionFileRead read_motion_file(const ByteSource& source, Model* model, bool* has_motions) {
   *has_motions = false;
   bool read_failed = false;
-  std::optional<MotionFileParams> params = read_motion_file_params(source, source_size, &read_failed);
+  std::optional<MotionFileParams> params = read_motion_file_params(source, &read_failed);
   if (read_failed) return MotionFileRead::READ_FAILED;
   const std::uint32_t bone_count = params ? params->params.bone_count() : 0;
   if (params) model->motion_params = std::move(params->params);
-  if (std::optional<ChunkSource> chunk = find_top_level_chunk(source, source_size, OGF_S_MOTIONS)) {
+  if (std::optional<ChunkSource> chunk = find_top_level_chunk(source, OGF_S_MOTIONS)) {
     const Motions motions = read_motions(*chunk, bone_count);
     if (chunk->read_failed()) return MotionFileRead::READ_FAILED;
     *has_motions = true;

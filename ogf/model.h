@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ogf/chunk_walker.h"
 #include "ogf/decoder_state.h"
 #include "ogf/record_listener.h"
 #include "ogf/records.h"
@@ -160,13 +161,12 @@ MotionKeys decode_motion_keys(const Motion& motion);
 
 // True when the source's first chunk holds motions or motion parameters,
 // where a model has its header chunk. *read_failed is set on an I/O error.
-bool starts_like_motion_file(std::FILE* source, bool* read_failed);
+bool starts_like_motion_file(const ByteSource& source, bool* read_failed);
 
 // A motion file's first parameters chunk, read ahead of its motions (which
 // need its bone count); none without one. *read_failed is set on an I/O
 // error.
-std::optional<MotionFileParams> read_motion_file_params(std::FILE* source, std::uint64_t source_size,
-                                                        bool* read_failed);
+std::optional<MotionFileParams> read_motion_file_params(const ByteSource& source, bool* read_failed);
 
 enum class MotionFileRead { OK, READ_FAILED };
 
@@ -174,6 +174,15 @@ enum class MotionFileRead { OK, READ_FAILED };
 // the model's motion records (motion_params, motions); the motions get as
 // many tracks as the parameters' partitions name bones. *has_motions tells
 // whether there was a motions chunk. Prints nothing.
-MotionFileRead read_motion_file(std::FILE* source, std::uint64_t source_size, Model* model, bool* has_motions);
+MotionFileRead read_motion_file(const ByteSource& source, Model* model, bool* has_motions);
+
+// The same for callers that hold an open file of `source_size` bytes.
+inline bool starts_like_motion_file(std::FILE* source, bool* read_failed) {
+  return starts_like_motion_file(ByteSource(source, UINT64_MAX), read_failed);
+}
+inline MotionFileRead read_motion_file(std::FILE* source, std::uint64_t source_size, Model* model,
+                                       bool* has_motions) {
+  return read_motion_file(ByteSource(source, source_size), model, has_motions);
+}
 
 }  // namespace ogf

@@ -58,10 +58,10 @@ void print_track(common::BufferedWriter& out, const BoneTrack& track, std::uint3
   model_text::p2_p_line(out, bone, track.p2, track.p);
 }
 
-void print_motions(common::BufferedWriter& out, common::BufferedWriter& damage, std::uint32_t chunk_id,
+void print_motions(common::BufferedWriter& out, DamageSink& damage, std::uint32_t chunk_id,
                    const Motions& motions) {
   if (!motions.head_present) {
-    model_text::short_payload(damage, chunk_id, motions.bytes_present, MOTIONS_HEAD_SIZE, model_text::ITEM_HEAD_BYTES);
+    damage.short_payload(chunk_id, motions.bytes_present, MOTIONS_HEAD_SIZE, model_text::ITEM_HEAD_BYTES);
     return;
   }
   model_text::motion_count_line(out, motions.motion_count);
@@ -75,15 +75,16 @@ void print_motions(common::BufferedWriter& out, common::BufferedWriter& damage, 
       // Kept as designed: only the first motion shows its keys.
       if (m == 0 && track.complete) print_track(out, track, static_cast<std::uint32_t>(b), motion.frames);
     }
-    if (motion.tracks_overrun) model_text::tracks_past_record(damage, chunk_id, motion.id);
+    if (motion.tracks_overrun)
+      damage.tracks_past_record(chunk_id, motion.id);
   }
   if (motions.payload_short)
-    model_text::short_payload(damage, chunk_id, motions.motions_read, motions.motion_count, model_text::ITEM_MOTIONS);
+    damage.short_payload(chunk_id, motions.motions_read, motions.motion_count, model_text::ITEM_MOTIONS);
 }
 
-void print_motion_params(common::BufferedWriter& out, common::BufferedWriter& damage, const MotionParams& params) {
+void print_motion_params(common::BufferedWriter& out, DamageSink& damage, const MotionParams& params) {
   if (params.short_at == MotionParams::Short::HEAD) {
-    model_text::short_payload(damage, OGF_S_SMPARAMS, params.bytes_present, SMPARAMS_HEAD_SIZE,
+    damage.short_payload(OGF_S_SMPARAMS, params.bytes_present, SMPARAMS_HEAD_SIZE,
                               model_text::ITEM_HEAD_BYTES);
     return;
   }
@@ -95,7 +96,7 @@ void print_motion_params(common::BufferedWriter& out, common::BufferedWriter& da
     for (const PartitionBone& bone : partition.bones) model_text::partition_bone_line(out, bone.name, bone.track);
   }
   if (params.short_at == MotionParams::Short::PARTITIONS) {
-    model_text::short_payload(damage, OGF_S_SMPARAMS, params.partitions.size(), params.partition_count,
+    damage.short_payload(OGF_S_SMPARAMS, params.partitions.size(), params.partition_count,
                               model_text::ITEM_PARTITIONS);
     return;
   }
@@ -109,7 +110,7 @@ void print_motion_params(common::BufferedWriter& out, common::BufferedWriter& da
       model_text::mark_line(out, mark.name, mark.intervals.data(), mark.intervals.size() / 2);
   }
   if (params.short_at == MotionParams::Short::MOTIONS)
-    model_text::short_payload(damage, OGF_S_SMPARAMS, params.motions.size(), params.motion_count,
+    damage.short_payload(OGF_S_SMPARAMS, params.motions.size(), params.motion_count,
                               model_text::ITEM_MOTION_PARAMS);
 }
 
@@ -124,6 +125,44 @@ std::string_view ik_heading(std::uint32_t chunk_id) {
 
 }  // namespace
 
+void DamageSink::add(const Damage& damage) {
+  if (kept_ != nullptr)
+    kept_->push_back(damage);
+  else
+    model_text::damage_line(console_, damage);
+}
+
+void DamageSink::short_payload(std::uint32_t chunk_id, std::uint64_t got, std::uint64_t wanted, std::string_view item) {
+  Damage damage;
+  damage.chunk_id = chunk_id;
+  damage.got = got;
+  damage.wanted = wanted;
+  damage.item = item;
+  add(damage);
+}
+
+void DamageSink::tracks_past_record(std::uint32_t chunk_id, std::uint32_t motion_id) {
+  Damage damage;
+  damage.kind = Damage::Kind::TRACKS_PAST_RECORD;
+  damage.chunk_id = chunk_id;
+  damage.motion_id = motion_id;
+  add(damage);
+}
+
+void DamageSink::string_past_payload(std::uint32_t chunk_id, std::string_view item) {
+  Damage damage;
+  damage.kind = Damage::Kind::STRING_PAST_PAYLOAD;
+  damage.chunk_id = chunk_id;
+  damage.item = item;
+  add(damage);
+}
+
+void DamageSink::incorrect_header_block() {
+  Damage damage;
+  damage.kind = Damage::Kind::INCORRECT_HEADER_BLOCK;
+  add(damage);
+}
+
 void ModelPrinter::on_chunk(ChunkLevel level, std::uint32_t chunk_id, std::uint32_t size) {
   if (!dump_) return;
   const std::string_view prefix = level == ChunkLevel::TOP   ? model_text::TOP_CHUNK
@@ -136,7 +175,7 @@ void ModelPrinter::on_chunk(ChunkLevel level, std::uint32_t chunk_id, std::uint3
 void ModelPrinter::on_nested_model_begin() { out_.put(model_text::NESTED_MODEL_START); }
 
 void ModelPrinter::on_header_past_container(std::uint32_t container_id, std::uint64_t bytes_left) {
-  model_text::short_payload(damage_, container_id, bytes_left, CHUNK_HEADER_SIZE, model_text::ITEM_CHUNK_HEADER_BYTES);
+  damage_.short_payload(container_id, bytes_left, CHUNK_HEADER_SIZE, model_text::ITEM_CHUNK_HEADER_BYTES);
 }
 
 void ModelPrinter::on_unread_chunk(std::uint32_t chunk_id) {
@@ -177,14 +216,14 @@ void ModelPrinter::on_header_v4(const HeaderV4& header) {
   else
     model_text::header_short(out_, header.version, header.model_type);
   if (header.bytes_present < OGF_HEADER_SIZE)
-    model_text::short_payload(damage_, OGF_HEADER, header.bytes_present, OGF_HEADER_SIZE, model_text::ITEM_HEADER_BYTES);
+    damage_.short_payload(OGF_HEADER, header.bytes_present, OGF_HEADER_SIZE, model_text::ITEM_HEADER_BYTES);
 }
 
 void ModelPrinter::on_header_v3(const HeaderV3& header) {
   // Kept as designed: a header of another size is reported in both modes,
   // with no short form.
   if (header.size_incorrect) {
-    damage_.put(model_text::INCORRECT_HEADER_BLOCK);
+    damage_.incorrect_header_block();
     return;
   }
   if (dump_)
@@ -192,7 +231,7 @@ void ModelPrinter::on_header_v3(const HeaderV3& header) {
   else
     model_text::header_short(out_, header.version, header.model_type);
   if (header.bytes_present < HEADER_V3_SIZE)
-    model_text::short_payload(damage_, OGF_HEADER, header.bytes_present, HEADER_V3_SIZE, model_text::ITEM_HEADER_BYTES);
+    damage_.short_payload(OGF_HEADER, header.bytes_present, HEADER_V3_SIZE, model_text::ITEM_HEADER_BYTES);
 }
 
 void ModelPrinter::on_bbox_v3(const BboxV3& box) {
@@ -201,19 +240,20 @@ void ModelPrinter::on_bbox_v3(const BboxV3& box) {
     model_text::bbox_line(out_, box.bbox);
   }
   if (box.bytes_present < BBOX_V3_SIZE)
-    model_text::short_payload(damage_, OGF3_BBOX, box.bytes_present, BBOX_V3_SIZE, model_text::ITEM_BBOX_BYTES);
+    damage_.short_payload(OGF3_BBOX, box.bytes_present, BBOX_V3_SIZE, model_text::ITEM_BBOX_BYTES);
 }
 
 void ModelPrinter::on_texture(const TextureName& texture) {
   if (dump_) model_text::texture_dump(out_, texture.name);
-  if (texture.runs_past_payload) model_text::string_past_payload(damage_, OGF_TEXTURE, model_text::ITEM_TEXTURE_NAME);
+  if (texture.runs_past_payload)
+    damage_.string_past_payload(OGF_TEXTURE, model_text::ITEM_TEXTURE_NAME);
 }
 
 void ModelPrinter::on_vertices(const VertexChunk& chunk) {
   const VertexBlock& block = chunk.block;
   if (!chunk.head_present) {
     if (!chunk.read_failed)
-      model_text::short_payload(damage_, chunk.chunk_id, chunk.head_bytes, VERTEX_BLOCK_HEADER_SIZE,
+      damage_.short_payload(chunk.chunk_id, chunk.head_bytes, VERTEX_BLOCK_HEADER_SIZE,
                                 model_text::ITEM_HEAD_BYTES);
     return;
   }
@@ -226,26 +266,26 @@ void ModelPrinter::on_vertices(const VertexChunk& chunk) {
   if (chunk.read_failed) return;
   if (dump_ && block.layout != nullptr) dump_vertex_lines(out_, block, chunk.format_version);
   if (block.layout != nullptr && block.vertex_count < block.declared_count)
-    model_text::short_payload(damage_, chunk.chunk_id, block.vertex_count, block.declared_count,
+    damage_.short_payload(chunk.chunk_id, block.vertex_count, block.declared_count,
                               model_text::ITEM_VERTICES);
 }
 
 void ModelPrinter::on_indices(const IndexChunk& chunk) {
   if (!chunk.head_present) {
     if (!chunk.read_failed)
-      model_text::short_payload(damage_, chunk.chunk_id, chunk.head_bytes, INDEX_HEAD_SIZE, model_text::ITEM_HEAD_BYTES);
+      damage_.short_payload(chunk.chunk_id, chunk.head_bytes, INDEX_HEAD_SIZE, model_text::ITEM_HEAD_BYTES);
     return;
   }
   if (dump_) model_text::indices_dump(out_, chunk.block.declared_count);
   if (chunk.read_failed) return;
   if (chunk.block.indices.size() < chunk.block.declared_count)
-    model_text::short_payload(damage_, chunk.chunk_id, chunk.block.indices.size(), chunk.block.declared_count,
+    damage_.short_payload(chunk.chunk_id, chunk.block.indices.size(), chunk.block.declared_count,
                               model_text::ITEM_INDICES);
 }
 
 void ModelPrinter::on_lods(const LodChunk& chunk) {
   if (!chunk.head_present) {
-    model_text::short_payload(damage_, OGF_SWIDATA, chunk.head_bytes, SWI_HEADER_SIZE, model_text::ITEM_HEAD_BYTES);
+    damage_.short_payload(OGF_SWIDATA, chunk.head_bytes, SWI_HEADER_SIZE, model_text::ITEM_HEAD_BYTES);
     return;
   }
   const LodTable& table = chunk.table;
@@ -257,14 +297,14 @@ void ModelPrinter::on_lods(const LodChunk& chunk) {
     }
   }
   if (table.lods.size() < table.lod_count)
-    model_text::short_payload(damage_, OGF_SWIDATA, table.lods.size(), table.lod_count, model_text::ITEM_LODS);
+    damage_.short_payload(OGF_SWIDATA, table.lods.size(), table.lod_count, model_text::ITEM_LODS);
 }
 
 void ModelPrinter::on_bone_names(const BoneNamesChunk& chunk) {
   if (dump_) out_.put(format_ == SourceFormat::MODEL_V3 ? model_text::BONE_NAMES_V3 : model_text::BONE_NAMES_V4);
   if (chunk.read_failed) return;
   if (!chunk.head_present) {
-    model_text::short_payload(damage_, chunk.chunk_id, chunk.head_bytes, BONE_NAMES_HEAD_SIZE,
+    damage_.short_payload(chunk.chunk_id, chunk.head_bytes, BONE_NAMES_HEAD_SIZE,
                               model_text::ITEM_HEAD_BYTES);
     return;
   }
@@ -280,7 +320,7 @@ void ModelPrinter::on_bone_names(const BoneNamesChunk& chunk) {
     model_text::oriented_box_lines(out_, bone.box);
   }
   if (names.bones.size() < names.bone_count)
-    model_text::short_payload(damage_, chunk.chunk_id, names.bones.size(), names.bone_count, model_text::ITEM_BONES);
+    damage_.short_payload(chunk.chunk_id, names.bones.size(), names.bone_count, model_text::ITEM_BONES);
 }
 
 void ModelPrinter::on_motions(const Motions& motions) {
@@ -304,7 +344,7 @@ void ModelPrinter::on_ik_data(const IkData& ik) {
     model_text::bind_mass_lines(out_, bone.bind_rot, bone.bind_pos, bone.mass, bone.mass_center);
   }
   if (ik.bones.size() < ik.bone_count)
-    model_text::short_payload(damage_, ik.chunk_id, ik.bones.size(), ik.bone_count, model_text::ITEM_IK_RECORDS);
+    damage_.short_payload(ik.chunk_id, ik.bones.size(), ik.bone_count, model_text::ITEM_IK_RECORDS);
 }
 
 void ModelPrinter::on_motion_params(const MotionParams& params) {

@@ -4,8 +4,11 @@
 // text comes from model_texts.h.
 
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "common/buffered_writer.h"
+#include "ogf/damage.h"
 #include "ogf/record_listener.h"
 
 namespace ogf {
@@ -14,14 +17,29 @@ enum class PrintMode : std::uint8_t { DUMP, CONVERSION };
 // What is walked: a model of format version 4 or 3, or a motion file.
 enum class SourceFormat : std::uint8_t { MODEL_V4, MODEL_V3, MOTION_FILE };
 
+// Where the damage that the printer finds goes: its lines printed with the
+// rest, in place, or the values kept.
+class DamageSink {
+ public:
+  DamageSink(common::BufferedWriter& console, std::vector<Damage>* kept) : console_(console), kept_(kept) {}
+  void add(const Damage& damage);
+  void short_payload(std::uint32_t chunk_id, std::uint64_t got, std::uint64_t wanted, std::string_view item);
+  void tracks_past_record(std::uint32_t chunk_id, std::uint32_t motion_id);
+  void string_past_payload(std::uint32_t chunk_id, std::string_view item);
+  void incorrect_header_block();
+
+ private:
+  common::BufferedWriter& console_;
+  std::vector<Damage>* kept_;
+};
+
 class ModelPrinter : public RecordListener {
  public:
-  // Damage lines ("!!! ...") go to `damage` when it is given, else to the
-  // console with the rest.
+  // Damage goes to `damage` when it is given, else to the console as its
+  // lines ("!!! ...") with the rest.
   ModelPrinter(common::BufferedWriter& console, PrintMode mode, SourceFormat format,
-               common::BufferedWriter* damage = nullptr)
-      : out_(console), damage_(damage != nullptr ? *damage : console), dump_(mode == PrintMode::DUMP),
-        format_(format) {}
+               std::vector<Damage>* damage = nullptr)
+      : out_(console), damage_(console, damage), dump_(mode == PrintMode::DUMP), format_(format) {}
 
   void on_chunk(ChunkLevel level, std::uint32_t chunk_id, std::uint32_t size) override;
   void on_nested_model_begin() override;
@@ -44,7 +62,7 @@ class ModelPrinter : public RecordListener {
 
  private:
   common::BufferedWriter& out_;
-  common::BufferedWriter& damage_;
+  DamageSink damage_;
   bool dump_;
   SourceFormat format_;
 };

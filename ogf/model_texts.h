@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/buffered_writer.h"
+#include "ogf/damage.h"
 
 namespace ogf {
 
@@ -99,43 +100,51 @@ inline void full_size_line(Out& out, std::uint32_t full_size) {
 
 // ---- damaged payloads (both modes) ----
 
-// "!!! chunk 0x%02X: ", the opening of every damage line.
-inline void damage_prefix(Out& out, std::uint32_t chunk_id) {
-  out.put("!!! chunk 0x");
-  out.put_hex(chunk_id, 2);
+// The text of a damage, without the "!!! " before it and the line break
+// after it: the game folder conversion records this part.
+// SHORT_PAYLOAD:          "chunk 0x%02X: only %u of %u %s in the payload"
+// TRACKS_PAST_RECORD:     "chunk 0x%02X: the tracks of motion %u run past its declared end"
+//                         (the next motion is still found at that declared end)
+// STRING_PAST_PAYLOAD:    "chunk 0x%02X: the %s runs past the payload"
+// INCORRECT_HEADER_BLOCK: "incorrect header block"
+inline void damage_text(Out& out, const Damage& damage) {
+  if (damage.kind == Damage::Kind::INCORRECT_HEADER_BLOCK) {
+    out.put("incorrect header block");
+    return;
+  }
+  out.put("chunk 0x");
+  out.put_hex(damage.chunk_id, 2);
   out.put(": ");
+  switch (damage.kind) {
+    case Damage::Kind::SHORT_PAYLOAD:
+      out.put("only ");
+      out.put_uint(damage.got);
+      out.put(" of ");
+      out.put_uint(damage.wanted);
+      out.put(" ");
+      out.put(damage.item);
+      out.put(" in the payload");
+      break;
+    case Damage::Kind::TRACKS_PAST_RECORD:
+      out.put("the tracks of motion ");
+      out.put_uint(damage.motion_id);
+      out.put(" run past its declared end");
+      break;
+    case Damage::Kind::STRING_PAST_PAYLOAD:
+      out.put("the ");
+      out.put(damage.item);
+      out.put(" runs past the payload");
+      break;
+    case Damage::Kind::INCORRECT_HEADER_BLOCK: break;
+  }
 }
-// "!!! chunk 0x%02X: only %u of %u %s in the payload\n": a count, a size or
-// a fixed-size head reached past the bytes that the chunk really holds;
-// `got` whole items were used.
-inline void short_payload(Out& out, std::uint32_t chunk_id, std::uint64_t got, std::uint64_t wanted,
-                          std::string_view what) {
-  damage_prefix(out, chunk_id);
-  out.put("only ");
-  out.put_uint(got);
-  out.put(" of ");
-  out.put_uint(wanted);
-  out.put(" ");
-  out.put(what);
-  out.put(" in the payload\n");
+// "!!! %s\n": a damage as the console shows it.
+inline void damage_line(Out& out, const Damage& damage) {
+  out.put("!!! ");
+  damage_text(out, damage);
+  out.put("\n");
 }
-// "!!! chunk 0x%02X: the tracks of motion %u run past its declared end\n":
-// the record's size is smaller than its tracks; the next motion is still
-// found at that declared end.
-inline void tracks_past_record(Out& out, std::uint32_t chunk_id, std::uint32_t motion_id) {
-  damage_prefix(out, chunk_id);
-  out.put("the tracks of motion ");
-  out.put_uint(motion_id);
-  out.put(" run past its declared end\n");
-}
-// "!!! chunk 0x%02X: the %s runs past the payload\n"
-inline void string_past_payload(Out& out, std::uint32_t chunk_id, std::string_view what) {
-  damage_prefix(out, chunk_id);
-  out.put("the ");
-  out.put(what);
-  out.put(" runs past the payload\n");
-}
-// The items named by short_payload.
+// The items that a damage names.
 inline constexpr std::string_view ITEM_CHUNK_HEADER_BYTES = "chunk header bytes";
 inline constexpr std::string_view ITEM_HEADER_BYTES = "header bytes";
 inline constexpr std::string_view ITEM_HEAD_BYTES = "head bytes";
@@ -199,7 +208,6 @@ inline void header_short(Out& out, std::uint8_t version, std::uint8_t model_type
   out.put_hex(model_type, 2);
   out.put(", ");
 }
-inline constexpr std::string_view INCORRECT_HEADER_BLOCK = "!!! incorrect header block\n";
 
 // " * 0x02 OGF_TEXTURE: %s.dds\n"
 // Kept as designed: ".dds" follows every name, in both tools.

@@ -1,10 +1,12 @@
 // Which pair belongs to a texture: .thm files read from bytes laid out as
 // the engine's chunks, textures.ltx's [specification] lines, and the lookup
-// over a textures/ folder built in a scratch directory.
+// over a textures/ folder built in a scratch directory or given as a
+// listing with a reader of its files.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,8 @@ namespace {
 using bumpmap::BumpStatus;
 using bumpmap::ThmDescription;
 using bumpmap::ThmError;
+
+std::vector<std::uint8_t> bytes_of(std::string_view text) { return std::vector<std::uint8_t>(text.begin(), text.end()); }
 
 ByteBuilder& chunk(ByteBuilder& out, std::uint32_t id, const ByteBuilder& payload) {
   return out.u32(id).u32(static_cast<std::uint32_t>(payload.size())).bytes(payload.data());
@@ -155,9 +159,9 @@ TEST_F(TexturesFolder, LtxLineFindsThePair) {
   const bumpmap::BumpLookup found = descriptions.find_bump("wood\\board");
   EXPECT_EQ(found.status, BumpStatus::FOUND);
   EXPECT_EQ(found.bump_name, "wood\\board_bump");
-  EXPECT_EQ(found.described_by, textures / "textures.ltx");
-  EXPECT_EQ(found.bump_file, textures / "wood" / "board_bump.dds");
-  EXPECT_EQ(found.correction_file, textures / "wood" / "board_bump#.dds");
+  EXPECT_EQ(found.described_by, "textures.ltx");
+  EXPECT_EQ(found.bump_file, "wood/board_bump.dds");
+  EXPECT_EQ(found.correction_file, "wood/board_bump#.dds");
   EXPECT_EQ(descriptions.find_bump("wood\\other").status, BumpStatus::NO_BUMP);
 }
 
@@ -167,8 +171,8 @@ TEST_F(TexturesFolder, NamesMatchWithoutRegardToCaseOrSlashes) {
   file("Wood/Board_Bump#.dds", "DDS ");
   const bumpmap::BumpLookup found = bumpmap::TextureDescriptions(textures).find_bump("wood/BOARD");
   EXPECT_EQ(found.status, BumpStatus::FOUND);
-  EXPECT_EQ(found.bump_file, textures / "Wood" / "board_bump.DDS");
-  EXPECT_EQ(found.correction_file, textures / "Wood" / "Board_Bump#.dds");
+  EXPECT_EQ(found.bump_file, "Wood/board_bump.DDS");
+  EXPECT_EQ(found.correction_file, "Wood/Board_Bump#.dds");
 }
 
 TEST_F(TexturesFolder, ThmReplacesTheLtxLine) {
@@ -185,7 +189,7 @@ TEST_F(TexturesFolder, ThmReplacesTheLtxLine) {
   const bumpmap::BumpLookup board = descriptions.find_bump("wood\\board");
   EXPECT_EQ(board.status, BumpStatus::FOUND);
   EXPECT_EQ(board.bump_name, "wood\\new_bump");
-  EXPECT_EQ(board.described_by, textures / "wood" / "Board.THM");
+  EXPECT_EQ(board.described_by, "wood/Board.THM");
   EXPECT_EQ(descriptions.find_bump("wood\\plain").status, BumpStatus::NO_BUMP);
   EXPECT_EQ(descriptions.find_bump("wood\\odd").bump_name, "wood\\old_bump");
 }
@@ -215,7 +219,7 @@ TEST_F(TexturesFolder, FirstChunkOfAnIdCounts) {
     const bumpmap::BumpLookup lookup = descriptions.find_bump(texture);
     EXPECT_EQ(lookup.status, BumpStatus::FOUND) << texture;
     EXPECT_EQ(lookup.bump_name, "wood\\wood_bump") << texture;
-    EXPECT_EQ(lookup.bump_file, textures / "wood" / "wood_bump.dds") << texture;
+    EXPECT_EQ(lookup.bump_file, "wood/wood_bump.dds") << texture;
   }
 }
 
@@ -236,7 +240,7 @@ TEST_F(TexturesFolder, NamedButMissingPairs) {
   EXPECT_EQ(gone.bump_name, "gone_bump");
   const bumpmap::BumpLookup half = descriptions.find_bump("b");
   EXPECT_EQ(half.status, BumpStatus::FOUND_WITHOUT_CORRECTION);
-  EXPECT_EQ(half.bump_file, textures / "half_bump.dds");
+  EXPECT_EQ(half.bump_file, "half_bump.dds");
   EXPECT_TRUE(half.correction_file.empty());
 }
 
@@ -249,12 +253,47 @@ TEST_F(TexturesFolder, DamagedThmIsReportedAndGivesNoBump) {
   const bumpmap::BumpLookup lookup = bumpmap::TextureDescriptions(textures).find_bump("wood\\board");
   EXPECT_EQ(lookup.status, BumpStatus::DESCRIPTION_DAMAGED);
   EXPECT_EQ(lookup.thm_error, ThmError::CHUNK_TRUNCATED);
-  EXPECT_EQ(lookup.described_by, textures / "wood" / "board.thm");
+  EXPECT_EQ(lookup.described_by, "wood/board.thm");
   EXPECT_TRUE(lookup.bump_file.empty());
 }
 
 TEST_F(TexturesFolder, NoFolderNoDescriptions) {
   EXPECT_EQ(bumpmap::TextureDescriptions(textures / "absent").find_bump("a").status, BumpStatus::NO_BUMP);
+}
+
+// A listing of names below the folder and a reader of them, with no folder
+// on disk: textures.ltx is read when the descriptions are made, a .thm
+// when its texture is looked up, nothing else; the lookup names the files
+// as the listing does, the first of names that differ only in case.
+TEST(TextureDescriptionsOfAListing, ReadOnlyWhatTheyUse) {
+  const std::map<std::string, std::vector<std::uint8_t>> files = {
+      {"textures.ltx", bytes_of("[specification]\nwood\\board = bump_mode[use:wood\\board_bump]\n")},
+      {"stone/Wall.thm", thm(1, 2, "stone\\wall_bump")},
+  };
+  std::vector<std::string> read;
+  const bumpmap::TextureDescriptions descriptions(
+      {"wood/board.dds", "wood/Board_Bump.dds", "wood/board_bump.dds", "wood/board_bump#.dds", "stone/Wall.thm",
+       "stone/wall_bump.dds", "textures.ltx"},
+      [&](const std::string& name) -> std::optional<std::vector<std::uint8_t>> {
+        read.push_back(name);
+        const auto file = files.find(name);
+        if (file == files.end()) return std::nullopt;
+        return file->second;
+      });
+  EXPECT_TRUE(descriptions.has_ltx());
+  EXPECT_EQ(read, std::vector<std::string>{"textures.ltx"});
+  const bumpmap::BumpLookup board = descriptions.find_bump("wood\\board");
+  EXPECT_EQ(board.status, BumpStatus::FOUND);
+  EXPECT_EQ(board.described_by, "textures.ltx");
+  EXPECT_EQ(board.bump_file, "wood/Board_Bump.dds");
+  EXPECT_EQ(board.correction_file, "wood/board_bump#.dds");
+  EXPECT_EQ(read, std::vector<std::string>{"textures.ltx"});
+  const bumpmap::BumpLookup wall = descriptions.find_bump("stone\\wall");
+  EXPECT_EQ(wall.status, BumpStatus::FOUND_WITHOUT_CORRECTION);
+  EXPECT_EQ(wall.described_by, "stone/Wall.thm");
+  EXPECT_EQ(wall.thm_file, "stone/Wall.thm");
+  EXPECT_EQ(wall.bump_file, "stone/wall_bump.dds");
+  EXPECT_EQ(read, (std::vector<std::string>{"textures.ltx", "stone/Wall.thm"}));
 }
 
 }  // namespace

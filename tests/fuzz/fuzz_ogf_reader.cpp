@@ -1,13 +1,16 @@
 // Feeds arbitrary bytes to the OGF reader as a model or motion file: once in
 // dump mode, once in conversion mode with a writer that checks everything it
-// is handed and touches every byte of it, and once into a whole Model, whose
-// arrays are checked against its counts.
+// is handed and touches every byte of it (both read from a file), and into a
+// whole Model from the bytes in memory, as a plain read and as a
+// conversion reads it, whose arrays are checked against its counts.
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "ogf/decoder_state.h"
 #include "ogf/driver.h"
@@ -94,10 +97,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ogf::ModelTool tool{ogf::VORTIG_TEXTS, checking.kinds};
   source.run("vortig", nullptr, tool);
   source.run("vortig", "/dev/null", tool);
-  if (std::FILE* file = std::fopen(source.path().c_str(), "rb")) {
-    ogf::Model model;
-    if (ogf::read_model(file, size, &model)) check_model(model);
-    std::fclose(file);
-  }
+  // The whole model from the bytes in memory, as a finder's answer is read.
+  const ogf::ByteSource bytes(std::span<const std::uint8_t>(data, size));
+  ogf::Model model;
+  if (ogf::read_model(bytes, &model)) check_model(model);
+  ogf::Model converted;
+  std::vector<ogf::Damage> damage;
+  if (ogf::read_model_for_conversion(bytes, &converted, &damage) == ogf::ModelReading::MODEL) check_model(converted);
   return 0;
 }

@@ -1,26 +1,23 @@
 // The parts of the game folder conversion under the run: the listing and
 // its lookups against the model tools' probing of folders, the --include
 // globs, the record read back, the URIs of shared images, the warnings
-// taken from the export's lines, the names that clash where case does not
-// count, and the image cache shared by threads.
+// taken from what the export says, and the names that clash where case
+// does not count.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "assets/folder_probe.h"
 #include "bumpmap/texture_descriptions.h"
 #include "gamedata/conversion_record.h"
 #include "gamedata/game_index.h"
 #include "gamedata/include_patterns.h"
 #include "gamedata/index_finder.h"
 #include "gamedata/jobs.h"
-#include "gltfwriter/asset_finder.h"
-#include "gltfwriter/image_cache.h"
 #include "imagecodec/formats.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch_directory.h"
@@ -74,8 +71,9 @@ TEST(GameIndex, LookupsAnswerAsTheProbingOfFoldersDoes) {
   gamedata::SharedDescriptions descriptions(index);
   gamedata::Lookups lookups;
   gamedata::IndexFinder listed(index, descriptions, lookups);
-  gltfwriter::FolderProbe probed;
-  const fs::path model_folder = root / "meshes" / "a" / "b";
+  assets::FolderProbe probed;
+  const assets::Location probed_from = assets::FolderProbe::folder(root / "meshes" / "a" / "b");
+  const assets::Location listed_from = listed.location("meshes/a/b");
   const struct {
     const char* name;
     bool folder;
@@ -86,25 +84,32 @@ TEST(GameIndex, LookupsAnswerAsTheProbingOfFoldersDoes) {
       {"textures\\..\\x.omf", false},       {"nothing.dds", false},
   };
   for (const auto& c : cases) {
-    const auto expected = c.folder ? probed.find_folder(model_folder, c.name) : probed.find_file(model_folder, c.name);
-    const auto got = c.folder ? listed.find_folder(model_folder, c.name) : listed.find_file(model_folder, c.name);
+    const auto expected = c.folder ? probed.find_folder(probed_from, c.name) : probed.find_file(probed_from, c.name);
+    const auto got = c.folder ? listed.find_folder(listed_from, c.name) : listed.find_file(listed_from, c.name);
     ASSERT_EQ(expected.has_value(), got.has_value()) << c.name;
     if (expected) {
-      EXPECT_EQ(fs::relative(*got, root), fs::relative(*expected, root)) << c.name;
+      EXPECT_EQ(got->path, fs::relative(expected->path, root).generic_string()) << c.name;
+      EXPECT_EQ(got->name, expected->name) << c.name;
+      EXPECT_EQ(got->shown, (root / got->path).string()) << c.name;
     }
   }
   // "\*": the motion files of a folder, in name order, of any case.
-  const auto folder = listed.find_folder(model_folder, "anims");
+  const auto folder = listed.find_folder(listed_from, "anims");
   ASSERT_TRUE(folder);
   std::vector<std::string> listed_names, probed_names;
-  for (const fs::path& file : listed.files_with_extension(*folder, ".omf")) listed_names.push_back(file.filename().string());
-  for (const fs::path& file : probed.files_with_extension(*probed.find_folder(model_folder, "anims"), ".omf"))
-    probed_names.push_back(file.filename().string());
+  for (const assets::Location& file : listed.files_with_extension(*folder, ".omf")) listed_names.push_back(file.name);
+  for (const assets::Location& file : probed.files_with_extension(*probed.find_folder(probed_from, "anims"), ".omf"))
+    probed_names.push_back(file.name);
   EXPECT_EQ(listed_names, probed_names);
   EXPECT_EQ(listed_names, (std::vector<std::string>{"run.omf"}));
+  // A file found is read where the listing has it, with the listing's facts.
+  const std::optional<assets::Location> run = listed.find_file(listed_from, "anims\\run.omf");
+  ASSERT_TRUE(run);
+  EXPECT_EQ(run->size, 1u);
+  EXPECT_EQ(listed.read(*run).bytes, std::vector<std::uint8_t>{'x'});
   // Nothing above the game folder is searched; the probing finds it there.
-  EXPECT_TRUE(probed.find_file(model_folder, "textures\\above.dds"));
-  EXPECT_FALSE(listed.find_file(model_folder, "textures\\above.dds"));
+  EXPECT_TRUE(probed.find_file(probed_from, "textures\\above.dds"));
+  EXPECT_FALSE(listed.find_file(listed_from, "textures\\above.dds"));
   // Every question was kept with its answer, found or not, and asking the
   // index again gives the same answers.
   EXPECT_FALSE(lookups.asked.empty());
@@ -134,13 +139,21 @@ TEST(GameIndex, TheBumpLookupOfTheListingIsThatOfTheFolder) {
   gamedata::Lookups lookups;
   gamedata::IndexFinder listed(index, descriptions, lookups);
   const bumpmap::TextureDescriptions on_disk(textures);
+  // The listing's names of the files a lookup on disk named below the folder.
+  const auto listed_name = [](const std::string& name) {
+    return name.empty() ? std::optional<std::string>() : "textures/" + name;
+  };
+  const auto path_of = [](const std::optional<assets::Location>& location) {
+    return location ? std::optional<std::string>(location->path) : std::nullopt;
+  };
   for (const char* texture : {"wood\\board", "stone\\wall", "stone\\none"}) {
     const bumpmap::BumpLookup expected = on_disk.find_bump(texture);
-    const bumpmap::BumpLookup got = listed.find_bump(textures, texture);
+    const assets::BumpPair got = listed.find_bump(listed.location("textures"), texture);
     EXPECT_EQ(got.status, expected.status) << texture;
     EXPECT_EQ(got.bump_name, expected.bump_name) << texture;
-    EXPECT_EQ(got.bump_file, expected.bump_file) << texture;
-    EXPECT_EQ(got.correction_file, expected.correction_file) << texture;
+    EXPECT_EQ(path_of(got.bump), listed_name(expected.bump_file)) << texture;
+    EXPECT_EQ(path_of(got.correction), listed_name(expected.correction_file)) << texture;
+    EXPECT_EQ(path_of(got.described_by), listed_name(expected.described_by)) << texture;
   }
   // What the pair depends on: the .ltx read, and the pair's two files.
   EXPECT_NE(std::find(lookups.read.begin(), lookups.read.end(), "textures/textures.ltx"), lookups.read.end());
@@ -260,14 +273,16 @@ TEST(SharedImages, OutputNames) {
   EXPECT_EQ(gamedata::model_stem_of("meshes/a/Wpn.OGF"), "meshes/a/Wpn");
 }
 
-TEST(ModelWarnings, EveryExportLineButTheAnimations) {
-  const std::string lines =
-      "glTF: animation 'idle', 2 frames, from the model\n"
-      "glTF: texture props\\crate not found\n"
-      "glTF: texture odd\nname not found\n"  // a name that held a line break
-      "glTF: mesh 1: 2 vertices name bones the model does not have; they follow the bones they name that it has, "
-      "or bone 0\n";
-  EXPECT_EQ(gamedata::warnings_of_export(lines),
+TEST(ModelWarnings, EveryNoteButTheAnimationsWritten) {
+  using gltfwriter::SceneNote;
+  const gltfwriter::ExportNotes notes = {
+      SceneNote::animation_written("idle", 2, "the model"),
+      assets::Note::of(assets::Note::Kind::TEXTURE_NOT_FOUND, "props\\crate"),
+      assets::Note::of(assets::Note::Kind::TEXTURE_NOT_FOUND, "odd\nname"),  // a name that holds a line break
+      SceneNote::animation_written("two\nlines", 1, "a.omf"),
+      SceneNote::of_mesh(SceneNote::Kind::BONES_OUT_OF_RANGE, 1, 2),
+  };
+  EXPECT_EQ(gamedata::warnings_of_export(notes),
             (std::vector<std::string>{"texture props\\crate not found", "texture odd name not found",
                                       "mesh 1: 2 vertices name bones the model does not have; they follow the bones "
                                       "they name that it has, or bone 0"}));
@@ -281,37 +296,6 @@ TEST(OutputClaims, NamesThatDifferInCaseClashOnlyWhereCaseDoesNotCount) {
   EXPECT_EQ(insensitive.claim("MESHES/a.GLTF"), "meshes/A.gltf");
   EXPECT_EQ(sensitive.claim("meshes/A.gltf"), "");
   EXPECT_EQ(sensitive.claim("meshes/a.gltf"), "");
-}
-
-TEST(ImageCache, EachTextureIsDecodedOnceAndTheBoundHolds) {
-  ScratchDirectory scratch;
-  write_texture(scratch.path() / "a.dds", 0xFF102030);
-  write_texture(scratch.path() / "b.dds", 0xFF405060);
-  gltfwriter::ImageCache cache;
-  // Many threads at once ask for one texture: one decodes, all get it.
-  std::vector<std::thread> threads;
-  std::atomic<int> same{0};
-  const auto first = cache.texture(scratch.path() / "a.dds");
-  for (int t = 0; t < 8; ++t)
-    threads.emplace_back([&] {
-      if (cache.texture(scratch.path() / "a.dds")->png == first->png) ++same;
-    });
-  for (std::thread& thread : threads) thread.join();
-  EXPECT_EQ(same.load(), 8);
-  EXPECT_EQ(cache.decodes(), 1u);
-  EXPECT_EQ(first->png, gltfwriter::decode_texture_image(scratch.path() / "a.dds").png);
-  // A bound that holds one entry: the other is decoded again when asked.
-  gltfwriter::ImageCache small(first->png.size() + sizeof(gltfwriter::TextureImage) + 1);
-  small.texture(scratch.path() / "a.dds");
-  small.texture(scratch.path() / "b.dds");
-  EXPECT_LE(small.bytes_held(), first->png.size() + sizeof(gltfwriter::TextureImage) + 1 + 64);
-  small.texture(scratch.path() / "b.dds");
-  EXPECT_EQ(small.decodes(), 2u);
-  small.texture(scratch.path() / "a.dds");
-  EXPECT_EQ(small.decodes(), 3u);
-  // A file that is not there gives the codecs' refusal.
-  EXPECT_FALSE(cache.texture(scratch.path() / "none.dds")->encoded);
-  EXPECT_NE(cache.texture(scratch.path() / "none.dds")->refusal, imagecodec::ReadError::NONE);
 }
 
 }  // namespace

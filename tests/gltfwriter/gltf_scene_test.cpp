@@ -14,7 +14,6 @@
 #include "gltfwriter/gltf_texts.h"
 #include "tests/gltfwriter/gltf_test_support.h"
 #include "tests/support/console_capture.h"
-#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -55,17 +54,18 @@ struct Scene {
   std::string console;
 };
 
-// The .glb bytes of the model's scene, as the export makes it, read back.
+// The .glb bytes of the model's scene, as the export makes it, read back,
+// with the console lines of what it says.
 Scene scene_of(const ogf::Model& model) {
-  const ScratchDirectory no_textures;
   CapturedFile capture;
   std::vector<std::uint8_t> glb;
   {
-    common::BufferedWriter console(capture.file());
+    gltfwriter::ExportNotes notes;
     gltfwriter::GltfScene scene(model, "gltf_scene_test");
-    if (scene.build_skeleton(console)) scene.add_model_motions(console);
-    gltfwriter::TextureImages textures(no_textures.path());
-    glb = scene.take_document(textures, console).glb_bytes();
+    if (scene.build_skeleton(notes)) scene.add_model_motions(notes);
+    glb = scene.take_document(assets::TextureImages{}, notes).glb_bytes();
+    common::BufferedWriter console(capture.file());
+    for (const gltfwriter::ExportNote& note : notes) gltfwriter::gltf_text::note_line(console, note);
   }
   Scene out;
   out.console = capture.text();
@@ -96,7 +96,7 @@ struct SkeletonCase {
 };
 
 TEST(GltfScene, SkeletonsFromTheBoneNames) {
-  const std::string no_ik(gltfwriter::gltf_text::NO_IK_DATA);
+  const std::string no_ik = "glTF: the model has bones but no IK data for them; written without its skeleton\n";
   const SkeletonCase cases[] = {
       {.name = "no bones", .bones = {}, .ik_records = 0, .parents = {}, .console = ""},
       {.name = "bones without IK records",
@@ -271,7 +271,8 @@ struct SkinCase {
 TEST(GltfScene, JointsAndWeightsOfEachVertex) {
   // Two bones, each with its IK record.
   const std::string missing =
-      "glTF: mesh 0: 4" + std::string(gltfwriter::gltf_text::BONES_OUT_OF_RANGE);
+      "glTF: mesh 0: 4 vertices name bones the model does not have; they follow the bones they name that it has, or "
+      "bone 0\n";
   const SkinCase cases[] = {
       {.name = "a static mesh", .layout = &ogf::VERTEX32, .bones = {}, .weights = {}, .joints = {},
        .vertex_weights = {}, .console = ""},
@@ -321,6 +322,55 @@ TEST(GltfScene, JointsAndWeightsOfEachVertex) {
         EXPECT_EQ(joints[4 * k + i], c.joints[i]) << "vertex " << k << ", slot " << i;
         EXPECT_EQ(weights[4 * k + i], c.vertex_weights[i]) << "vertex " << k << ", slot " << i;
       }
+  }
+}
+
+// ---- what the export says ----
+
+// Each note as its console line: every text the export prints of a model,
+// from the values that the finding and the scene hand on.
+TEST(ExportNotes, EachAsItsConsoleLine) {
+  using assets::Note;
+  using gltfwriter::SceneNote;
+  Note bump_missing = Note::of(Note::Kind::BUMP_NOT_FOUND, "fx\\glow_bump");
+  bump_missing.texture = "fx\\glow";
+  Note damaged = Note::of(Note::Kind::DESCRIPTION_DAMAGED, "/g/textures/fx/glow.thm");
+  damaged.thm_error = bumpmap::ThmError::KIND_MISSING;
+  const struct {
+    gltfwriter::ExportNote note;
+    const char* line;
+  } cases[] = {
+      {SceneNote::animation_written("idle", 2, "the model"), "glTF: animation 'idle', 2 frames, from the model\n"},
+      {SceneNote::animation_written("wave", 1, "a.omf"), "glTF: animation 'wave', 1 frame, from a.omf\n"},
+      {SceneNote::of_motion(SceneNote::Kind::MOTION_WITHOUT_FRAMES, "still", "a.omf"),
+       "glTF: motion 'still' of a.omf has no frames; skipped\n"},
+      {SceneNote::of_motion(SceneNote::Kind::MOTION_FILE_UNMATCHED, {}, "a.omf"),
+       "glTF: motion file a.omf moves no bone of the model; skipped\n"},
+      {SceneNote::of(SceneNote::Kind::NO_IK_DATA),
+       "glTF: the model has bones but no IK data for them; written without its skeleton\n"},
+      {SceneNote::of_mesh(SceneNote::Kind::TRIANGLES_OUT_OF_RANGE, 1, 2),
+       "glTF: mesh 1: 2 triangles name vertices it does not have; left out\n"},
+      {SceneNote::of_mesh(SceneNote::Kind::NOT_FINITE, 0, 6), "glTF: mesh 0: 6 numbers are not finite; written as 0\n"},
+      {SceneNote::of_mesh(SceneNote::Kind::TANGENTS_REPLACED, 3, 4),
+       "glTF: mesh 3: 4 tangents are zero, not finite or along the normal; made from the texture coordinates\n"},
+      {Note::of(Note::Kind::MOTION_FILE_NOT_FOUND, "anims\\walk"), "glTF: motion file anims\\walk not found\n"},
+      {Note::of(Note::Kind::MOTION_FILE_UNREADABLE, "walk.omf"), "glTF: motion file walk.omf cannot be read\n"},
+      {Note::of(Note::Kind::TEXTURE_NOT_FOUND, "fx\\glow"), "glTF: texture fx\\glow not found\n"},
+      {Note::of(Note::Kind::TEXTURE_UNREADABLE, "fx\\glow"),
+       "glTF: texture fx\\glow cannot be read; the material has no image\n"},
+      {bump_missing, "glTF: bump fx\\glow_bump of texture fx\\glow not found; the material keeps its base colour only\n"},
+      {damaged,
+       "glTF: /g/textures/fx/glow.thm: the kind chunk (0x0813) is missing; the texture it describes has no normal map\n"},
+      {Note::of(Note::Kind::BUMP_UNREADABLE, "fx\\glow_bump"),
+       "glTF: bump fx\\glow_bump cannot be read; the material keeps its base colour only\n"},
+      {Note::of(Note::Kind::BUMP_WITHOUT_CORRECTION, "fx\\glow_bump"),
+       "glTF: bump fx\\glow_bump has no fx\\glow_bump#; its normal map is decoded without the correction\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string line = common::text_of([&](common::BufferedWriter& out) { gltfwriter::gltf_text::note_line(out, c.note); });
+    EXPECT_EQ(line, c.line);
+    EXPECT_EQ(gltfwriter::gltf_text::tells_of_animation_written(c.note), line.rfind("glTF: animation '", 0) == 0)
+        << c.line;
   }
 }
 

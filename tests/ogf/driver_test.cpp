@@ -339,5 +339,83 @@ TEST_F(DriverTest, SubChunkLargerThanItsChildrenChunkReadsNoFurther) {
   EXPECT_EQ(writer.calls, (std::vector<std::string>{"prologue", "indices 1 7"}));
 }
 
+// What a conversion's reading finds damaged is a value of its kind with its
+// fields, in file order; the lines conversion mode prints are those values.
+TEST(DamageValues, AsTheLinesOfConversionModeSayThem) {
+  const auto damage = [](Damage::Kind kind, std::uint32_t chunk_id, std::uint64_t got, std::uint64_t wanted,
+                         std::string_view item) {
+    Damage d;
+    d.kind = kind;
+    d.chunk_id = chunk_id;
+    d.got = got;
+    d.wanted = wanted;
+    d.item = item;
+    return d;
+  };
+  ChunkBuilder past_container;  // the children chunk is 4 bytes longer than its one sub-chunk
+  past_container.header_v4().begin_chunk(9).texture("x").fill(4).end_chunk().texture("after");
+  ChunkBuilder oversized;  // an index sub-chunk of 400 bytes in a children chunk of 12
+  oversized.header_v4().begin_chunk(9).u32(4).u32(400).u32(100).u16(7).end_chunk();
+  ChunkBuilder unterminated;  // a texture name without its zero byte
+  unterminated.header_v4().begin_chunk(2).text("wood").end_chunk();
+  ChunkBuilder wrong_header;  // a version 3 header of 3 bytes
+  wrong_header.begin_chunk(1).u8(3).u8(1).u8(0).end_chunk();
+  const struct {
+    const char* what;
+    const ChunkBuilder& model;
+    std::vector<Damage> damage;
+    std::string lines;
+  } cases[] = {
+      {"a header past its container", past_container,
+       {damage(Damage::Kind::SHORT_PAYLOAD, 0x09, 4, 8, "chunk header bytes")},
+       "!!! chunk 0x09: only 4 of 8 chunk header bytes in the payload\n"},
+      {"a sub-chunk larger than its container", oversized,
+       {damage(Damage::Kind::SHORT_PAYLOAD, 0x04, 1, 100, "indices")},
+       "!!! chunk 0x04: only 1 of 100 indices in the payload\n"},
+      {"a name past the payload", unterminated, {damage(Damage::Kind::STRING_PAST_PAYLOAD, 0x02, 0, 0, "texture name")},
+       "!!! chunk 0x02: the texture name runs past the payload\n"},
+      {"a header of another size", wrong_header, {damage(Damage::Kind::INCORRECT_HEADER_BLOCK, 0, 0, 0, {})},
+       "!!! incorrect header block\n"},
+  };
+  for (const auto& c : cases) {
+    Model from_memory;
+    std::vector<Damage> found;
+    EXPECT_EQ(read_model_for_conversion(ByteSource(c.model.data()), &from_memory, &found), ModelReading::MODEL)
+        << c.what;
+    EXPECT_EQ(found, c.damage) << c.what;
+    CapturedFile source;
+    ASSERT_EQ(std::fwrite(c.model.data().data(), 1, c.model.data().size(), source.file()), c.model.data().size());
+    std::fflush(source.file());
+    Model from_file;
+    std::string lines;
+    {
+      common::BufferedWriter printed(lines);
+      EXPECT_EQ(read_model_for_conversion(source.file(), c.model.data().size(), &from_file, printed),
+                ModelReading::MODEL);
+    }
+    EXPECT_EQ(lines, c.lines) << c.what;
+  }
+}
+
+// Bytes in memory at an odd address: the payloads that 16-bit indices are
+// read from in place are copied, and the model is the one the file gives.
+TEST(ByteSourceInMemory, APayloadAtAnOddAddressGivesTheSameModel) {
+  ChunkBuilder b;
+  b.header_v4().texture("t");
+  b.vertices(3, 2, 2, concat_records({make_vertex_record(VERTEX64, {1, 2, 3}), make_vertex_record(VERTEX64, {4, 5, 6})}));
+  b.indices(4, {0, 1, 1, 1, 0, 0});
+  const std::vector<std::uint8_t>& bytes = b.data();
+  std::vector<std::uint8_t> shifted(bytes.size() + 1);
+  std::copy(bytes.begin(), bytes.end(), shifted.begin() + 1);
+  for (const std::span<const std::uint8_t> source :
+       {std::span<const std::uint8_t>(bytes), std::span<const std::uint8_t>(shifted).subspan(1)}) {
+    Model model;
+    ASSERT_TRUE(read_model(ByteSource(source), &model));
+    ASSERT_EQ(model.meshes.size(), 1u);
+    EXPECT_EQ(model.meshes[0].indices, (std::vector<std::uint16_t>{0, 1, 1, 1, 0, 0}));
+    EXPECT_EQ(model.meshes[0].positions, (std::vector<float>{1, 2, 3, 4, 5, 6}));
+  }
+}
+
 }  // namespace
 }  // namespace ogf

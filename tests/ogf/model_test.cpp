@@ -21,6 +21,7 @@
 #include "common/little_endian.h"
 #include "ogf/model.h"
 #include "tests/ogf/model_tool_harness.h"
+#include "tests/support/files.h"
 #include "tests/support/reference_files.h"
 
 namespace ogf {
@@ -187,31 +188,21 @@ constexpr double SHOWN_KEY = SHOWN + 6e-8;
 
 // ---- the model of a file ----
 
-struct OpenFile {
-  explicit OpenFile(const std::filesystem::path& path) : file(std::fopen(path.string().c_str(), "rb")) {}
-  ~OpenFile() {
-    if (file != nullptr) std::fclose(file);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  std::FILE* file;
-};
-
-// The model of a model file or a motion file.
+// The model of a model file or a motion file, read from its bytes in
+// memory (the dumps it is held against are read from the file).
 Model model_of(const std::filesystem::path& path) {
   Model model;
-  OpenFile source(path);
-  EXPECT_NE(source.file, nullptr) << path;
-  if (source.file == nullptr) return model;
-  const std::uint64_t size = std::filesystem::file_size(path);
+  const std::vector<std::uint8_t> bytes = read_file_bytes(path);
+  EXPECT_FALSE(bytes.empty()) << path;
+  const ByteSource source(bytes);
   bool read_failed = false;
-  if (starts_like_motion_file(source.file, &read_failed)) {
+  if (starts_like_motion_file(source, &read_failed)) {
     bool has_motions = false;
-    EXPECT_EQ(read_motion_file(source.file, size, &model, &has_motions), MotionFileRead::OK) << path;
+    EXPECT_EQ(read_motion_file(source, &model, &has_motions), MotionFileRead::OK) << path;
     EXPECT_TRUE(has_motions) << path;
   } else {
     EXPECT_FALSE(read_failed) << path;
-    EXPECT_TRUE(read_model(source.file, size, &model)) << path;
+    EXPECT_TRUE(read_model(source, &model)) << path;
   }
   return model;
 }

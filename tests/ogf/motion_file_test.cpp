@@ -154,9 +154,9 @@ TEST_F(MotionFileTest, EveryRealMotionEndsAtItsDeclaredEnd) {
     ASSERT_NE(source.file, nullptr);
     const std::uint64_t size = std::filesystem::file_size(path);
     bool read_failed = false;
-    const std::optional<MotionFileParams> params = read_motion_file_params(source.file, size, &read_failed);
+    const std::optional<MotionFileParams> params = read_motion_file_params(ByteSource(source.file, size), &read_failed);
     ASSERT_TRUE(params && !read_failed);
-    std::optional<ChunkSource> chunk = find_top_level_chunk(source.file, size, OGF_S_MOTIONS);
+    std::optional<ChunkSource> chunk = find_top_level_chunk(ByteSource(source.file, size), OGF_S_MOTIONS);
     ASSERT_TRUE(chunk);
     const Motions motions = read_motions(*chunk, params->params.bone_count());
     EXPECT_EQ(params->params.short_at, MotionParams::Short::NONE);
@@ -198,15 +198,13 @@ TEST_F(MotionFileTest, RealTestMotionFileDumpsItsKeysAndParameters) {
 // The readers of the references, given a payload.
 class PayloadFile {
  public:
-  explicit PayloadFile(const std::vector<std::uint8_t>& bytes) : file_(std::tmpfile()), size_(bytes.size()) {
-    std::fwrite(bytes.data(), 1, bytes.size(), file_);
+  explicit PayloadFile(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+  ChunkSource source() const {
+    return ChunkSource(ByteSource(bytes_), 0, static_cast<std::uint32_t>(bytes_.size()), bytes_.size());
   }
-  ~PayloadFile() { std::fclose(file_); }
-  ChunkSource source() const { return ChunkSource(file_, 0, static_cast<std::uint32_t>(size_), size_); }
 
  private:
-  std::FILE* file_;
-  std::size_t size_;
+  std::vector<std::uint8_t> bytes_;
 };
 
 TEST(MotionRefs, NamesFromTheListAndTheCountedChunk) {

@@ -1,10 +1,12 @@
-#include "gltfwriter/image_cache.h"
+#include "assets/image_cache.h"
+
+#include <utility>
 
 #include "imagecodec/codecs.h"
 #include "imagecodec/formats.h"
 #include "imagecodec/pixel_convert.h"
 
-namespace gltfwriter {
+namespace assets {
 
 namespace {
 
@@ -16,11 +18,11 @@ std::size_t bytes_of(const BumpPairImages& images) {
 
 }  // namespace
 
-TextureImage decode_texture_image(const std::filesystem::path& texture_file) {
+TextureImage decode_texture_image(const common::FileContents& texture_file) {
   TextureImage out;
   imagecodec::ImageInfo info;
   imagecodec::Image image;
-  out.refusal = imagecodec::read_image_file(texture_file.string().c_str(), info, &image, &out.file);
+  out.refusal = imagecodec::read_image_contents(texture_file, info, &image, &out.file);
   if (out.refusal != imagecodec::ReadError::NONE || image.levels.empty()) return out;
   imagecodec::ImageLevel argb;
   if (!imagecodec::convert_level(image.format, image.levels.front(), D3DFMT_A8R8G8B8, argb)) return out;
@@ -29,11 +31,10 @@ TextureImage decode_texture_image(const std::filesystem::path& texture_file) {
   return out;
 }
 
-BumpPairImages decode_bump_pair_images(const std::filesystem::path& bump_file,
-                                       const std::filesystem::path& correction_file) {
+BumpPairImages decode_bump_pair_images(common::FileContents bump, common::FileContents* correction) {
   BumpPairImages out;
   bumpmap::DecodedBump decoded;
-  out.decode = bumpmap::decode_bump_files(bump_file.string(), correction_file.string(), bumpmap::YAxis::UP, decoded);
+  out.decode = bumpmap::decode_bump_contents(std::move(bump), correction, bumpmap::YAxis::UP, decoded);
   if (out.decode.error != bumpmap::DecodeError::NONE) return out;
   out.corrected = decoded.corrected;
   out.correction_resampled = decoded.correction_resampled;
@@ -109,19 +110,24 @@ void ImageCache::evict_locked() {
   }
 }
 
-std::shared_ptr<const TextureImage> ImageCache::texture(const std::filesystem::path& texture_file) {
+std::shared_ptr<const TextureImage> ImageCache::texture(Reader& reader, const Location& texture_file) {
   std::string key(1, 't');
-  key += texture_file.string();
-  return find_or_make<TextureImage>(key, [&] { return decode_texture_image(texture_file); });
+  key += texture_file.identity;
+  return find_or_make<TextureImage>(key, [&] { return decode_texture_image(reader.read(texture_file)); });
 }
 
-std::shared_ptr<const BumpPairImages> ImageCache::bump_pair(const std::filesystem::path& bump_file,
-                                                            const std::filesystem::path& correction_file) {
+std::shared_ptr<const BumpPairImages> ImageCache::bump_pair(Reader& reader, const Location& bump,
+                                                            const Location* correction) {
   std::string key(1, 'b');
-  key += bump_file.string();
+  key += bump.identity;
   key += '\n';
-  key += correction_file.string();
-  return find_or_make<BumpPairImages>(key, [&] { return decode_bump_pair_images(bump_file, correction_file); });
+  if (correction != nullptr) key += correction->identity;
+  return find_or_make<BumpPairImages>(key, [&] {
+    common::FileContents bump_file = reader.read(bump);
+    common::FileContents correction_file;
+    if (correction != nullptr) correction_file = reader.read(*correction);
+    return decode_bump_pair_images(std::move(bump_file), correction != nullptr ? &correction_file : nullptr);
+  });
 }
 
 std::uint64_t ImageCache::decodes() const {
@@ -134,4 +140,4 @@ std::size_t ImageCache::bytes_held() const {
   return bytes_held_;
 }
 
-}  // namespace gltfwriter
+}  // namespace assets

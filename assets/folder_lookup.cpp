@@ -1,13 +1,14 @@
-#include "gltfwriter/asset_lookup.h"
+#include "assets/folder_lookup.h"
 
 #include <algorithm>
 #include <string>
 #include <system_error>
 
-namespace gltfwriter {
+namespace assets {
 
 namespace {
 
+using common::equal_ignoring_case;
 
 std::vector<std::string> components(std::string_view relative) {
   std::vector<std::string> parts;
@@ -106,11 +107,10 @@ std::vector<std::filesystem::path> files_with_extension(const std::filesystem::p
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
     const std::string name = entry.path().filename().string();
-    if (common::ends_with_ignoring_case(name, extension) && is(entry.path(), Want::FILE))
-      files.push_back(entry.path());
+    if (common::ends_with_ignoring_case(name, extension) && is(entry.path(), Want::FILE)) files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());
   return files;
 }
 
-}  // namespace gltfwriter
+}  // namespace assets

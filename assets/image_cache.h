@@ -3,9 +3,11 @@
 // long as a bound on their bytes allows: a texture's top level as PNG, and
 // a bump pair's normal map ("+Y up") and specular image (the gloss in the
 // alpha of white) as PNG, with its gloss and height as grey levels for
-// whoever writes them too. The model tools keep one cache per export; the
-// game folder conversion shares one between its workers, so that a texture
-// named by a thousand models is decoded once.
+// whoever writes them too. Each is kept under its files' identities
+// (finder.h), and its files are read through the Reader of whoever asks
+// first. The model tools keep one cache per export; the game folder
+// conversion shares one between its workers, so that a texture named by a
+// thousand models is read and decoded once.
 //
 // Thread-safe: a texture asked for by several threads at once is decoded
 // by the first, and the others wait for it. The least recently used
@@ -15,7 +17,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -23,26 +24,27 @@
 #include <unordered_map>
 #include <vector>
 
+#include "assets/finder.h"
 #include "bumpmap/bump_pair.h"
 #include "common/file_open.h"
 #include "imagecodec/image.h"
 #include "imagecodec/refusal.h"
 
-namespace gltfwriter {
+namespace assets {
 
 // A texture's top level as the export embeds it and the game folder
 // conversion writes it.
 struct TextureImage {
   imagecodec::ReadError refusal = imagecodec::ReadError::NONE;  // why it could not be read
-  common::FileFailure file;  // for a file that gave no bytes to decode: why, in full
-  bool encoded = false;                                          // false: refused, or PNG encoding failed
+  common::FileFailure file;                                     // for a file that gave no bytes to decode: why, in full
+  bool encoded = false;                                         // false: refused, or PNG encoding failed
   std::vector<std::uint8_t> png;
 };
 
 // A bump pair as the export and the game folder conversion write it.
 struct BumpPairImages {
-  bumpmap::DecodeResult decode;  // the decoder's refusal, if any
-  bool encoded = false;          // both PNG files made
+  bumpmap::DecodeResult decode;            // the decoder's refusal, if any
+  bool encoded = false;                    // both PNG files made
   std::vector<std::uint8_t> normal_png;    // "+Y up", as `fictor bump decode` writes it
   std::vector<std::uint8_t> specular_png;  // white, the gloss in alpha (KHR_materials_specular)
   imagecodec::ImageLevel gloss;            // L8
@@ -53,12 +55,11 @@ struct BumpPairImages {
   std::uint64_t zero_normals = 0;
 };
 
-// The decoding itself, uncached: one function each, so that every file made
-// of a texture is the same bytes whoever makes it.
-TextureImage decode_texture_image(const std::filesystem::path& texture_file);
-// `correction_file` empty: the _bump alone.
-BumpPairImages decode_bump_pair_images(const std::filesystem::path& bump_file,
-                                       const std::filesystem::path& correction_file);
+// The decoding itself, uncached, of files as they were read: one function
+// each, so that every file made of a texture is the same bytes whoever
+// makes it. `correction` null: the _bump alone.
+TextureImage decode_texture_image(const common::FileContents& texture_file);
+BumpPairImages decode_bump_pair_images(common::FileContents bump, common::FileContents* correction);
 
 class ImageCache {
  public:
@@ -67,9 +68,10 @@ class ImageCache {
   ImageCache(const ImageCache&) = delete;
   ImageCache& operator=(const ImageCache&) = delete;
 
-  std::shared_ptr<const TextureImage> texture(const std::filesystem::path& texture_file);
-  std::shared_ptr<const BumpPairImages> bump_pair(const std::filesystem::path& bump_file,
-                                                  const std::filesystem::path& correction_file);
+  // The image of a texture file; read through `reader` unless it is held.
+  std::shared_ptr<const TextureImage> texture(Reader& reader, const Location& texture_file);
+  // The images of a pair; `correction` null: the _bump alone.
+  std::shared_ptr<const BumpPairImages> bump_pair(Reader& reader, const Location& bump, const Location* correction);
 
   // How many decodes were made, and the bytes held now (for the tests and
   // the benchmark).
@@ -96,4 +98,4 @@ class ImageCache {
   std::uint64_t decodes_ = 0;
 };
 
-}  // namespace gltfwriter
+}  // namespace assets

@@ -1,9 +1,11 @@
 #pragma once
-// Finding the files a model names: its motion files and its textures, as
-// the game's folders hold them. A name is a path with backslashes (or
-// slashes), matched component by component without regard to case (ASCII
-// letters), since the names in models and the files on disk often differ
-// in case.
+// The probing of folders on disk by which the model tools find the files a
+// model names, as the game's folders hold them. A name is a path with
+// backslashes (or slashes), matched component by component without regard
+// to case (ASCII letters), since the names in models and the files on disk
+// often differ in case: where a folder holds several names that differ
+// only in case, the one spelled as asked for is tried first, then the
+// others in name order.
 
 #include <filesystem>
 #include <optional>
@@ -12,11 +14,10 @@
 
 #include "common/ascii_case.h"
 
-namespace gltfwriter {
+namespace assets {
 
 // The file `relative` under `folder`, or none.
-std::optional<std::filesystem::path> find_ignoring_case(const std::filesystem::path& folder,
-                                                        std::string_view relative);
+std::optional<std::filesystem::path> find_ignoring_case(const std::filesystem::path& folder, std::string_view relative);
 
 // The same under `start` and then each folder above it, nearest first: the
 // first folder that holds the file wins.
@@ -32,6 +33,4 @@ std::optional<std::filesystem::path> find_folder_in_folder_or_above(const std::f
 std::vector<std::filesystem::path> files_with_extension(const std::filesystem::path& folder,
                                                         std::string_view extension);
 
-using common::equal_ignoring_case;
-
-}  // namespace gltfwriter
+}  // namespace assets
