@@ -54,7 +54,7 @@ BodyResult read_body(const VolumeFile& volume, const Entry& entry, const BodySin
     std::uint64_t left = entry.size_stored;
     while (left > 0) {
       const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(left, BLOCK));
-      if (!volume.read_at(at, block.data(), piece)) return fail(BodyError::READ_FAILED);
+      if (!volume.read_at(at, block.data(), piece, &result.file)) return fail(BodyError::READ_FAILED);
       const std::span<const std::uint8_t> bytes(block.data(), piece);
       crc = crc32_of(bytes, crc);
       if (!sink(bytes)) return fail(BodyError::SINK_FAILED);
@@ -79,7 +79,7 @@ BodyResult read_body(const VolumeFile& volume, const Entry& entry, const BodySin
   } catch (const std::bad_alloc&) {
     return fail(BodyError::OUT_OF_MEMORY);
   }
-  if (!packed.empty() && !volume.read_at(entry.offset, packed.data(), packed.size()))
+  if (!packed.empty() && !volume.read_at(entry.offset, packed.data(), packed.size(), &result.file))
     return fail(BodyError::READ_FAILED);
   lzo_uint out_length = entry.size_real;
   const int code = lzo1x_decompress_safe(packed.data(), packed.size(), plain.data(), &out_length, nullptr);

@@ -116,7 +116,7 @@ class Mounter {
     bool ignore_folder = false;
     fs::directory_iterator it(folder.disk, ec);
     if (ec) {
-      notes_.push_back({MountNoteKind::FOLDER_UNREADABLE, utf8_of(folder.disk), {}, {}, {}});
+      notes_.push_back({MountNoteKind::FOLDER_UNREADABLE, utf8_of(folder.disk), {}, {}, {}, common::FileFailure::system(ec)});
       return;
     }
     for (; it != fs::directory_iterator(); it.increment(ec)) {
@@ -129,7 +129,7 @@ class Mounter {
       if (name.empty() || name.front() == '.' || engine_ignores(name) || (!is_folder && !is_file)) continue;
       items.push_back({name, it->path(), is_folder, is_file ? it->file_size(type_ec) : 0});
     }
-    if (ec) notes_.push_back({MountNoteKind::FOLDER_UNREADABLE, utf8_of(folder.disk), {}, {}, {}});
+    if (ec) notes_.push_back({MountNoteKind::FOLDER_UNREADABLE, utf8_of(folder.disk), {}, {}, {}, common::FileFailure::system(ec)});
     if (ignore_folder) return;
     std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.name < b.name; });
     for (const Item& item : items) {
@@ -156,17 +156,17 @@ class Mounter {
     const std::string shown = utf8_of(path);
     OpenedArchive opened = open_archive(path.string());
     if (!opened.ok()) {
-      MountNote note{MountNoteKind::ARCHIVE_UNREADABLE, shown, {}, {}, opened.error};
+      MountNote note{MountNoteKind::ARCHIVE_UNREADABLE, shown, {}, {}, opened.error, opened.error.file};
       notes_.push_back(note);
       return;
     }
     Archive& archive = opened.archive;
     if (!archive.auto_load) {
-      notes_.push_back({MountNoteKind::ARCHIVE_CLOSED, shown, {}, {}, {}});
+      notes_.push_back({MountNoteKind::ARCHIVE_CLOSED, shown, {}, {}, {}, {}});
       return;
     }
     if (!archive.mount_folder) {
-      notes_.push_back({MountNoteKind::ARCHIVE_NO_MOUNT, shown, {}, {}, {}});
+      notes_.push_back({MountNoteKind::ARCHIVE_NO_MOUNT, shown, {}, {}, {}, {}});
       return;
     }
     archive.path = shown;
@@ -216,7 +216,7 @@ class Mounter {
     }
     MountedFile& old = mount_.files_[found->second];
     if (!old.folder && old.name != file.name)
-      notes_.push_back({MountNoteKind::CASE_DIFFERS, {}, file.name, old.name, {}});
+      notes_.push_back({MountNoteKind::CASE_DIFFERS, {}, file.name, old.name, {}, {}});
     old = std::move(file);
   }
 
@@ -234,20 +234,13 @@ Mount::Opened Mount::open(const std::string& fsgame, bool use_default) {
   opened.path = utf8_of(file);
   std::string text;
   if (fs::exists(file, ec)) {
-    std::FILE* in = open_listed_file(file);
-    if (in == nullptr) {
+    std::vector<std::uint8_t> bytes;
+    if (const common::FileFailure why = read_listed_file(file, &bytes)) {
       opened.error = MountError::FSGAME_UNREADABLE;
+      opened.why = why;
       return opened;
     }
-    char block[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(block, 1, sizeof block, in)) > 0) text.append(block, got);
-    const bool failed = std::ferror(in) != 0;
-    std::fclose(in);
-    if (failed) {
-      opened.error = MountError::FSGAME_UNREADABLE;
-      return opened;
-    }
+    text.assign(bytes.begin(), bytes.end());
   } else if (use_default) {
     text = std::string(DEFAULT_FSGAME);
   } else {
@@ -310,17 +303,8 @@ MountReadResult Mount::read(const MountedFile& file, std::vector<std::uint8_t>* 
     result.ok = result.body.ok();
     return result;
   }
-  const fs::path path = path_of_utf8(file.disk_path);
-  std::FILE* in = open_listed_file(path);
-  if (in == nullptr) {
-    result.loose_unreadable = true;
-    return result;
-  }
-  char block[1 << 16];
-  std::size_t got = 0;
-  while ((got = std::fread(block, 1, sizeof block, in)) > 0) bytes->insert(bytes->end(), block, block + got);
-  result.loose_unreadable = std::ferror(in) != 0;
-  std::fclose(in);
+  result.why = read_listed_file(path_of_utf8(file.disk_path), bytes);
+  result.loose_unreadable = static_cast<bool>(result.why);
   result.ok = !result.loose_unreadable;
   return result;
 }

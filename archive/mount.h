@@ -32,6 +32,7 @@
 #include "archive/archive_reader.h"
 #include "archive/body.h"
 #include "archive/fsgame.h"
+#include "common/file_open.h"
 
 namespace archive {
 
@@ -50,7 +51,7 @@ enum class MountNoteKind {
   ARCHIVE_UNREADABLE,    // path, problem: left out
   ARCHIVE_CLOSED,        // path: auto_load = false, kept closed as the engine keeps it
   ARCHIVE_NO_MOUNT,      // path: its header's entry point cannot be taken: left out
-  FOLDER_UNREADABLE,     // path: a folder of a line that cannot be listed
+  FOLDER_UNREADABLE,     // path, why: a folder of a line that cannot be listed
   CASE_DIFFERS,          // name (the winner), other (the copy replaced): they differ only in case
 };
 
@@ -59,13 +60,15 @@ struct MountNote {
   std::string path;
   std::string name, other;
   ArchiveProblem problem;
+  common::FileFailure why;
 };
 
 enum class MountError { NONE, NO_FSGAME, FSGAME_UNREADABLE, FSGAME_REFUSED };
 
 struct MountReadResult {
   bool ok = false;
-  bool loose_unreadable = false;  // a loose file that cannot be read (now)
+  bool loose_unreadable = false;  // a loose file that cannot be read (now): `why`
+  common::FileFailure why;
   BodyResult body;                // an archived file's reading
 };
 
@@ -108,7 +111,8 @@ class Mount {
 
 struct Mount::Opened {
   MountError error = MountError::NONE;
-  FsParse parse;  // FSGAME_REFUSED: why
+  common::FileFailure why;  // FSGAME_UNREADABLE: why
+  FsParse parse;            // FSGAME_REFUSED: why
   std::string path;
   std::vector<MountNote> notes;
   std::unique_ptr<Mount> mount;

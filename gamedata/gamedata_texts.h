@@ -10,14 +10,34 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
+#include <string>
 #include <string_view>
 
+#include "archive/archive_reader.h"
+#include "archive/body.h"
 #include "common/buffered_writer.h"
 #include "common/file_open.h"
 
 namespace gamedata::text {
 
 using Out = common::BufferedWriter;
+
+// ---------------------------------------------------------------------------
+// The game's archives, as every command of fictor says what is wrong with
+// them (fictor/fictor_texts.h takes these from here).
+
+// The parts one after the other (appended, not added up: MinGW's GCC 12
+// warns falsely, -Wrestrict, on a literal plus a string).
+inline std::string joined_text(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (std::string_view part : parts) text += part;
+  return text;
+}
+
+// Why an archive's entry gives no bytes ("its CRC is %08x, not the %08x of
+// its record", ...).
+inline std::string body_problem_text(const archive::BodyResult& r);
 
 // ---------------------------------------------------------------------------
 // Why a file cannot be read or written, as every command of fictor says it
@@ -33,7 +53,79 @@ inline void file_failure_reason(Out& out, const common::FileFailure& failure) {
     case Kind::NOT_A_REGULAR_FILE: out.put("it is not a regular file (a pipe, a device or a socket)"); return;
     case Kind::EMPTY: out.put("the file is empty"); return;
     case Kind::TOO_LARGE: out.put("the file is larger than this program can hold in memory"); return;
+    case Kind::ARCHIVED_ENTRY: {
+      archive::BodyResult body;
+      body.error = static_cast<archive::BodyError>(failure.error_number);
+      body.value = failure.value;
+      body.limit = failure.limit;
+      out.put(body_problem_text(body));
+      return;
+    }
   }
+}
+// The reason as text.
+inline std::string file_failure_text(const common::FileFailure& failure) {
+  return common::text_of([&](Out& out) { file_failure_reason(out, failure); });
+}
+
+// Why an archive cannot be read ("its file table declares %llu bytes, more
+// than the file's %llu", ...); one that cannot be opened or read at all,
+// "cannot be read: %s" with the reason above.
+inline std::string archive_problem_text(const archive::ArchiveProblem& p) {
+  using E = archive::ArchiveError;
+  const std::string value = std::to_string(p.value), limit = std::to_string(p.limit);
+  const std::string record = std::to_string(p.record);
+  switch (p.error) {
+    case E::NONE: return "";
+    case E::CANNOT_OPEN:
+    case E::NOT_A_FILE:
+    case E::EMPTY:
+    case E::READ_FAILED:
+      return p.file ? joined_text({"cannot be read: ", file_failure_text(p.file)}) : std::string("cannot be read");
+    case E::NO_TABLE: return "has no file table (chunk 1)";
+    case E::TABLE_CUT: return joined_text({"its file table (chunk 1) declares ", value, " bytes, but the file holds ", limit, " after its chunk header"});
+    case E::TABLE_EMPTY: return "its file table declares 0 bytes: it has no records, and the engine refuses it";
+    case E::TABLE_TOO_LARGE: return joined_text({"its file table declares ", value, " bytes, 2^31 or more"});
+    case E::TABLE_LARGER_THAN_FILE: return joined_text({"its file table declares ", value, " bytes, more than the file's ", limit});
+    case E::TABLE_RUNS_OUT: return joined_text({"its file table's stream ends after ", limit, " of the ", value, " bytes it declares"});
+    case E::TABLE_UNSET_RING: return joined_text({"its file table's stream copies bytes that were never written (after ", value, " bytes)"});
+    case E::TABLE_UNUSED_BYTES: return joined_text({"its file table's stream has ", value, " bytes after its end"});
+    case E::TABLE_NO_SIZE: return joined_text({"its file table has ", value, " bytes, too few for its size"});
+    case E::RECORD_SHORT: return joined_text({"record ", record, " of its file table gives its size as ", value, ", below 16"});
+    case E::RECORD_CUT: return joined_text({"its file table ends inside record ", record});
+    case E::NAME_TOO_LONG: return joined_text({"record ", record, " of its file table has a name of ", value, " bytes, longer than any path"});
+    case E::NAME_UNENDED: return joined_text({"record ", record, " of its file table has a name without its end"});
+    case E::BODY_BEYOND_FILE: return joined_text({"entry ", p.name, " (record ", record, ") ends at byte ", value, ", past the end of the file (", limit, " bytes)"});
+    case E::UNKNOWN_LAYOUT: return "no known layout reads its file table";
+  }
+  return "";
+}
+
+inline std::string body_problem_text(const archive::BodyResult& r) {
+  using E = archive::BodyError;
+  char crc[2][9];
+  for (int i = 0; i < 2; ++i) {
+    static constexpr char DIGITS[] = "0123456789abcdef";
+    const std::uint64_t v = i == 0 ? r.value : r.limit;
+    for (int d = 0; d < 8; ++d) crc[i][d] = DIGITS[(v >> (28 - 4 * d)) & 15];
+    crc[i][8] = '\0';
+  }
+  const std::string value = std::to_string(r.value), limit = std::to_string(r.limit);
+  switch (r.error) {
+    case E::NONE: return "";
+    case E::BEYOND_FILE: return joined_text({"its bytes end at byte ", value, ", past the end of the file (", limit, " bytes)"});
+    case E::READ_FAILED:
+      return r.file ? joined_text({"its bytes cannot be read: ", file_failure_text(r.file)})
+                    : std::string("its bytes cannot be read");
+    case E::PACKED_H1: return "it is marked packed, in a layout (H1) whose packing was never written down";
+    case E::SIZE_UNREACHABLE: return joined_text({"its size, ", value, " bytes, is more than its ", limit, " bytes of LZO1X can give"});
+    case E::LZO_DAMAGED: return joined_text({"its LZO1X bytes are damaged (liblzo2 error ", std::to_string(static_cast<std::int64_t>(r.value)), ")"});
+    case E::LZO_SIZE: return joined_text({"its LZO1X bytes give ", value, " bytes, not the ", limit, " of its record"});
+    case E::CRC_MISMATCH: return joined_text({"its CRC is ", crc[0], ", not the ", crc[1], " of its record"});
+    case E::SINK_FAILED: return "its file could not be written";
+    case E::OUT_OF_MEMORY: return "there is not enough memory to read it";
+  }
+  return "";
 }
 // ": %s" (the reason above), or nothing when no reason is known (a writer
 // that stopped for a reason of its own).
