@@ -8,7 +8,10 @@
 // its CRC is known only at the end: on CRC_MISMATCH the sink has had every
 // byte and the caller throws them away. An LZO1X body is decoded whole and
 // checked before the sink sees it, so memory is bounded by the largest
-// file, not by the archive.
+// file, not by the archive. Read into memory whole (the second form), a
+// stored body is read in one piece and an LZO1X one decoded in place,
+// once its sizes are checked against the volume; on a failure the bytes
+// are empty.
 
 #include <cstdint>
 #include <functional>

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "common/cp1251.h"
+#include "archive/entry_names.h"
 #include "archive/packer.h"
 #include "archive/volume_file.h"
 #include "common/ascii_case.h"
@@ -18,11 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string utf8_of(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-fs::path path_of_utf8(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
+std::string utf8_of(const fs::path& path) { return utf8_of_path(path); }
 
 // Names the engine passes over in a listing (ignore_name): exactly
 // Thumbs.db, .svn and .vs, and names that end in one of these and are
@@ -53,7 +50,8 @@ std::string mount_key(std::string_view name) {
 // The scan: one per Mount::open.
 class Mounter {
  public:
-  Mounter(Mount& mount, std::vector<MountNote>& notes) : mount_(mount), notes_(notes) {}
+  Mounter(Mount& mount, std::vector<MountNote>& notes, fs::path left_out)
+      : mount_(mount), notes_(notes), left_out_(std::move(left_out)) {}
 
   struct Folder {
     std::string name;  // below $fs_root$ (or a path of its own), '\' at the end unless empty
@@ -106,6 +104,7 @@ class Mounter {
   void scan(const Folder& folder, bool recurse) {
     std::error_code ec;
     if (!fs::is_directory(folder.disk, ec)) return;  // a line's folder that is not there is no error
+    if (!left_out_.empty() && fs::equivalent(folder.disk, left_out_, ec)) return;
     struct Item {
       std::string name;  // UTF-8
       fs::path path;
@@ -116,7 +115,7 @@ class Mounter {
     bool ignore_folder = false;
     fs::directory_iterator it(folder.disk, ec);
     if (ec) {
-      notes_.push_back({MountNoteKind::FOLDER_UNREADABLE, utf8_of(folder.disk), {}, {}, {}, common::FileFailure::system(ec)});
+      notes_.push_back({MountNoteKind::FOLDER_UNREADABLE, utf8_of(folder.disk), {}, {}, {}, common::FileFailure::system(ec), {}});
       return;
     }
     for (; it != fs::directory_iterator(); it.increment(ec)) {
@@ -129,11 +128,13 @@ class Mounter {
       if (name.empty() || name.front() == '.' || engine_ignores(name) || (!is_folder && !is_file)) continue;
       items.push_back({name, it->path(), is_folder, is_file ? it->file_size(type_ec) : 0});
     }
-    if (ec) notes_.push_back({MountNoteKind::FOLDER_UNREADABLE, utf8_of(folder.disk), {}, {}, {}, common::FileFailure::system(ec)});
+    if (ec) notes_.push_back({MountNoteKind::FOLDER_UNREADABLE, utf8_of(folder.disk), {}, {}, {}, common::FileFailure::system(ec), {}});
     if (ignore_folder) return;
     std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.name < b.name; });
     for (const Item& item : items) {
       if (item.is_folder) {
+        std::error_code same_ec;
+        if (!left_out_.empty() && fs::equivalent(item.path, left_out_, same_ec)) continue;
         const Folder inner{folder.name + item.name + "\\", item.path};
         add_folder(inner.name);
         if (recurse) scan(inner, true);
@@ -156,20 +157,21 @@ class Mounter {
     const std::string shown = utf8_of(path);
     OpenedArchive opened = open_archive(path.string());
     if (!opened.ok()) {
-      MountNote note{MountNoteKind::ARCHIVE_UNREADABLE, shown, {}, {}, opened.error, opened.error.file};
+      MountNote note{MountNoteKind::ARCHIVE_UNREADABLE, shown, {}, {}, opened.error, opened.error.file, {}};
       notes_.push_back(note);
       return;
     }
     Archive& archive = opened.archive;
     if (!archive.auto_load) {
-      notes_.push_back({MountNoteKind::ARCHIVE_CLOSED, shown, {}, {}, {}, {}});
+      notes_.push_back({MountNoteKind::ARCHIVE_CLOSED, shown, {}, {}, {}, {}, {}});
       return;
     }
     if (!archive.mount_folder) {
-      notes_.push_back({MountNoteKind::ARCHIVE_NO_MOUNT, shown, {}, {}, {}, {}});
+      notes_.push_back({MountNoteKind::ARCHIVE_NO_MOUNT, shown, {}, {}, {}, {}, {}});
       return;
     }
     archive.path = shown;
+    mounting_ = shown;
     const std::size_t index = mount_.archives_.size();
     const std::string folder = common::cp1251_to_utf8(*archive.mount_folder);
     for (std::size_t e = 0; e < archive.entries.size(); ++e) {
@@ -216,17 +218,26 @@ class Mounter {
     }
     MountedFile& old = mount_.files_[found->second];
     if (!old.folder && old.name != file.name)
-      notes_.push_back({MountNoteKind::CASE_DIFFERS, {}, file.name, old.name, {}, {}});
+      notes_.push_back({MountNoteKind::CASE_DIFFERS, source_of(file), file.name, old.name, {}, {}, source_of(old)});
     old = std::move(file);
+  }
+
+  // Where a file registered so far is: its archive's path (the archive
+  // being mounted is the next of archives()), or the loose file's.
+  std::string source_of(const MountedFile& file) const {
+    if (!file.archive) return file.disk_path;
+    return *file.archive < mount_.archives_.size() ? mount_.archives_[*file.archive].path : mounting_;
   }
 
   Mount& mount_;
   std::vector<MountNote>& notes_;
+  const fs::path left_out_;
+  std::string mounting_;  // the path of the archive whose records are being registered
   std::set<std::string> mounted_;
   std::unordered_map<std::string, std::size_t> index_;
 };
 
-Mount::Opened Mount::open(const std::string& fsgame, bool use_default) {
+Mount::Opened Mount::open(const std::string& fsgame, bool use_default, const std::string& left_out) {
   Opened opened;
   std::error_code ec;
   fs::path file = path_of_utf8(fsgame);
@@ -234,13 +245,13 @@ Mount::Opened Mount::open(const std::string& fsgame, bool use_default) {
   opened.path = utf8_of(file);
   std::string text;
   if (fs::exists(file, ec)) {
-    std::vector<std::uint8_t> bytes;
-    if (const common::FileFailure why = read_listed_file(file, &bytes)) {
+    const common::FileContents contents = read_listed_file(file);
+    if (contents.failure) {
       opened.error = MountError::FSGAME_UNREADABLE;
-      opened.why = why;
+      opened.why = contents.failure;
       return opened;
     }
-    text.assign(bytes.begin(), bytes.end());
+    text.assign(contents.bytes.begin(), contents.bytes.end());
   } else if (use_default) {
     text = std::string(DEFAULT_FSGAME);
   } else {
@@ -255,7 +266,7 @@ Mount::Opened Mount::open(const std::string& fsgame, bool use_default) {
   auto mount = std::unique_ptr<Mount>(new Mount());
   const fs::path root = file.parent_path().empty() ? fs::path(".") : file.parent_path();
   mount->root_ = utf8_of(root);
-  Mounter(*mount, opened.notes).run(opened.parse, root);
+  Mounter(*mount, opened.notes, left_out.empty() ? fs::path() : path_of_utf8(left_out)).run(opened.parse, root);
   opened.mount = std::move(mount);
   return opened;
 }
@@ -303,7 +314,9 @@ MountReadResult Mount::read(const MountedFile& file, std::vector<std::uint8_t>* 
     result.ok = result.body.ok();
     return result;
   }
-  result.why = read_listed_file(path_of_utf8(file.disk_path), bytes);
+  common::FileContents contents = read_listed_file(path_of_utf8(file.disk_path));
+  result.why = contents.failure;
+  *bytes = std::move(contents.bytes);
   result.loose_unreadable = static_cast<bool>(result.why);
   result.ok = !result.loose_unreadable;
   return result;

@@ -52,7 +52,7 @@ enum class MountNoteKind {
   ARCHIVE_CLOSED,        // path: auto_load = false, kept closed as the engine keeps it
   ARCHIVE_NO_MOUNT,      // path: its header's entry point cannot be taken: left out
   FOLDER_UNREADABLE,     // path, why: a folder of a line that cannot be listed
-  CASE_DIFFERS,          // name (the winner), other (the copy replaced): they differ only in case
+  CASE_DIFFERS,          // name (the winner, from path), other (the copy replaced, from other_path): they differ only in case
 };
 
 struct MountNote {
@@ -61,6 +61,7 @@ struct MountNote {
   std::string name, other;
   ArchiveProblem problem;
   common::FileFailure why;
+  std::string other_path;
 };
 
 enum class MountError { NONE, NO_FSGAME, FSGAME_UNREADABLE, FSGAME_REFUSED };
@@ -76,9 +77,10 @@ class Mount {
  public:
   // Mounts the game whose fsgame.ltx is `fsgame` (the file, or the folder
   // holding it). With `use_default`, a folder without one is mounted with
-  // DEFAULT_FSGAME.
+  // DEFAULT_FSGAME. The folder `left_out` (a tool's own output, empty for
+  // none) is not scanned wherever a line meets it.
   struct Opened;
-  static Opened open(const std::string& fsgame, bool use_default = false);
+  static Opened open(const std::string& fsgame, bool use_default = false, const std::string& left_out = {});
 
   // Every file and folder, sorted by key.
   std::span<const MountedFile> files() const { return files_; }

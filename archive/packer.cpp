@@ -83,7 +83,9 @@ struct Packed {
 
 ReadFailure read_whole(const Source& source, std::vector<std::uint8_t>* bytes) {
   ReadFailure failure;
-  failure.why = read_listed_file(source.path, bytes);
+  common::FileContents contents = read_listed_file(source.path);
+  failure.why = contents.failure;
+  *bytes = std::move(contents.bytes);
   // The file must hold what it held when listed.
   failure.changed = !failure.why && bytes->size() != source.size;
   return failure;

@@ -38,28 +38,31 @@ std::FILE* open_listed_file(const std::filesystem::path& path) {
 #endif
 }
 
-common::FileFailure read_listed_file(const std::filesystem::path& path, std::vector<std::uint8_t>* bytes) {
-  bytes->clear();
+common::FileContents read_listed_file(const std::filesystem::path& path) {
 #if defined(_WIN32)
+  common::FileContents contents;
   errno = 0;
   std::FILE* file = open_listed_file(path);
   if (file == nullptr) {
     const int error = errno;
     // Windows will not open a folder as a file.
     std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) return common::FileFailure::of(common::FileFailure::Kind::FOLDER);
-    return common::FileFailure::system(error);
+    contents.failure = std::filesystem::is_directory(path, ignored)
+                           ? common::FileFailure::of(common::FileFailure::Kind::FOLDER)
+                           : common::FileFailure::system(error);
+    return contents;
   }
-  std::uint64_t size = 0;
-  if (!common::regular_file_size(file, &size)) {
+  if (!common::regular_file_size(file, &contents.size)) {
     std::fclose(file);
-    return common::FileFailure::of(common::FileFailure::Kind::NOT_A_REGULAR_FILE);
+    contents.failure = common::FileFailure::of(common::FileFailure::Kind::NOT_A_REGULAR_FILE);
+    return contents;
   }
-  const common::FileFailure failure = common::read_open_file(file, size, bytes);
+  contents.opened = true;
+  contents.failure = common::read_open_file(file, contents.size, &contents.bytes);
   std::fclose(file);
-  return failure;
+  return contents;
 #else
-  return common::read_whole_file(path.c_str(), bytes);
+  return common::read_file_contents(path.c_str());
 #endif
 }
 

@@ -65,8 +65,9 @@ class VolumeFile {
 // Windows, so that every name a folder holds opens), or null.
 std::FILE* open_listed_file(const std::filesystem::path& path);
 // The whole of a regular file so named, or why not: the system's reason
-// (errno where the call failed), a folder, or what is not a regular file.
-common::FileFailure read_listed_file(const std::filesystem::path& path, std::vector<std::uint8_t>* bytes);
+// (errno where the call failed), a folder, or what is not a regular file,
+// told from a file that was opened and gave no bytes (FileContents).
+common::FileContents read_listed_file(const std::filesystem::path& path);
 
 // 64-bit seeks and positions in a stream being written (a volume of up to
 // 4 GiB): fseeko/ftello, or _fseeki64/_ftelli64 on Windows.

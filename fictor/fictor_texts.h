@@ -68,30 +68,39 @@ inline constexpr std::string_view BUMP_ENCODE_SUMMARY = "encode a normal map int
 // while it runs is the game folder conversion's (gamedata/gamedata_texts.h).
 
 inline constexpr std::string_view GAMEDATA_USAGE =
-    "usage: fictor gamedata GAMEDATA OUT [-j N] [--format gltf|glb] [--only models|textures]\n"
+    "usage: fictor gamedata GAME|GAMEDATA OUT [-j N] [--format gltf|glb] [--only models|textures]\n"
     "                       [--include GLOB]... [--force] [--quiet]\n"
     "\n"
-    "Converts a whole game folder: every GAMEDATA/meshes/**/*.ogf to OUT/meshes/...gltf\n"
-    "(or .glb) with the motions, textures and normal maps it names, every\n"
-    "GAMEDATA/textures/**/*.dds to OUT/textures/...png, and every bump texture to\n"
-    "the normal map, gloss and height of 'fictor bump decode'. A later run converts\n"
-    "only what changed (OUT/conversion-record.json); failures and warnings are listed\n"
-    "in OUT/conversion-log.txt.\n"
+    "Converts a whole game: every meshes/**/*.ogf to OUT/meshes/...gltf (or .glb)\n"
+    "with the motions, textures and normal maps it names, every textures/**/*.dds\n"
+    "to OUT/textures/...png, and every bump texture to the normal map, gloss and\n"
+    "height of 'fictor bump decode'. A later run converts only what changed\n"
+    "(OUT/conversion-record.json); failures and warnings are listed in\n"
+    "OUT/conversion-log.txt.\n"
+    "\n"
+    "GAME is a game install or a mod's root, the folder of its fsgame.ltx (or that\n"
+    "file): it is mounted as the engine mounts it, its folders and archives in the\n"
+    "order the file gives, the later copy of a file winning, names in any case, and\n"
+    "its gamedata is read from there, nothing extracted; the log says where each\n"
+    "file came from. GAMEDATA is a gamedata folder on disk (an extracted one).\n"
     "\n"
     "  -j N              N files at once (default: the number of cores)\n"
     "  --format gltf     a .gltf and .bin per model, the images shared under OUT/textures (default)\n"
     "  --format glb      one .glb per model, its images inside\n"
     "  --only models     convert the models only (and the images they refer to)\n"
     "  --only textures   convert the textures only\n"
-    "  --include GLOB    only the paths below GAMEDATA that match, e.g. 'meshes/dynamics/weapons/**'\n"
+    "  --include GLOB    only the paths below the gamedata that match, e.g. 'meshes/dynamics/weapons/**'\n"
     "                    (any number; * within a folder name, ** across folders, any case)\n"
     "  --force           convert everything again\n"
     "  --quiet           print the failures only\n"
     "\n"
     "Exit status: 0 when every file was converted, 1 when some failed (the others\n"
-    "were converted), 2 for a usage error or an OUT that cannot be created, 130 or\n"
-    "143 when stopped by SIGINT or SIGTERM.\n";
-inline constexpr std::string_view GAMEDATA_SUMMARY = "convert a whole game folder to glTF and PNG";
+    "were converted), 2 for a usage error, an OUT that cannot be created or a GAME\n"
+    "whose fsgame.ltx cannot be read, 130 or 143 when stopped by SIGINT or SIGTERM.\n"
+    "\n"
+    "A game install to glTF and PNG in one command:\n"
+    "  fictor gamedata ~/games/stalker-cop converted\n";
+inline constexpr std::string_view GAMEDATA_SUMMARY = "convert a whole game (install or folder) to glTF and PNG";
 // Usage errors of its options (the value follows).
 inline constexpr std::string_view JOBS_OUT_OF_RANGE = "-j takes a number of files from 1 to 1024: ";
 inline constexpr std::string_view FORMAT_UNKNOWN = "--format takes gltf or glb: ";

@@ -16,6 +16,7 @@
 
 #include "archive/archive_reader.h"
 #include "archive/body.h"
+#include "archive/fsgame.h"
 #include "common/buffered_writer.h"
 #include "common/file_open.h"
 
@@ -238,6 +239,21 @@ inline constexpr std::string_view NO_COLOUR = "it holds no colour channels to de
 inline constexpr std::string_view NOT_ENCODABLE = "it cannot be encoded as PNG";
 
 // ---------------------------------------------------------------------------
+// A game mounted from its fsgame.ltx: what keeps a part of it out of the
+// mount, failures of the run as the others ("%s: %s\n", the path below the
+// game's root): an archive ("%s; what it holds is left out", its reason
+// from archive_problem_text), an archive whose entry point the engine cannot
+// take, and a name this system's file calls cannot take.
+inline void archive_left_out(Out& out, const archive::ArchiveProblem& problem) {
+  out.put(archive_problem_text(problem));
+  out.put("; what it holds is left out");
+}
+inline constexpr std::string_view ENTRY_POINT_LEFT_OUT =
+    "its header's entry_point is neither gamedata nor $alias$\\folder\\, which the engine cannot take; what it holds "
+    "is left out";
+inline constexpr std::string_view NAME_LEFT_OUT = "its name cannot be written in this system's code page; left out";
+
+// ---------------------------------------------------------------------------
 // Warnings: kept with the output they belong to, in the log and counted in
 // the summary. A model's are the glTF export's console lines, without
 // their "glTF: " (gltfwriter/gltf_texts.h); a bump texture's are these.
@@ -258,9 +274,16 @@ inline void zero_normals(Out& out, std::uint64_t count) {
 // ---------------------------------------------------------------------------
 // The log, OUT/conversion-log.txt, written afresh by every run: one line
 // per failure of the run and per warning of each output in OUT, sorted by
-// path: "%s: %s\n" for a failure, "%s: warning: %s\n" for a warning.
+// path: "%s: %s\n" for a failure, "%s: warning: %s\n" for a warning. Of a
+// mounted game, also where each file that an output was made from came
+// from, a line each: "%s: read %s from the archive %s\n" or "%s: read %s
+// from the loose file %s\n" (the output's source, the file read, and the
+// archive or the loose file, below the game's root).
 inline constexpr std::string_view LOG_FILE_NAME = "conversion-log.txt";
 inline constexpr std::string_view WARNING = "warning: ";
+inline std::string read_from(std::string_view file, bool archived, std::string_view from) {
+  return joined_text({"read ", file, archived ? " from the archive " : " from the loose file ", from});
+}
 
 // ---------------------------------------------------------------------------
 // Before the run (standard error; status 2 for the first four).
@@ -306,6 +329,51 @@ inline void record_unreadable(Out& err, std::string_view record, const common::F
   err.put(" cannot be read");
   file_failure_suffix(err, why);
   err.put("; every output is made again\n");
+}
+
+// GAME holds an fsgame.ltx that the engine refuses: "fictor gamedata: %s: %s\n"
+// (the file, and why; status 2). One that cannot be read is said as
+// GAMEDATA is (gamedata_unreadable).
+inline void fsgame_refused(Out& err, std::string_view fsgame, const archive::FsParse& parse) {
+  err.put("fictor gamedata: ");
+  err.put(fsgame);
+  err.put(": ");
+  const std::string line = std::to_string(parse.line_number);
+  switch (parse.error) {
+    case archive::FsError::NONE: break;
+    case archive::FsError::LEADING_LINE_BREAK:
+      err.put("it starts with a line break, which the engine takes for a line of its own and refuses");
+      break;
+    case archive::FsError::LINE_TOO_LONG:
+      err.put(joined_text({"line ", line, " has 4095 bytes or more, which the engine refuses"}));
+      break;
+    case archive::FsError::TOO_FEW_FIELDS:
+      err.put(joined_text({"line ", line, " (", parse.text,
+                           ") has fewer than the 3 fields recurse | notify | root, which the engine refuses"}));
+      break;
+    case archive::FsError::DUPLICATE_ALIAS:
+      err.put(joined_text({"line ", line, " gives ", parse.text, " again, which the engine refuses"}));
+      break;
+    case archive::FsError::NO_APP_DATA_ROOT: err.put("no line gives $app_data_root$, which the engine needs"); break;
+  }
+  err.put("\n");
+}
+
+// Notes of the mount (standard error, not with --quiet).
+// "fictor gamedata: note: %s: auto_load is false: the engine keeps it closed until a multiplayer map asks for it, and so does this conversion\n"
+inline void archive_closed(Out& err, std::string_view archive) {
+  err.put("fictor gamedata: note: ");
+  err.put(archive);
+  err.put(": auto_load is false: the engine keeps it closed until a multiplayer map asks for it, and so does this "
+          "conversion\n");
+}
+// "fictor gamedata: note: %s (%s) replaces %s (%s): they differ only in case, which the engine does not tell apart\n"
+// (the names as the game mounts them, and where each came from)
+inline void case_differs(Out& err, std::string_view name, std::string_view from, std::string_view other,
+                         std::string_view other_from) {
+  err.put("fictor gamedata: note: ");
+  err.put(joined_text({name, " (", from, ") replaces ", other, " (", other_from,
+                       "): they differ only in case, which the engine does not tell apart\n"}));
 }
 
 // After the run (standard error; status 1): the record or the log of OUT
@@ -383,6 +451,11 @@ struct SummaryCounts {
   std::uint64_t unnamed_motion_files = 0;
   bool log_written = false;  // OUT/conversion-log.txt holds this run's lines
   double seconds = 0;
+  // A mounted game: its fsgame.ltx, the archives mounted, and the files
+  // below $game_data$ that came from them and from loose files.
+  bool mounted = false;
+  std::string fsgame;
+  std::uint64_t archives = 0, archived_files = 0, loose_files = 0;
 };
 
 // "fictor gamedata: %llu files converted, %llu up to date, %llu failed in %.1f s (%.1f files/s)\n"
@@ -390,6 +463,7 @@ struct SummaryCounts {
 // "  models: %llu written, %llu animations\n"
 // "  textures: %llu written, %llu bump pairs\n"
 // "  failures: %llu %s, ...\n"                              (when there are any)
+// "  mounted: %s: %llu archives (%llu files), %llu loose files\n" (a mounted game)
 // "  warnings: %llu\n"                                      (when there are any)
 // "  motion files that no model names: %llu\n"              (when every model in scope was read)
 // "  removed: %llu outputs whose source is gone\n"          (when there were any)
@@ -429,6 +503,17 @@ inline void failure_count(Out& out, bool first, std::uint64_t count, std::string
   out.put(kind);
 }
 inline void summary_tail(Out& out, const SummaryCounts& c, std::string_view log_path) {
+  if (c.mounted) {
+    out.put("  mounted: ");
+    out.put(c.fsgame);
+    out.put(": ");
+    out.put_uint(c.archives);
+    out.put(c.archives == 1 ? " archive (" : " archives (");
+    out.put_uint(c.archived_files);
+    out.put(c.archived_files == 1 ? " file), " : " files), ");
+    out.put_uint(c.loose_files);
+    out.put(c.loose_files == 1 ? " loose file\n" : " loose files\n");
+  }
   if (c.warnings > 0) {
     out.put("  warnings: ");
     out.put_uint(c.warnings);
