@@ -115,7 +115,7 @@ class Mounter {
     bool ignore_folder = false;
     fs::directory_iterator it(folder.disk, ec);
     if (ec) {
-      notes_.push_back({MountNoteKind::FOLDER_UNREADABLE, utf8_of(folder.disk), {}, {}, {}, common::FileFailure::system(ec), {}});
+      note(MountNoteKind::FOLDER_UNREADABLE, utf8_of(folder.disk)).why = common::FileFailure::system(ec);
       return;
     }
     for (; it != fs::directory_iterator(); it.increment(ec)) {
@@ -128,7 +128,7 @@ class Mounter {
       if (name.empty() || name.front() == '.' || engine_ignores(name) || (!is_folder && !is_file)) continue;
       items.push_back({name, it->path(), is_folder, is_file ? it->file_size(type_ec) : 0});
     }
-    if (ec) notes_.push_back({MountNoteKind::FOLDER_UNREADABLE, utf8_of(folder.disk), {}, {}, {}, common::FileFailure::system(ec), {}});
+    if (ec) note(MountNoteKind::FOLDER_UNREADABLE, utf8_of(folder.disk)).why = common::FileFailure::system(ec);
     if (ignore_folder) return;
     std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.name < b.name; });
     for (const Item& item : items) {
@@ -157,17 +157,18 @@ class Mounter {
     const std::string shown = utf8_of(path);
     OpenedArchive opened = open_archive(path.string());
     if (!opened.ok()) {
-      MountNote note{MountNoteKind::ARCHIVE_UNREADABLE, shown, {}, {}, opened.error, opened.error.file, {}};
-      notes_.push_back(note);
+      MountNote& unreadable = note(MountNoteKind::ARCHIVE_UNREADABLE, shown);
+      unreadable.problem = opened.error;
+      unreadable.why = opened.error.file;
       return;
     }
     Archive& archive = opened.archive;
     if (!archive.auto_load) {
-      notes_.push_back({MountNoteKind::ARCHIVE_CLOSED, shown, {}, {}, {}, {}, {}});
+      note(MountNoteKind::ARCHIVE_CLOSED, shown);
       return;
     }
     if (!archive.mount_folder) {
-      notes_.push_back({MountNoteKind::ARCHIVE_NO_MOUNT, shown, {}, {}, {}, {}, {}});
+      note(MountNoteKind::ARCHIVE_NO_MOUNT, shown);
       return;
     }
     archive.path = shown;
@@ -217,9 +218,21 @@ class Mounter {
       return;
     }
     MountedFile& old = mount_.files_[found->second];
-    if (!old.folder && old.name != file.name)
-      notes_.push_back({MountNoteKind::CASE_DIFFERS, source_of(file), file.name, old.name, {}, {}, source_of(old)});
+    if (!old.folder && old.name != file.name) {
+      MountNote& differs = note(MountNoteKind::CASE_DIFFERS, source_of(file));
+      differs.name = file.name;
+      differs.other = old.name;
+      differs.other_path = source_of(old);
+    }
     old = std::move(file);
+  }
+
+  // A note of this kind about `path`, added; its other fields are the caller's.
+  MountNote& note(MountNoteKind kind, std::string path) {
+    MountNote& added = notes_.emplace_back();
+    added.kind = kind;
+    added.path = std::move(path);
+    return added;
   }
 
   // Where a file registered so far is: its archive's path (the archive

@@ -56,7 +56,7 @@ enum class MountNoteKind {
 };
 
 struct MountNote {
-  MountNoteKind kind;
+  MountNoteKind kind = MountNoteKind::ARCHIVE_UNREADABLE;
   std::string path;
   std::string name, other;
   ArchiveProblem problem;
