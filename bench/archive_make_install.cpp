@@ -10,6 +10,8 @@
 //       scripts (text), and levels with a large level.geom (stored)
 //   archive_make_install --many DIR COUNT      COUNT small files in folders
 //       of 100, for the listing of a table of that many entries
+//   archive_make_install --fsgame FILE         the fsgame.ltx that Call of
+//       Pripyat ships, for a game install of the packed volumes
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,7 @@
 #include <system_error>
 #include <vector>
 
+#include "archive/fsgame.h"
 #include "imagecodec/formats.h"
 #include "imagecodec/image.h"
 
@@ -145,8 +148,12 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+  if (argc == 3 && std::strcmp(argv[1], "--fsgame") == 0) {
+    write(argv[2], std::vector<std::uint8_t>(archive::DEFAULT_FSGAME.begin(), archive::DEFAULT_FSGAME.end()));
+    return 0;
+  }
   if (argc < 3 || std::strcmp(argv[1], "--install") != 0) {
-    std::fprintf(stderr, "usage: %s --install DIR [MIB] | --many DIR COUNT\n", argv[0]);
+    std::fprintf(stderr, "usage: %s --install DIR [MIB] | --many DIR COUNT | --fsgame FILE\n", argv[0]);
     return 1;
   }
   const fs::path dir = argv[2];

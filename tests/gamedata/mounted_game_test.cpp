@@ -316,15 +316,20 @@ TEST_F(MountedGame, AGameThatCannotBeMountedIsSaid) {
   EXPECT_EQ(into_game.status, 2);
   EXPECT_EQ(into_game.err, "fictor gamedata: OUT is GAMEDATA itself: " + (game() / "gamedata").string() + "\n");
 #if !defined(_WIN32)
-  // What its user may not read: an archive (left out, the rest
-  // converted), the fsgame.ltx (nothing is).
+  // What its user may not read: an archive and a folder of loose files
+  // (left out, the rest converted), the fsgame.ltx (nothing is).
   fs::permissions(scratch_.path(), fs::perms::all);
   fs::permissions(resources(), fs::perms::none);
+  fs::permissions(game() / "gamedata/meshes/props/motions", fs::perms::none);
   const std::string denied = std::strerror(EACCES);
   const std::optional<FictorRun> locked = run_fictor_unprivileged({"gamedata", game().string(), out("locked").string()});
   if (!locked) GTEST_SKIP() << "no unprivileged user to run as";
   EXPECT_EQ(locked->status, 1);
   EXPECT_NE(locked->err.find("resources/resources.db0: cannot be read: " + denied + "; what it holds is left out\n"),
+            std::string::npos)
+      << locked->err;
+  EXPECT_NE(locked->err.find("gamedata/meshes/props/motions: the folder cannot be listed: " + denied +
+                             "; what it holds is left out\n"),
             std::string::npos)
       << locked->err;
   EXPECT_TRUE(fs::exists(out("locked") / "textures/props/crate_wood.png"));
