@@ -104,7 +104,7 @@ class Mounter {
   void scan(const Folder& folder, bool recurse) {
     std::error_code ec;
     if (!fs::is_directory(folder.disk, ec)) return;  // a line's folder that is not there is no error
-    if (!left_out_.empty() && fs::equivalent(folder.disk, left_out_, ec)) return;
+    if (is_left_out(folder.disk)) return;
     struct Item {
       std::string name;  // UTF-8
       fs::path path;
@@ -133,8 +133,7 @@ class Mounter {
     std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.name < b.name; });
     for (const Item& item : items) {
       if (item.is_folder) {
-        std::error_code same_ec;
-        if (!left_out_.empty() && fs::equivalent(item.path, left_out_, same_ec)) continue;
+        if (is_left_out(item.path)) continue;
         const Folder inner{folder.name + item.name + "\\", item.path};
         add_folder(inner.name);
         if (recurse) scan(inner, true);
@@ -225,6 +224,15 @@ class Mounter {
       differs.other_path = source_of(old);
     }
     old = std::move(file);
+  }
+
+  // The folder left out, however it is named (without the separator at
+  // its end that the C runtime's stat refuses on Windows).
+  bool is_left_out(fs::path folder) const {
+    if (left_out_.empty()) return false;
+    if (folder.has_relative_path() && folder.filename().empty()) folder = folder.parent_path();
+    std::error_code ec;
+    return fs::equivalent(folder, left_out_, ec);
   }
 
   // A note of this kind about `path`, added; its other fields are the caller's.

@@ -93,7 +93,10 @@ MountedGame MountedGame::mount(const fs::path& fsgame, const fs::path& left_out)
   // Where the archives of the three games mount their files when the file
   // names no $game_data$.
   const std::string data = opened.mount->alias_folder("$game_data$").value_or("gamedata\\");
+  // Without its separator at the end, which the C runtime's stat refuses
+  // on Windows.
   std::string data_on_disk = data;
+  while (!data_on_disk.empty() && (data_on_disk.back() == '\\' || data_on_disk.back() == '/')) data_on_disk.pop_back();
 #if !defined(_WIN32)
   for (char& c : data_on_disk)
     if (c == '\\') c = '/';

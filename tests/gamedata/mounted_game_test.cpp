@@ -135,7 +135,17 @@ class MountedGame : public ::testing::Test {
     fs::remove_all(folder);
     const FictorRun x = run_fictor_in_process({"archive", "extract", resources().string(), patches().string(), folder.string()});
     EXPECT_EQ(x.status, 0) << x.err;
-    fs::copy(game() / "gamedata", folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    const fs::path loose_files = game() / "gamedata";
+    for (const auto& entry : fs::recursive_directory_iterator(loose_files)) {
+      const fs::path to = folder / entry.path().lexically_relative(loose_files);
+      if (entry.is_directory()) {
+        fs::create_directories(to);
+      } else {
+        // Removed first: MinGW's copy_file will not overwrite.
+        fs::remove(to);
+        fs::copy_file(entry.path(), to);
+      }
+    }
     return folder;
   }
 
@@ -215,6 +225,13 @@ TEST_F(MountedGame, ConvertsWhatTheMountGivesAndSaysWhatItLeftOut) {
     EXPECT_NE(log.find(line), std::string::npos) << line << "\nin\n" << log;
   // The warnings are counted, the sources are not.
   EXPECT_NE(run.out.find("\n  warnings: 4\n"), std::string::npos) << run.out;
+  // An OUT inside the game's own folders is left out of the mount.
+  const fs::path inside = game() / "gamedata" / "textures" / "converted";
+  ASSERT_EQ(convert(game(), inside).status, 1);
+  const FictorRun again = convert(game(), inside);
+  EXPECT_EQ(again.out.rfind("fictor gamedata: 0 files converted, " + std::to_string(source_count()) + " up to date", 0), 0u)
+      << again.out;
+  EXPECT_NE(again.out.find(" files), 3 loose files\n"), std::string::npos) << again.out;
 }
 
 TEST_F(MountedGame, TheOutputsAreThoseOfTheFolderTheMountGives) {
