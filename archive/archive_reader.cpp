@@ -28,7 +28,7 @@ struct ChunkScan {
 // each id counts (bit 31 aside). A header cut short by the end of the file
 // ends the scan, as in the engine. The headers are read through a block of
 // 64 KiB, so a file of many small chunks costs few reads.
-ChunkScan scan_chunks(const VolumeFile& file, bool* read_failed) {
+ChunkScan scan_chunks(const VolumeFile& file, common::FileFailure* read_failed) {
   ChunkScan scan;
   constexpr std::size_t BLOCK = 1 << 16;
   std::vector<std::uint8_t> block;
@@ -39,10 +39,7 @@ ChunkScan scan_chunks(const VolumeFile& file, bool* read_failed) {
     if (block.empty() || at < block_start || at + CHUNK_HEADER_SIZE > block_start + block.size()) {
       block_start = at;
       block.resize(static_cast<std::size_t>(std::min<std::uint64_t>(BLOCK, size - at)));
-      if (!file.read_at(at, block.data(), block.size())) {
-        *read_failed = true;
-        return scan;
-      }
+      if (!file.read_at(at, block.data(), block.size(), read_failed)) return scan;
     }
     const std::uint8_t* h = block.data() + (at - block_start);
     ChunkPlace place{common::load_u32(h), at + CHUNK_HEADER_SIZE, common::load_u32(h + 4)};
@@ -63,6 +60,27 @@ ArchiveProblem problem(ArchiveError error, std::uint64_t value = 0, std::uint64_
   p.error = error;
   p.value = value;
   p.limit = limit;
+  return p;
+}
+
+// The file could not be opened or read: why, as the system or the file says it.
+ArchiveProblem file_problem(const common::FileFailure& why) {
+  using Kind = common::FileFailure::Kind;
+  ArchiveProblem p;
+  switch (why.kind) {
+    case Kind::FOLDER:
+    case Kind::NOT_A_REGULAR_FILE: p.error = ArchiveError::NOT_A_FILE; break;
+    case Kind::EMPTY: p.error = ArchiveError::EMPTY; break;
+    case Kind::SYSTEM: p.error = ArchiveError::CANNOT_OPEN; break;
+    default: p.error = ArchiveError::READ_FAILED; break;
+  }
+  p.file = why;
+  return p;
+}
+
+ArchiveProblem read_problem(const common::FileFailure& why) {
+  ArchiveProblem p = file_problem(why);
+  p.error = ArchiveError::READ_FAILED;
   return p;
 }
 
@@ -158,10 +176,9 @@ OpenedArchive open_archive(const std::string& path) {
   auto file = std::make_shared<VolumeFile>();
   OpenedArchive opened;
   opened.archive.path = path;
-  switch (file->open(path)) {
-    case VolumeFile::OpenError::NONE: break;
-    case VolumeFile::OpenError::CANNOT_OPEN: opened.error = problem(ArchiveError::CANNOT_OPEN); return opened;
-    case VolumeFile::OpenError::NOT_A_REGULAR_FILE: opened.error = problem(ArchiveError::NOT_A_FILE); return opened;
+  if (const common::FileFailure why = file->open(path)) {
+    opened.error = file_problem(why);
+    return opened;
   }
   return read_archive(path, std::move(file));
 }
@@ -180,15 +197,15 @@ OpenedArchive read_archive(const std::string& path, std::shared_ptr<VolumeFile> 
   archive.path = path;
   archive.file_size = file->size();
   if (archive.file_size == 0) {
-    opened.error = problem(ArchiveError::EMPTY);
+    opened.error = file_problem(common::FileFailure::of(common::FileFailure::Kind::EMPTY));
     return opened;
   }
-  bool read_failed = false;
+  common::FileFailure read_failed;
   const ChunkScan scan = scan_chunks(*file, &read_failed);
   opened.chunks_found = scan.chunks;
   opened.has_header_chunk = scan.header.has_value();
   if (read_failed) {
-    opened.error = problem(ArchiveError::READ_FAILED);
+    opened.error = read_problem(read_failed);
     return opened;
   }
   if (!scan.table) {
@@ -204,11 +221,11 @@ OpenedArchive read_archive(const std::string& path, std::shared_ptr<VolumeFile> 
   try {
     stream.resize(scan.table->size);
   } catch (const std::bad_alloc&) {
-    opened.error = problem(ArchiveError::READ_FAILED);
+    opened.error = read_problem(common::FileFailure::of(common::FileFailure::Kind::TOO_LARGE));
     return opened;
   }
-  if (!file->read_at(scan.table->payload, stream.data(), stream.size())) {
-    opened.error = problem(ArchiveError::READ_FAILED);
+  if (!file->read_at(scan.table->payload, stream.data(), stream.size(), &read_failed)) {
+    opened.error = read_problem(read_failed);
     return opened;
   }
   archive.table_stream_bytes = stream.size();
@@ -218,8 +235,8 @@ OpenedArchive read_archive(const std::string& path, std::shared_ptr<VolumeFile> 
     // The later games: the header, then the plain table.
     const std::uint64_t header_present = archive.file_size - std::min(archive.file_size, scan.header->payload);
     std::string text(static_cast<std::size_t>(std::min<std::uint64_t>(scan.header->size, header_present)), '\0');
-    if (!text.empty() && !file->read_at(scan.header->payload, text.data(), text.size())) {
-      opened.error = problem(ArchiveError::READ_FAILED);
+    if (!text.empty() && !file->read_at(scan.header->payload, text.data(), text.size(), &read_failed)) {
+      opened.error = read_problem(read_failed);
       return opened;
     }
     archive.header = parse_header(text);

@@ -24,15 +24,16 @@
 #include "archive/header.h"
 #include "archive/table_cipher.h"
 #include "archive/volume_file.h"
+#include "common/file_open.h"
 
 namespace archive {
 
 enum class ArchiveError {
   NONE,
-  CANNOT_OPEN,
-  NOT_A_FILE,
-  EMPTY,                    // 0 bytes
-  READ_FAILED,
+  CANNOT_OPEN,              // the system refused (file: why)
+  NOT_A_FILE,               // a folder, or not a regular file (file: which)
+  EMPTY,                    // 0 bytes (file: EMPTY)
+  READ_FAILED,              // a read that failed (file: why)
   NO_TABLE,                 // no chunk 1
   TABLE_CUT,                // chunk 1's payload runs past the end of the file (value: declared, limit: present)
   TABLE_EMPTY,              // the stream declares 0 bytes: no records
@@ -66,6 +67,9 @@ struct ArchiveProblem {
   std::uint64_t limit = 0;
   std::size_t record = 0;
   std::string name;  // the entry's name in UTF-8, where there is one
+  // Why the file could not be opened or read, as every command says it:
+  // for CANNOT_OPEN, NOT_A_FILE, EMPTY and READ_FAILED.
+  common::FileFailure file;
 };
 
 struct ArchiveNote {

@@ -8,7 +8,10 @@
 // its CRC is known only at the end: on CRC_MISMATCH the sink has had every
 // byte and the caller throws them away. An LZO1X body is decoded whole and
 // checked before the sink sees it, so memory is bounded by the largest
-// file, not by the archive.
+// file, not by the archive. Read into memory whole (the second form), a
+// stored body is read in one piece and an LZO1X one decoded in place,
+// once its sizes are checked against the volume; on a failure the bytes
+// are empty.
 
 #include <cstdint>
 #include <functional>
@@ -17,13 +20,14 @@
 
 #include "archive/file_table.h"
 #include "archive/volume_file.h"
+#include "common/file_open.h"
 
 namespace archive {
 
 enum class BodyError {
   NONE,
   BEYOND_FILE,       // [offset, offset + stored) past the end of the volume (value: its end, limit: the file's size)
-  READ_FAILED,
+  READ_FAILED,       // the volume could not be read (file: why)
   PACKED_H1,         // an H1 entry marked packed: that layout's packing was never written down
   SIZE_UNREACHABLE,  // size_real (value) above what size_stored (limit) bytes of LZO1X can give
   LZO_DAMAGED,       // the decoder refused the body (value: liblzo2's code)
@@ -37,6 +41,7 @@ struct BodyResult {
   BodyError error = BodyError::NONE;
   std::uint64_t value = 0;
   std::uint64_t limit = 0;
+  common::FileFailure file;  // READ_FAILED: the system's reason
   bool ok() const { return error == BodyError::NONE; }
 };
 

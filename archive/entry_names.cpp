@@ -77,4 +77,13 @@ std::optional<std::string> native_path(const std::string& utf8) {
 #endif
 }
 
+std::filesystem::path path_of_utf8(std::string_view utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string utf8_of_path(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 }  // namespace archive

@@ -8,6 +8,7 @@
 // dot or a blank, or a part that Windows reserves for a device (CON, PRN,
 // AUX, NUL, COM1..COM9, LPT1..LPT9, with any extension, in any case).
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,5 +39,10 @@ std::string relative_path_of(std::string_view name);
 // POSIX; on Windows in the ANSI code page the C runtime uses, or empty
 // when that code page lacks one of its characters.
 std::optional<std::string> native_path(const std::string& utf8);
+
+// A path from UTF-8 text, and back: every name a folder holds, on every
+// system (wide on Windows).
+std::filesystem::path path_of_utf8(std::string_view utf8);
+std::string utf8_of_path(const std::filesystem::path& path);
 
 }  // namespace archive

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "common/cp1251.h"
+#include "archive/entry_names.h"
 #include "archive/packer.h"
 #include "archive/volume_file.h"
 #include "common/ascii_case.h"
@@ -18,11 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string utf8_of(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-fs::path path_of_utf8(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
+std::string utf8_of(const fs::path& path) { return utf8_of_path(path); }
 
 // Names the engine passes over in a listing (ignore_name): exactly
 // Thumbs.db, .svn and .vs, and names that end in one of these and are
@@ -53,7 +50,8 @@ std::string mount_key(std::string_view name) {
 // The scan: one per Mount::open.
 class Mounter {
  public:
-  Mounter(Mount& mount, std::vector<MountNote>& notes) : mount_(mount), notes_(notes) {}
+  Mounter(Mount& mount, std::vector<MountNote>& notes, fs::path left_out)
+      : mount_(mount), notes_(notes), left_out_(std::move(left_out)) {}
 
   struct Folder {
     std::string name;  // below $fs_root$ (or a path of its own), '\' at the end unless empty
@@ -106,6 +104,7 @@ class Mounter {
   void scan(const Folder& folder, bool recurse) {
     std::error_code ec;
     if (!fs::is_directory(folder.disk, ec)) return;  // a line's folder that is not there is no error
+    if (is_left_out(folder.disk)) return;
     struct Item {
       std::string name;  // UTF-8
       fs::path path;
@@ -116,7 +115,7 @@ class Mounter {
     bool ignore_folder = false;
     fs::directory_iterator it(folder.disk, ec);
     if (ec) {
-      notes_.push_back({MountNoteKind::FOLDER_UNREADABLE, utf8_of(folder.disk), {}, {}, {}});
+      note(MountNoteKind::FOLDER_UNREADABLE, utf8_of(folder.disk)).why = common::FileFailure::system(ec);
       return;
     }
     for (; it != fs::directory_iterator(); it.increment(ec)) {
@@ -129,11 +128,12 @@ class Mounter {
       if (name.empty() || name.front() == '.' || engine_ignores(name) || (!is_folder && !is_file)) continue;
       items.push_back({name, it->path(), is_folder, is_file ? it->file_size(type_ec) : 0});
     }
-    if (ec) notes_.push_back({MountNoteKind::FOLDER_UNREADABLE, utf8_of(folder.disk), {}, {}, {}});
+    if (ec) note(MountNoteKind::FOLDER_UNREADABLE, utf8_of(folder.disk)).why = common::FileFailure::system(ec);
     if (ignore_folder) return;
     std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.name < b.name; });
     for (const Item& item : items) {
       if (item.is_folder) {
+        if (is_left_out(item.path)) continue;
         const Folder inner{folder.name + item.name + "\\", item.path};
         add_folder(inner.name);
         if (recurse) scan(inner, true);
@@ -156,20 +156,22 @@ class Mounter {
     const std::string shown = utf8_of(path);
     OpenedArchive opened = open_archive(path.string());
     if (!opened.ok()) {
-      MountNote note{MountNoteKind::ARCHIVE_UNREADABLE, shown, {}, {}, opened.error};
-      notes_.push_back(note);
+      MountNote& unreadable = note(MountNoteKind::ARCHIVE_UNREADABLE, shown);
+      unreadable.problem = opened.error;
+      unreadable.why = opened.error.file;
       return;
     }
     Archive& archive = opened.archive;
     if (!archive.auto_load) {
-      notes_.push_back({MountNoteKind::ARCHIVE_CLOSED, shown, {}, {}, {}});
+      note(MountNoteKind::ARCHIVE_CLOSED, shown);
       return;
     }
     if (!archive.mount_folder) {
-      notes_.push_back({MountNoteKind::ARCHIVE_NO_MOUNT, shown, {}, {}, {}});
+      note(MountNoteKind::ARCHIVE_NO_MOUNT, shown);
       return;
     }
     archive.path = shown;
+    mounting_ = shown;
     const std::size_t index = mount_.archives_.size();
     const std::string folder = common::cp1251_to_utf8(*archive.mount_folder);
     for (std::size_t e = 0; e < archive.entries.size(); ++e) {
@@ -215,18 +217,48 @@ class Mounter {
       return;
     }
     MountedFile& old = mount_.files_[found->second];
-    if (!old.folder && old.name != file.name)
-      notes_.push_back({MountNoteKind::CASE_DIFFERS, {}, file.name, old.name, {}});
+    if (!old.folder && old.name != file.name) {
+      MountNote& differs = note(MountNoteKind::CASE_DIFFERS, source_of(file));
+      differs.name = file.name;
+      differs.other = old.name;
+      differs.other_path = source_of(old);
+    }
     old = std::move(file);
+  }
+
+  // The folder left out, however it is named (without the separator at
+  // its end that the C runtime's stat refuses on Windows).
+  bool is_left_out(fs::path folder) const {
+    if (left_out_.empty()) return false;
+    if (folder.has_relative_path() && folder.filename().empty()) folder = folder.parent_path();
+    std::error_code ec;
+    return fs::equivalent(folder, left_out_, ec);
+  }
+
+  // A note of this kind about `path`, added; its other fields are the caller's.
+  MountNote& note(MountNoteKind kind, std::string path) {
+    MountNote& added = notes_.emplace_back();
+    added.kind = kind;
+    added.path = std::move(path);
+    return added;
+  }
+
+  // Where a file registered so far is: its archive's path (the archive
+  // being mounted is the next of archives()), or the loose file's.
+  std::string source_of(const MountedFile& file) const {
+    if (!file.archive) return file.disk_path;
+    return *file.archive < mount_.archives_.size() ? mount_.archives_[*file.archive].path : mounting_;
   }
 
   Mount& mount_;
   std::vector<MountNote>& notes_;
+  const fs::path left_out_;
+  std::string mounting_;  // the path of the archive whose records are being registered
   std::set<std::string> mounted_;
   std::unordered_map<std::string, std::size_t> index_;
 };
 
-Mount::Opened Mount::open(const std::string& fsgame, bool use_default) {
+Mount::Opened Mount::open(const std::string& fsgame, bool use_default, const std::string& left_out) {
   Opened opened;
   std::error_code ec;
   fs::path file = path_of_utf8(fsgame);
@@ -234,20 +266,13 @@ Mount::Opened Mount::open(const std::string& fsgame, bool use_default) {
   opened.path = utf8_of(file);
   std::string text;
   if (fs::exists(file, ec)) {
-    std::FILE* in = open_listed_file(file);
-    if (in == nullptr) {
+    const common::FileContents contents = read_listed_file(file);
+    if (contents.failure) {
       opened.error = MountError::FSGAME_UNREADABLE;
+      opened.why = contents.failure;
       return opened;
     }
-    char block[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(block, 1, sizeof block, in)) > 0) text.append(block, got);
-    const bool failed = std::ferror(in) != 0;
-    std::fclose(in);
-    if (failed) {
-      opened.error = MountError::FSGAME_UNREADABLE;
-      return opened;
-    }
+    text.assign(contents.bytes.begin(), contents.bytes.end());
   } else if (use_default) {
     text = std::string(DEFAULT_FSGAME);
   } else {
@@ -262,7 +287,7 @@ Mount::Opened Mount::open(const std::string& fsgame, bool use_default) {
   auto mount = std::unique_ptr<Mount>(new Mount());
   const fs::path root = file.parent_path().empty() ? fs::path(".") : file.parent_path();
   mount->root_ = utf8_of(root);
-  Mounter(*mount, opened.notes).run(opened.parse, root);
+  Mounter(*mount, opened.notes, left_out.empty() ? fs::path() : path_of_utf8(left_out)).run(opened.parse, root);
   opened.mount = std::move(mount);
   return opened;
 }
@@ -310,17 +335,10 @@ MountReadResult Mount::read(const MountedFile& file, std::vector<std::uint8_t>* 
     result.ok = result.body.ok();
     return result;
   }
-  const fs::path path = path_of_utf8(file.disk_path);
-  std::FILE* in = open_listed_file(path);
-  if (in == nullptr) {
-    result.loose_unreadable = true;
-    return result;
-  }
-  char block[1 << 16];
-  std::size_t got = 0;
-  while ((got = std::fread(block, 1, sizeof block, in)) > 0) bytes->insert(bytes->end(), block, block + got);
-  result.loose_unreadable = std::ferror(in) != 0;
-  std::fclose(in);
+  common::FileContents contents = read_listed_file(path_of_utf8(file.disk_path));
+  result.why = contents.failure;
+  *bytes = std::move(contents.bytes);
+  result.loose_unreadable = static_cast<bool>(result.why);
   result.ok = !result.loose_unreadable;
   return result;
 }

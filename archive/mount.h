@@ -32,6 +32,7 @@
 #include "archive/archive_reader.h"
 #include "archive/body.h"
 #include "archive/fsgame.h"
+#include "common/file_open.h"
 
 namespace archive {
 
@@ -50,22 +51,25 @@ enum class MountNoteKind {
   ARCHIVE_UNREADABLE,    // path, problem: left out
   ARCHIVE_CLOSED,        // path: auto_load = false, kept closed as the engine keeps it
   ARCHIVE_NO_MOUNT,      // path: its header's entry point cannot be taken: left out
-  FOLDER_UNREADABLE,     // path: a folder of a line that cannot be listed
-  CASE_DIFFERS,          // name (the winner), other (the copy replaced): they differ only in case
+  FOLDER_UNREADABLE,     // path, why: a folder of a line that cannot be listed
+  CASE_DIFFERS,          // name (the winner, from path), other (the copy replaced, from other_path): they differ only in case
 };
 
 struct MountNote {
-  MountNoteKind kind;
+  MountNoteKind kind = MountNoteKind::ARCHIVE_UNREADABLE;
   std::string path;
   std::string name, other;
   ArchiveProblem problem;
+  common::FileFailure why;
+  std::string other_path;
 };
 
 enum class MountError { NONE, NO_FSGAME, FSGAME_UNREADABLE, FSGAME_REFUSED };
 
 struct MountReadResult {
   bool ok = false;
-  bool loose_unreadable = false;  // a loose file that cannot be read (now)
+  bool loose_unreadable = false;  // a loose file that cannot be read (now): `why`
+  common::FileFailure why;
   BodyResult body;                // an archived file's reading
 };
 
@@ -73,9 +77,10 @@ class Mount {
  public:
   // Mounts the game whose fsgame.ltx is `fsgame` (the file, or the folder
   // holding it). With `use_default`, a folder without one is mounted with
-  // DEFAULT_FSGAME.
+  // DEFAULT_FSGAME. The folder `left_out` (a tool's own output, empty for
+  // none) is not scanned wherever a line meets it.
   struct Opened;
-  static Opened open(const std::string& fsgame, bool use_default = false);
+  static Opened open(const std::string& fsgame, bool use_default = false, const std::string& left_out = {});
 
   // Every file and folder, sorted by key.
   std::span<const MountedFile> files() const { return files_; }
@@ -108,7 +113,8 @@ class Mount {
 
 struct Mount::Opened {
   MountError error = MountError::NONE;
-  FsParse parse;  // FSGAME_REFUSED: why
+  common::FileFailure why;  // FSGAME_UNREADABLE: why
+  FsParse parse;            // FSGAME_REFUSED: why
   std::string path;
   std::vector<MountNote> notes;
   std::unique_ptr<Mount> mount;

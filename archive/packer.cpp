@@ -3,6 +3,7 @@
 #include <lzo1x.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -63,35 +64,36 @@ std::uint64_t table_stream_bound(std::uint64_t table_bytes) { return 4 + 2 * tab
 
 std::uint64_t record_bytes(const std::string& name) { return RECORD_SIZE_FIELD + RECORD_FIXED_BYTES + name.size(); }
 
+// Why a file was not read whole as it was listed: the system's reason,
+// or `changed` when it no longer has the size it was listed with.
+struct ReadFailure {
+  common::FileFailure why;
+  bool changed = false;
+  explicit operator bool() const { return why || changed; }
+};
+
 // A file read, checked and packed by a worker.
 struct Packed {
   bool done = false;
-  bool failed = false;
+  ReadFailure failed;
   std::vector<std::uint8_t> plain;
   std::vector<std::uint8_t> lzo;  // empty: stored
   std::uint32_t crc = 0;
 };
 
-bool read_whole(const Source& source, std::vector<std::uint8_t>* bytes) {
-  std::FILE* file = open_listed_file(source.path);
-  if (file == nullptr) return false;
-  std::uint64_t size = 0;
-  bool ok = common::regular_file_size(file, &size) && size == source.size;
-  if (ok) {
-    bytes->resize(static_cast<std::size_t>(size));
-    ok = size == 0 || std::fread(bytes->data(), 1, bytes->size(), file) == bytes->size();
-    // The file must end where it ended when listed.
-    ok = ok && std::fgetc(file) == EOF;
-  }
-  std::fclose(file);
-  return ok;
+ReadFailure read_whole(const Source& source, std::vector<std::uint8_t>* bytes) {
+  ReadFailure failure;
+  common::FileContents contents = read_listed_file(source.path);
+  failure.why = contents.failure;
+  *bytes = std::move(contents.bytes);
+  // The file must hold what it held when listed.
+  failure.changed = !failure.why && bytes->size() != source.size;
+  return failure;
 }
 
 void pack_one(const Source& source, std::vector<std::uint8_t>& work, Packed* out) {
-  if (!read_whole(source, &out->plain)) {
-    out->failed = true;
-    return;
-  }
+  out->failed = read_whole(source, &out->plain);
+  if (out->failed) return;
   out->crc = crc32_of(out->plain);
   if (out->plain.size() < LZO_MIN_SAVING || must_be_stored(source.name)) return;
   std::vector<std::uint8_t> lzo(out->plain.size() + out->plain.size() / 16 + 64 + 3);
@@ -109,7 +111,7 @@ struct Volume {
   bool folders = false;            // holds the folder records
 };
 
-// Writes the bytes; false on a failed write.
+// Writes the bytes; false on a failed write, with errno saying why.
 bool put(std::FILE* file, const void* data, std::size_t size) {
   return size == 0 || std::fwrite(data, 1, size, file) == size;
 }
@@ -144,8 +146,9 @@ std::vector<std::string> volume_names(const std::string& out, std::size_t count)
 
 PackResult pack_folder(const PackOptions& options) {
   PackResult result;
-  auto refuse = [&](PackError error, std::string path, std::string other = {}, std::uint64_t value = 0) {
-    result.problems.push_back({error, std::move(path), std::move(other), value});
+  auto refuse = [&](PackError error, std::string path, std::string other = {}, std::uint64_t value = 0,
+                    common::FileFailure file = {}) {
+    result.problems.push_back({error, std::move(path), std::move(other), value, file});
   };
   const std::string entry_point =
       options.entry_point.empty() ? std::string(DEFAULT_ENTRY_POINT) : options.entry_point;
@@ -165,9 +168,11 @@ PackResult pack_folder(const PackOptions& options) {
   const std::string out_stem_base = out_stem_name.substr(0, out_stem_name.size() - 1);
   fs::recursive_directory_iterator it(root, fs::directory_options::none, ec);
   if (ec) {
-    refuse(PackError::FOLDER_UNREADABLE, options.folder);
+    refuse(PackError::FOLDER_UNREADABLE, options.folder, {}, 0, common::FileFailure::system(ec));
     return result;
   }
+  // The folder whose listing failed, where the walk was when it did.
+  std::string listing = options.folder;
   for (; it != fs::recursive_directory_iterator(); it.increment(ec)) {
     if (ec) break;
     const fs::directory_entry& entry = *it;
@@ -187,7 +192,10 @@ PackResult pack_folder(const PackOptions& options) {
     source.folder = is_folder;
     std::string name = source.relative;
     for (char& c : name) c = c == '/' ? '\\' : common::ascii_lower(c);
-    if (is_folder) name.push_back('\\');
+    if (is_folder) {
+      name.push_back('\\');
+      listing = entry.path().string();
+    }
     const std::optional<std::string> encoded = common::utf8_to_cp1251(name);
     if (!encoded) {
       refuse(PackError::NAME_NOT_CP1251, source.relative);
@@ -201,7 +209,7 @@ PackResult pack_folder(const PackOptions& options) {
     if (!is_folder) {
       source.size = entry.file_size(type_ec);
       if (type_ec) {
-        refuse(PackError::READ_FAILED, source.relative);
+        refuse(PackError::READ_FAILED, source.relative, {}, 0, common::FileFailure::system(type_ec));
         continue;
       }
       const std::uint64_t overhead = (header.empty() ? 0 : 8 + header.size()) + 16 +
@@ -214,7 +222,7 @@ PackResult pack_folder(const PackOptions& options) {
     (is_folder ? folders : files).push_back(std::move(source));
   }
   if (ec) {
-    refuse(PackError::FOLDER_UNREADABLE, options.folder);
+    refuse(PackError::FOLDER_UNREADABLE, listing, {}, 0, common::FileFailure::system(ec));
     return result;
   }
   if (!result.problems.empty()) return result;
@@ -307,7 +315,7 @@ PackResult pack_folder(const PackOptions& options) {
     const Volume& volume = volumes[v];
     std::FILE* out = set.open(names[v].c_str());
     if (out == nullptr) {
-      refuse(PackError::CANNOT_CREATE, names[v]);
+      refuse(PackError::CANNOT_CREATE, names[v], {}, 0, set.failure());
       failed = true;
       break;
     }
@@ -348,7 +356,7 @@ PackResult pack_folder(const PackOptions& options) {
         break;
       }
       if (one.failed) {
-        refuse(PackError::READ_FAILED, files[i].relative);
+        refuse(PackError::READ_FAILED, files[i].relative, {}, 0, one.failed.why);
         ok = false;
         break;
       }
@@ -361,7 +369,7 @@ PackResult pack_folder(const PackOptions& options) {
       const auto range = seen.equal_range({one.plain.size(), one.crc});
       for (auto s = range.first; s != range.second && !shared; ++s) {
         std::vector<std::uint8_t> earlier;
-        if (read_whole(files[s->second], &earlier) && earlier == one.plain) {
+        if (!read_whole(files[s->second], &earlier) && earlier == one.plain) {
           const Entry& first = first_entries[s->second];
           e.kind = first.kind;
           e.size_stored = first.size_stored;
@@ -395,7 +403,7 @@ PackResult pack_folder(const PackOptions& options) {
       }
     }
     if (!ok) {
-      if (result.problems.empty()) refuse(PackError::WRITE_FAILED, names[v]);
+      if (result.problems.empty()) refuse(PackError::WRITE_FAILED, names[v], {}, 0, common::FileFailure::system(errno));
       failed = true;
       break;
     }
@@ -417,7 +425,7 @@ PackResult pack_folder(const PackOptions& options) {
     common::store_u32(size_field, static_cast<std::uint32_t>(data_size));
     ok = ok && seek_to(out, data_header_at + 4) && put(out, size_field, 4) && seek_to_end(out);
     if (!ok) {
-      refuse(PackError::WRITE_FAILED, names[v]);
+      refuse(PackError::WRITE_FAILED, names[v], {}, 0, common::FileFailure::system(errno));
       failed = true;
       break;
     }
@@ -435,7 +443,8 @@ PackResult pack_folder(const PackOptions& options) {
     return result;
   }
   if (!set.keep_all()) {
-    refuse(PackError::WRITE_FAILED, names.back());
+    refuse(PackError::WRITE_FAILED, set.failed_destination().empty() ? names.back() : set.failed_destination(), {}, 0,
+           set.failure());
     result.volumes.clear();
     return result;
   }

@@ -25,6 +25,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/file_open.h"
+
 namespace archive {
 
 enum class PackGame { SOC, COP };
@@ -48,15 +50,15 @@ struct PackOptions {
 
 enum class PackError {
   NONE,
-  FOLDER_UNREADABLE,   // path: the folder or one below it cannot be listed
+  FOLDER_UNREADABLE,   // path, file: the folder or one below it cannot be listed, and why
   FOLDER_EMPTY,        // no file and no folder below FOLDER
   NAME_NOT_CP1251,     // path: its name has a character cp1251 lacks
   NAME_CLASH,          // path, other: both become one name in lower case
   PATH_TOO_LONG,       // path: mounted, 256 bytes or more (value)
   FILE_TOO_LARGE,      // path: its volume would reach 4 GiB (value: its size)
-  READ_FAILED,         // path: it cannot be read, or changed while being packed
-  CANNOT_CREATE,       // path: a volume that cannot be created
-  WRITE_FAILED,        // path: a volume that could not be written
+  READ_FAILED,         // path, file: it cannot be read (file: why), or changed while being packed (file: NONE)
+  CANNOT_CREATE,       // path, file: a volume that cannot be created, and why
+  WRITE_FAILED,        // path, file: a volume that could not be written, and why
   STOPPED,             // asked to stop
 };
 
@@ -65,6 +67,7 @@ struct PackProblem {
   std::string path;   // relative to FOLDER, '/', UTF-8; or a volume's path
   std::string other;
   std::uint64_t value = 0;
+  common::FileFailure file;  // the system's reason, where it gave one
 };
 
 struct PackedVolume {

@@ -26,12 +26,15 @@ struct FileFailure {
     NOT_A_REGULAR_FILE,  // a pipe, a device or a socket where a file was wanted
     EMPTY,               // a file of no bytes where bytes were wanted
     TOO_LARGE,           // more bytes than this process can hold in memory
+    ARCHIVED_ENTRY,      // an entry of a game's archive whose bytes the archive does not give (damaged)
   };
   Kind kind = Kind::NONE;
   // The errno of the call that refused (for SYSTEM always, and for a
   // folder that the system would not open); 0 when the system opened
-  // what is not a file.
+  // what is not a file. For ARCHIVED_ENTRY the archive's reason
+  // (archive::BodyError), with its figures in `value` and `limit`.
   int error_number = 0;
+  std::uint64_t value = 0, limit = 0;
 
   // The system's refusal; an error number of 0 (a call that failed
   // without saying why) is taken as EIO.
@@ -116,6 +119,9 @@ std::wstring wide_file_path(const char* path);
 // page lacks).
 std::wstring wide_text(const char* text);
 std::string narrow_text(const std::wstring& text);
+// Windows only: the errno that the C runtime gives for a system error
+// (GetLastError), for the common ones; EIO for the rest.
+int error_number_of_system_error(unsigned long error);
 #endif
 
 }  // namespace common

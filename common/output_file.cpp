@@ -95,32 +95,6 @@ std::string folder_of(const std::string& path) {
 
 unsigned long process_id_now() { return GetCurrentProcessId(); }
 
-// Windows only: the errno that the C runtime gives for the system's error,
-// for the common ones; EIO for the rest.
-int error_number_of(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME: return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_WRITE_PROTECT: return EACCES;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS: return EEXIST;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
-    case ERROR_FILENAME_EXCED_RANGE:
-    case ERROR_INVALID_NAME: return ENAMETOOLONG;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY: return ENOMEM;
-    case ERROR_NOT_SAME_DEVICE: return EXDEV;
-    default: return EIO;
-  }
-}
-
 // Windows only: the path that a link names, narrowed as the C runtime reads
 // narrow paths (the ANSI code page); empty when it has a character that
 // code page lacks.
@@ -173,7 +147,7 @@ Destination examine(const char* path) {
     DWORD error = GetLastError();
     // A missing folder shows when the temporary file cannot be created.
     if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
-      return refused(FileFailure::system(error_number_of(error)));
+      return refused(FileFailure::system(error_number_of_system_error(error)));
     d.kind = Destination::REPLACED;
     d.target = path;
     return d;
@@ -191,7 +165,7 @@ Destination examine(const char* path) {
     d.target = path;
     return d;
   }
-  if (!have_info) return refused(FileFailure::system(error_number_of(GetLastError())));
+  if (!have_info) return refused(FileFailure::system(error_number_of_system_error(GetLastError())));
   if (target.empty()) return refused(FileFailure::system(ENAMETOOLONG));
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return refused(FileFailure::of(FileFailure::Kind::FOLDER));
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) return refused(FileFailure::system(EACCES));
@@ -213,7 +187,7 @@ int create_exclusively(const std::string& path, bool, int* error_number) {
   if (handle == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
     if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return 0;
-    *error_number = error_number_of(error);
+    *error_number = error_number_of_system_error(error);
     return -1;
   }
   CloseHandle(handle);
@@ -225,7 +199,7 @@ int create_exclusively(const std::string& path, bool, int* error_number) {
 bool set_mode(const std::string&, unsigned) { return true; }
 
 // The errno of the last rename that failed.
-int rename_error() { return error_number_of(GetLastError()); }
+int rename_error() { return error_number_of_system_error(GetLastError()); }
 
 #else
 

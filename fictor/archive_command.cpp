@@ -66,6 +66,9 @@ std::optional<archive::Archive> open_and_say(const std::string& path, Console& c
       for (const archive::LayoutAttempt& attempt : opened.attempts)
         text::layout_tried(console.err, archive::layout_name(attempt.layout), archive::key_name(attempt.key),
                            text::archive_problem_text(attempt.why));
+    } else if (opened.error.file) {
+      // It could not be opened or read at all: as every command says it.
+      text::cannot_read(console.err, path, opened.error.file);
     } else {
       text::archive_refused(console.err, path, text::archive_problem_text(opened.error));
     }
@@ -252,12 +255,15 @@ int run_archive_extract(const Arguments& arguments, Console& console) {
   std::error_code ec;
   const std::optional<std::string> native_out = archive::native_path(out);
   if (!native_out) {
-    text::cannot_create_folder(console.err, out);
+    text::cannot_create_folder(console.err, out, {});
     return EXIT_NOT_WRITTEN;
   }
   fs::create_directories(fs::path(*native_out), ec);
-  if (ec || !fs::is_directory(fs::path(*native_out), ec)) {
-    text::cannot_create_folder(console.err, out);
+  std::error_code type_ec;
+  if (ec || !fs::is_directory(fs::path(*native_out), type_ec)) {
+    // A file where OUT goes is made no folder without an error of its own.
+    text::cannot_create_folder(console.err, out,
+                               common::FileFailure::system(ec ? ec : std::make_error_code(std::errc::not_a_directory)));
     return EXIT_NOT_WRITTEN;
   }
   std::set<std::string> folders;
@@ -285,7 +291,7 @@ int run_archive_extract(const Arguments& arguments, Console& console) {
   }
   for (const std::string& folder : folders) {
     fs::create_directories(fs::path(folder), ec);
-    if (ec) text::cannot_create_folder(console.err, folder);
+    if (ec) text::cannot_create_folder(console.err, folder, common::FileFailure::system(ec));
   }
 
   gamedata::InterruptionWatch watch;
@@ -343,7 +349,12 @@ int run_archive_extract(const Arguments& arguments, Console& console) {
     const archive::BodyResult result = archive::read_body(*a.file, entry, [stream](std::span<const std::uint8_t> b) {
       return b.empty() || std::fwrite(b.data(), 1, b.size(), stream) == b.size();
     });
-    if (!result.ok()) {
+    if (result.error == archive::BodyError::SINK_FAILED) {
+      // The write failed, not the archive: the file and the system's reason.
+      file.discard();
+      if (watch.signal() == 0) say([&] { text::write_failed(console.err, out + "/" + item.relative, file.failure()); });
+      ++not_written;
+    } else if (!result.ok()) {
       file.discard();
       say([&] {
         text::entry_failed(console.err, archive_paths[item.archive], item.name, text::body_problem_text(result), true);
@@ -443,7 +454,7 @@ int run_archive_pack(const Arguments& arguments, Console& console) {
   if (!result.ok()) {
     for (const archive::PackProblem& problem : result.problems) {
       if (problem.error == archive::PackError::STOPPED) continue;
-      text::line(console.err, {text::pack_problem_text(problem)});
+      text::line(console.err, {text::pack_problem_text(problem, options.folder)});
     }
     console.err.put(text::NOTHING_PACKED);
     return with_signal(watch, EXIT_NOT_WRITTEN);

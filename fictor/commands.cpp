@@ -28,7 +28,7 @@ constexpr std::string_view OGF_ARGUMENTS[] = {"IN.glb", "OUT.ogf"};
 // fictor gamedata
 constexpr OptionRule GAMEDATA_OPTIONS[] = {{"-j", true},         {"--format", true}, {"--only", true},
                                            {"--include", true},  {"--force", false}, {"--quiet", false}};
-constexpr std::string_view GAMEDATA_ARGUMENTS[] = {"GAMEDATA", "OUT"};
+constexpr std::string_view GAMEDATA_ARGUMENTS[] = {"GAME|GAMEDATA", "OUT"};
 
 // fictor archive
 constexpr OptionRule ARCHIVE_LIST_OPTIONS[] = {{"--json", false}};

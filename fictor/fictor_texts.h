@@ -68,30 +68,39 @@ inline constexpr std::string_view BUMP_ENCODE_SUMMARY = "encode a normal map int
 // while it runs is the game folder conversion's (gamedata/gamedata_texts.h).
 
 inline constexpr std::string_view GAMEDATA_USAGE =
-    "usage: fictor gamedata GAMEDATA OUT [-j N] [--format gltf|glb] [--only models|textures]\n"
+    "usage: fictor gamedata GAME|GAMEDATA OUT [-j N] [--format gltf|glb] [--only models|textures]\n"
     "                       [--include GLOB]... [--force] [--quiet]\n"
     "\n"
-    "Converts a whole game folder: every GAMEDATA/meshes/**/*.ogf to OUT/meshes/...gltf\n"
-    "(or .glb) with the motions, textures and normal maps it names, every\n"
-    "GAMEDATA/textures/**/*.dds to OUT/textures/...png, and every bump texture to\n"
-    "the normal map, gloss and height of 'fictor bump decode'. A later run converts\n"
-    "only what changed (OUT/conversion-record.json); failures and warnings are listed\n"
-    "in OUT/conversion-log.txt.\n"
+    "Converts a whole game: every meshes/**/*.ogf to OUT/meshes/...gltf (or .glb)\n"
+    "with the motions, textures and normal maps it names, every textures/**/*.dds\n"
+    "to OUT/textures/...png, and every bump texture to the normal map, gloss and\n"
+    "height of 'fictor bump decode'. A later run converts only what changed\n"
+    "(OUT/conversion-record.json); failures and warnings are listed in\n"
+    "OUT/conversion-log.txt.\n"
+    "\n"
+    "GAME is a game install or a mod's root, the folder of its fsgame.ltx (or that\n"
+    "file): it is mounted as the engine mounts it, its folders and archives in the\n"
+    "order the file gives, the later copy of a file winning, names in any case, and\n"
+    "its gamedata is read from there, nothing extracted; the log says where each\n"
+    "file came from. GAMEDATA is a gamedata folder on disk (an extracted one).\n"
     "\n"
     "  -j N              N files at once (default: the number of cores)\n"
     "  --format gltf     a .gltf and .bin per model, the images shared under OUT/textures (default)\n"
     "  --format glb      one .glb per model, its images inside\n"
     "  --only models     convert the models only (and the images they refer to)\n"
     "  --only textures   convert the textures only\n"
-    "  --include GLOB    only the paths below GAMEDATA that match, e.g. 'meshes/dynamics/weapons/**'\n"
+    "  --include GLOB    only the paths below the gamedata that match, e.g. 'meshes/dynamics/weapons/**'\n"
     "                    (any number; * within a folder name, ** across folders, any case)\n"
     "  --force           convert everything again\n"
     "  --quiet           print the failures only\n"
     "\n"
     "Exit status: 0 when every file was converted, 1 when some failed (the others\n"
-    "were converted), 2 for a usage error or an OUT that cannot be created, 130 or\n"
-    "143 when stopped by SIGINT or SIGTERM.\n";
-inline constexpr std::string_view GAMEDATA_SUMMARY = "convert a whole game folder to glTF and PNG";
+    "were converted), 2 for a usage error, an OUT that cannot be created or a GAME\n"
+    "whose fsgame.ltx cannot be read, 130 or 143 when stopped by SIGINT or SIGTERM.\n"
+    "\n"
+    "A game install to glTF and PNG in one command:\n"
+    "  fictor gamedata ~/games/stalker-cop converted\n";
+inline constexpr std::string_view GAMEDATA_SUMMARY = "convert a whole game (install or folder) to glTF and PNG";
 // Usage errors of its options (the value follows).
 inline constexpr std::string_view JOBS_OUT_OF_RANGE = "-j takes a number of files from 1 to 1024: ";
 inline constexpr std::string_view FORMAT_UNKNOWN = "--format takes gltf or glb: ";
@@ -539,13 +548,8 @@ inline void wrote_file(Out& out, std::string_view path) {
 // packed (archive/). Every line of a failure, warning or note starts with
 // "fictor: " and names the archive (and the entry).
 
-// The parts one after the other (appended, not added up: MinGW's GCC 12
-// warns falsely, -Wrestrict, on a literal plus a string).
-inline std::string join(std::initializer_list<std::string_view> parts) {
-  std::string text;
-  for (std::string_view part : parts) text += part;
-  return text;
-}
+// The parts one after the other.
+inline std::string join(std::initializer_list<std::string_view> parts) { return gamedata::text::joined_text(parts); }
 
 inline constexpr std::string_view ARCHIVE_LIST_USAGE =
     "usage: fictor archive list ARCHIVE... [--json]\n"
@@ -632,34 +636,9 @@ inline constexpr std::string_view ARCHIVE_OUT_NOT_ARCHIVE =
 inline void archive_refused(Out& err, std::string_view archive, std::string_view why) {
   line(err, {archive, ": ", why});
 }
-inline std::string archive_problem_text(const archive::ArchiveProblem& p) {
-  using E = archive::ArchiveError;
-  const std::string value = std::to_string(p.value), limit = std::to_string(p.limit);
-  const std::string record = std::to_string(p.record);
-  switch (p.error) {
-    case E::NONE: return "";
-    case E::CANNOT_OPEN: return "cannot be opened";
-    case E::NOT_A_FILE: return "is not a regular file";
-    case E::EMPTY: return "is empty (0 bytes)";
-    case E::READ_FAILED: return "cannot be read";
-    case E::NO_TABLE: return "has no file table (chunk 1)";
-    case E::TABLE_CUT: return join({"its file table (chunk 1) declares ", value, " bytes, but the file holds ", limit, " after its chunk header"});
-    case E::TABLE_EMPTY: return "its file table declares 0 bytes: it has no records, and the engine refuses it";
-    case E::TABLE_TOO_LARGE: return join({"its file table declares ", value, " bytes, 2^31 or more"});
-    case E::TABLE_LARGER_THAN_FILE: return join({"its file table declares ", value, " bytes, more than the file's ", limit});
-    case E::TABLE_RUNS_OUT: return join({"its file table's stream ends after ", limit, " of the ", value, " bytes it declares"});
-    case E::TABLE_UNSET_RING: return join({"its file table's stream copies bytes that were never written (after ", value, " bytes)"});
-    case E::TABLE_UNUSED_BYTES: return join({"its file table's stream has ", value, " bytes after its end"});
-    case E::TABLE_NO_SIZE: return join({"its file table has ", value, " bytes, too few for its size"});
-    case E::RECORD_SHORT: return join({"record ", record, " of its file table gives its size as ", value, ", below 16"});
-    case E::RECORD_CUT: return join({"its file table ends inside record ", record});
-    case E::NAME_TOO_LONG: return join({"record ", record, " of its file table has a name of ", value, " bytes, longer than any path"});
-    case E::NAME_UNENDED: return join({"record ", record, " of its file table has a name without its end"});
-    case E::BODY_BEYOND_FILE: return join({"entry ", p.name, " (record ", record, ") ends at byte ", value, ", past the end of the file (", limit, " bytes)"});
-    case E::UNKNOWN_LAYOUT: return "no known layout reads its file table";
-  }
-  return "";
-}
+// Why an archive's table cannot be read (gamedata::text::archive_problem_text
+// says it for fictor gamedata too).
+using gamedata::text::archive_problem_text;
 // "fictor: %s: no known layout reads its file table (%zu chunks, no chunk 666, a compressed table of %llu bytes); tried:\n"
 // then "fictor:   %s layout, %s key: %s\n" per way tried.
 inline void unknown_layout(Out& err, std::string_view archive, std::size_t chunks, bool compressed,
@@ -705,30 +684,7 @@ inline void archive_note(Out& err, std::string_view archive, const archive::Arch
 }
 
 // An entry that cannot be read: "fictor: %s: %s: %s\n" (archive, entry, why).
-inline std::string body_problem_text(const archive::BodyResult& r) {
-  using E = archive::BodyError;
-  char crc[2][9];
-  for (int i = 0; i < 2; ++i) {
-    static constexpr char DIGITS[] = "0123456789abcdef";
-    const std::uint64_t v = i == 0 ? r.value : r.limit;
-    for (int d = 0; d < 8; ++d) crc[i][d] = DIGITS[(v >> (28 - 4 * d)) & 15];
-    crc[i][8] = '\0';
-  }
-  const std::string value = std::to_string(r.value), limit = std::to_string(r.limit);
-  switch (r.error) {
-    case E::NONE: return "";
-    case E::BEYOND_FILE: return join({"its bytes end at byte ", value, ", past the end of the file (", limit, " bytes)"});
-    case E::READ_FAILED: return "its bytes cannot be read";
-    case E::PACKED_H1: return "it is marked packed, in a layout (H1) whose packing was never written down";
-    case E::SIZE_UNREACHABLE: return join({"its size, ", value, " bytes, is more than its ", limit, " bytes of LZO1X can give"});
-    case E::LZO_DAMAGED: return join({"its LZO1X bytes are damaged (liblzo2 error ", std::to_string(static_cast<std::int64_t>(r.value)), ")"});
-    case E::LZO_SIZE: return join({"its LZO1X bytes give ", value, " bytes, not the ", limit, " of its record"});
-    case E::CRC_MISMATCH: return join({"its CRC is ", crc[0], ", not the ", crc[1], " of its record"});
-    case E::SINK_FAILED: return "its file could not be written";
-    case E::OUT_OF_MEMORY: return "there is not enough memory to read it";
-  }
-  return "";
-}
+using gamedata::text::body_problem_text;
 inline void entry_failed(Out& err, std::string_view archive, std::string_view entry, std::string_view why,
                          bool not_written) {
   line(err, {archive, ": ", entry, ": ", why, not_written ? "; not written" : ""});
@@ -823,8 +779,10 @@ inline void case_clash(Out& err, std::string_view earlier, std::string_view earl
 inline void existing_kept(Out& err, std::string_view path, std::string_view entry, std::string_view archive) {
   line(err, {path, " differs from ", entry, " in ", archive, "; kept (--force replaces it)"});
 }
-// "fictor: cannot create the folder %s\n"
-inline void cannot_create_folder(Out& err, std::string_view path) { line(err, {"cannot create the folder ", path}); }
+// "fictor: cannot create the folder %s: %s\n" (the reason where the system gave one)
+inline void cannot_create_folder(Out& err, std::string_view path, const common::FileFailure& why) {
+  file_line(err, {"cannot create the folder ", path}, why);
+}
 // "[%llu/%llu] %s" (the status line)
 inline std::string extract_status(std::uint64_t done, std::uint64_t total, std::string_view name) {
   return join({"[", std::to_string(done), "/", std::to_string(total), "] ", name});
@@ -879,20 +837,24 @@ inline void verified(Out& out, std::string_view archive, std::uint64_t files, st
   out.put(files == 1 ? " file damaged\n" : " files damaged\n");
 }
 
-// pack
-inline std::string pack_problem_text(const archive::PackProblem& p) {
+// pack: what keeps a folder from being packed, a line each ("fictor: %s\n");
+// a file's path is FOLDER's joined with its own below it.
+inline std::string pack_problem_text(const archive::PackProblem& p, std::string_view folder) {
   using E = archive::PackError;
+  const std::string below = join({folder, "/", p.path});
+  const std::string why = gamedata::text::file_failure_text(p.file);
+  const auto with_why = [&](std::string text) { return p.file ? join({text, ": ", why}) : text; };
   switch (p.error) {
     case E::NONE: return "";
-    case E::FOLDER_UNREADABLE: return join({p.path, " cannot be read"});
+    case E::FOLDER_UNREADABLE: return with_why(join({"cannot read ", p.path}));
     case E::FOLDER_EMPTY: return join({p.path, " holds no file and no folder"});
     case E::NAME_NOT_CP1251: return join({p.path, ": its name has a character that the archives' code page (cp1251) lacks"});
     case E::NAME_CLASH: return join({p.path, " and ", p.other, " become one name in lower case"});
     case E::PATH_TOO_LONG: return join({p.path, ": mounted, its path would take ", std::to_string(p.value), " bytes; the engine takes 255 at most"});
     case E::FILE_TOO_LARGE: return join({p.path, ": ", std::to_string(p.value), " bytes, too large for a volume (below 4 GiB)"});
-    case E::READ_FAILED: return join({p.path, " cannot be read, or changed while it was packed"});
-    case E::CANNOT_CREATE: return join({"cannot create ", p.path});
-    case E::WRITE_FAILED: return join({"writing ", p.path, " failed"});
+    case E::READ_FAILED: return p.file ? join({"cannot read ", below, ": ", why}) : join({below, " changed while it was packed"});
+    case E::CANNOT_CREATE: return with_why(join({"cannot create ", p.path}));
+    case E::WRITE_FAILED: return with_why(join({"writing ", p.path, " failed"}));
     case E::STOPPED: return "stopped";
   }
   return "";

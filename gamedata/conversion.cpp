@@ -26,6 +26,7 @@
 #include "gamedata/index_finder.h"
 #include "gamedata/interruption.h"
 #include "gamedata/jobs.h"
+#include "gamedata/mounted_game.h"
 #include "gamedata/status_line.h"
 
 namespace gamedata {
@@ -62,7 +63,7 @@ class Answers {
 bool inputs_unchanged(const OutputRecord& record, const GameIndex& game, Answers& answers) {
   for (const auto& [path, facts] : record.read) {
     const IndexEntry* entry = game.exact(path);
-    if (entry == nullptr || entry->kind != EntryKind::FILE || entry->facts != facts) return false;
+    if (entry == nullptr || entry->kind != EntryKind::FILE || !same_file(facts, entry->facts)) return false;
   }
   for (const Lookup& lookup : record.lookups)
     if (answers.of(lookup) != lookup.answer) return false;
@@ -373,6 +374,40 @@ void say_failure(common::BufferedWriter& err, const FailureLine& line) {
   err.flush();
 }
 
+// What a mounted game left out, as failures ("path: reason", the path
+// below the game's root), and its notes, said at once (not with quiet).
+std::vector<FailureLine> mount_failures(const MountedGame& game, bool quiet, common::BufferedWriter& err) {
+  const MountedFiles& files = *game.files;
+  std::vector<FailureLine> failures;
+  for (const archive::MountNote& note : game.notes) {
+    switch (note.kind) {
+      case archive::MountNoteKind::ARCHIVE_UNREADABLE:
+        failures.push_back({files.below_root(note.path), common::text_of([&](common::BufferedWriter& w) {
+                              text::archive_left_out(w, note.problem);
+                            })});
+        break;
+      case archive::MountNoteKind::ARCHIVE_NO_MOUNT:
+        failures.push_back({files.below_root(note.path), std::string(text::ENTRY_POINT_LEFT_OUT)});
+        break;
+      case archive::MountNoteKind::FOLDER_UNREADABLE:
+        failures.push_back({files.below_root(note.path), common::text_of([&](common::BufferedWriter& w) {
+                              text::failure_reason(w, text::Failure::FOLDER_NOT_LISTED, {}, note.why);
+                            })});
+        break;
+      case archive::MountNoteKind::ARCHIVE_CLOSED:
+        if (!quiet) text::archive_closed(err, files.below_root(note.path));
+        break;
+      case archive::MountNoteKind::CASE_DIFFERS:
+        if (!quiet)
+          text::case_differs(err, note.name, files.below_root(note.path), note.other, files.below_root(note.other_path));
+        break;
+    }
+  }
+  for (const std::string& name : game.unnamed) failures.push_back({name, std::string(text::NAME_LEFT_OUT)});
+  err.flush();
+  return failures;
+}
+
 // "gamedata/" and "./gamedata" name the folder "gamedata": the paths below
 // it are made from it and taken apart again.
 fs::path folder_named(const fs::path& given) {
@@ -398,7 +433,10 @@ int convert_game_folder(const Options& given, common::BufferedWriter& out, commo
     text::gamedata_unreadable(err, given.gamedata.string(), common::FileFailure::system(error));
     return EXIT_NOT_STARTED;
   }
-  if (!fs::is_directory(gamedata_status)) {
+  // A game install or a mod's root (GAME holds an fsgame.ltx, or is one)
+  // is mounted as the engine mounts it.
+  const std::optional<fs::path> fsgame = fsgame_of(options.gamedata);
+  if (!fsgame && !fs::is_directory(gamedata_status)) {
     text::not_a_folder(err, given.gamedata.string());
     return EXIT_NOT_STARTED;
   }
@@ -414,12 +452,28 @@ int convert_game_folder(const Options& given, common::BufferedWriter& out, commo
     text::out_is_gamedata(err, given.out.string());
     return EXIT_NOT_STARTED;
   }
+  std::optional<MountedGame> mounted;
+  if (fsgame) {
+    mounted = MountedGame::mount(*fsgame, options.out);
+    switch (mounted->error) {
+      case archive::MountError::NONE: break;
+      case archive::MountError::NO_FSGAME:
+      case archive::MountError::FSGAME_UNREADABLE:
+        text::gamedata_unreadable(err, mounted->fsgame, mounted->why ? mounted->why : common::FileFailure::system(ENOENT));
+        return EXIT_NOT_STARTED;
+      case archive::MountError::FSGAME_REFUSED: text::fsgame_refused(err, mounted->fsgame, mounted->parse); return EXIT_NOT_STARTED;
+    }
+    if (fs::equivalent(mounted->data_folder, options.out, error)) {
+      text::out_is_gamedata(err, given.out.string());
+      return EXIT_NOT_STARTED;
+    }
+  }
 
   // Before any thread starts: they all take the mask in which the signals
   // are blocked.
   InterruptionWatch watch;
   OutputClaims claims(folder_ignores_case(options.out));
-  const GameIndex game = GameIndex::list(options.gamedata, options.out);
+  const GameIndex game = mounted ? std::move(mounted->index) : GameIndex::list(options.gamedata, options.out);
   // GAMEDATA itself could not be listed: there is nothing to convert.
   for (const GameIndex::UnlistedFolder& folder : game.unlisted_folders())
     if (folder.path.empty()) {
@@ -466,6 +520,15 @@ int convert_game_folder(const Options& given, common::BufferedWriter& out, commo
                           text::failure_reason(w, text::Failure::FOLDER_NOT_LISTED, {}, folder.why);
                         })});
     say_failure(err, failures.back());
+  }
+  // What the mount left out, and what it noted.
+  std::uint64_t left_out = 0;
+  if (mounted) {
+    for (FailureLine& line : mount_failures(*mounted, options.quiet, err)) {
+      say_failure(err, line);
+      failures.push_back(std::move(line));
+      ++left_out;
+    }
   }
   // A textures.ltx that the models' lookups would read but that cannot be
   // read fails too: the models are converted without it, and made again
@@ -524,9 +587,9 @@ int convert_game_folder(const Options& given, common::BufferedWriter& out, commo
   std::set<std::string> written;
   std::set<std::size_t> failed_jobs;
   std::map<std::string, std::uint64_t> failure_kinds;
-  if (!game.unlisted_folders().empty() || !unread_descriptions.empty())
+  if (!game.unlisted_folders().empty() || !unread_descriptions.empty() || left_out > 0)
     failure_kinds[std::string(text::failure_kind(text::Failure::UNREADABLE))] =
-        game.unlisted_folders().size() + unread_descriptions.size();
+        game.unlisted_folders().size() + unread_descriptions.size() + left_out;
   std::uint64_t done = 0;
   std::vector<std::pair<std::size_t, JobResult>> arrived;
   std::string current;
@@ -620,6 +683,17 @@ int convert_game_folder(const Options& given, common::BufferedWriter& out, commo
     for (const std::string& warning : output.warnings) lines.push_back({output.source, std::string(text::WARNING) + warning});
   std::sort(lines.begin(), lines.end());
   lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+  counts.warnings = lines.size() - failures.size();
+  if (mounted) {
+    // Where the files of each output came from.
+    const MountedFiles& files = *mounted->files;
+    for (const auto& [key, output] : record.outputs)
+      for (const auto& [path, facts] : output.read)
+        if (const std::optional<Origin> origin = files.origin(path))
+          lines.push_back({output.source, text::read_from(path, origin->archived, origin->path)});
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+  }
   std::string log;
   for (const FailureLine& line : lines) log += line.path + ": " + line.text + "\n";
   const fs::path log_path = options.out / text::LOG_FILE_NAME;
@@ -630,11 +704,17 @@ int convert_game_folder(const Options& given, common::BufferedWriter& out, commo
   }
   counts.log_written = !log_failure;
 
-  counts.failed = failed_jobs.size() + game.unlisted_folders().size() + unread_descriptions.size();
+  counts.failed = failed_jobs.size() + game.unlisted_folders().size() + unread_descriptions.size() + left_out;
   counts.converted = done - failed_jobs.size();
   counts.not_done = plan.jobs.size() - done;
-  counts.warnings = lines.size() - failures.size();
   counts.removed = removed;
+  if (mounted) {
+    counts.mounted = true;
+    counts.fsgame = mounted->fsgame;
+    counts.archives = mounted->files->mount().archives().size();
+    counts.archived_files = mounted->archived_files;
+    counts.loose_files = mounted->loose_files;
+  }
   // What no model names is known when every model in scope was read,
   // this run or (up to date) before it.
   counts.motion_files_counted = options.only != Only::TEXTURES && every_model_read && counts.not_done == 0;

@@ -80,8 +80,26 @@ bool unescaped_from(std::string& text, std::string& out) {
   return unescaped(text, out);
 }
 
+// [path, size, time], and for an archived file its volume and entry after
+// them: [..., volume, volume size, volume device, volume node, offset,
+// stored, crc] (crc -1 for a layout that has none).
+constexpr std::size_t LOOSE_ITEMS = 3, ARCHIVED_ITEMS = 10;
+
 Json facts_entry(const std::pair<std::string, FileFacts>& file) {
-  return Json::array({escaped(file.first), file.second.size, file.second.modified_ns});
+  Json entry = Json::array({escaped(file.first), file.second.size, file.second.modified_ns});
+  if (const std::optional<ArchivedFacts>& archived = file.second.archived) {
+    entry.push_back(escaped(archived->volume));
+    entry.push_back(archived->volume_size);
+    entry.push_back(archived->volume_device);
+    entry.push_back(archived->volume_node);
+    entry.push_back(archived->offset);
+    entry.push_back(archived->stored);
+    if (archived->crc)
+      entry.push_back(*archived->crc);
+    else
+      entry.push_back(-1);
+  }
+  return entry;
 }
 
 template <typename Enum, std::size_t N>
@@ -116,8 +134,14 @@ class RecordReader final : public nlohmann::json_sax<Json> {
   bool number_float(number_float_t, const string_t&) override { return false; }
   bool binary(binary_t&) override { return false; }
   bool number_integer(number_integer_t value) override {
-    if (depth_ != 5 || !field_is_facts() || item_count_ != 2) return false;
-    modified_ns_ = value;
+    if (depth_ != 5 || !field_is_facts()) return false;
+    if (item_count_ == 2) {
+      modified_ns_ = value;
+      return item({});
+    }
+    // No CRC: the only negative number of an archived file's facts.
+    if (item_count_ != ARCHIVED_ITEMS - 1 || value != -1) return false;
+    crc_none_ = true;
     return item({});
   }
   bool number_unsigned(number_unsigned_t value) override {
@@ -129,13 +153,16 @@ class RecordReader final : public nlohmann::json_sax<Json> {
       output_.animations = static_cast<std::uint32_t>(value);
       return true;
     }
-    if (depth_ != 5 || !field_is_facts()) return false;
-    if (item_count_ == 1) {
-      size_ = value;
+    if (depth_ != 5 || !field_is_facts() || item_count_ == 0 || item_count_ == 3 || item_count_ >= ARCHIVED_ITEMS)
+      return false;
+    if (item_count_ == 2) {
+      if (value > static_cast<number_unsigned_t>(INT64_MAX)) return false;
+      modified_ns_ = static_cast<std::int64_t>(value);
       return item({});
     }
-    if (item_count_ != 2 || value > static_cast<number_unsigned_t>(INT64_MAX)) return false;
-    modified_ns_ = static_cast<std::int64_t>(value);
+    // The offset, the stored size and the CRC are u32 in the archive.
+    if (item_count_ >= 7 && value > UINT32_MAX) return false;
+    numbers_[item_count_] = value;
     return item({});
   }
   bool string(string_t& value) override {
@@ -146,7 +173,8 @@ class RecordReader final : public nlohmann::json_sax<Json> {
       (field_ == "images" ? output_.images : output_.warnings).push_back(std::move(text));
       return true;
     }
-    if (depth_ == 5 && (field_ == "lookups" || (field_is_facts() && item_count_ == 0))) return item(std::move(value));
+    if (depth_ == 5 && (field_ == "lookups" || (field_is_facts() && (item_count_ == 0 || item_count_ == 3))))
+      return item(std::move(value));
     return false;
   }
   bool start_object(std::size_t) override {
@@ -185,6 +213,7 @@ class RecordReader final : public nlohmann::json_sax<Json> {
     }
     if (depth_ == 5) {
       item_count_ = 0;
+      crc_none_ = false;
       return field_ == "lookups" || field_is_facts();
     }
     return false;
@@ -201,9 +230,23 @@ class RecordReader final : public nlohmann::json_sax<Json> {
       return true;
     }
     std::pair<std::string, FileFacts> facts;
-    if (item_count_ != 3 || !unescaped_from(items_[0], facts.first)) return false;
-    facts.second.size = size_;
+    if ((item_count_ != LOOSE_ITEMS && item_count_ != ARCHIVED_ITEMS) || !unescaped_from(items_[0], facts.first))
+      return false;
+    facts.second.size = numbers_[1];
     facts.second.modified_ns = modified_ns_;
+    if (item_count_ == ARCHIVED_ITEMS) {
+      // Only the files read come from archives.
+      if (field_ != "read") return false;
+      ArchivedFacts archived;
+      if (!unescaped_from(items_[3], archived.volume)) return false;
+      archived.volume_size = numbers_[4];
+      archived.volume_device = numbers_[5];
+      archived.volume_node = numbers_[6];
+      archived.offset = static_cast<std::uint32_t>(numbers_[7]);
+      archived.stored = static_cast<std::uint32_t>(numbers_[8]);
+      if (!crc_none_) archived.crc = static_cast<std::uint32_t>(numbers_[9]);
+      facts.second.archived = std::move(archived);
+    }
     (field_ == "files" ? output_.files : output_.read).push_back(std::move(facts));
     return true;
   }
@@ -223,7 +266,7 @@ class RecordReader final : public nlohmann::json_sax<Json> {
     return 0;
   }
   bool item(std::string value) {
-    if (item_count_ >= 4) return false;
+    if (item_count_ >= items_.size()) return false;
     items_[item_count_++] = std::move(value);
     return true;
   }
@@ -251,10 +294,11 @@ class RecordReader final : public nlohmann::json_sax<Json> {
   std::string key_, field_, output_name_;
   OutputRecord output_;
   int fields_ = 0;
-  std::array<std::string, 4> items_;
+  std::array<std::string, ARCHIVED_ITEMS> items_;
   std::size_t item_count_ = 0;
-  std::uint64_t size_ = 0;
+  std::array<std::uint64_t, ARCHIVED_ITEMS> numbers_{};
   std::int64_t modified_ns_ = 0;
+  bool crc_none_ = false;
 };
 
 }  // namespace

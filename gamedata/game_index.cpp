@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/ascii_case.h"
+#include "common/file_open.h"
 
 #if defined(_WIN32)
 #include "common/file_open.h"
@@ -242,6 +243,37 @@ GameIndex GameIndex::list(const std::filesystem::path& root, const std::filesyst
   index.entries_.reserve(entries.size());
   for (IndexEntry& entry : entries) index.add(std::move(entry));
   return index;
+}
+
+GameIndex GameIndex::of_store(const std::filesystem::path& root, std::vector<IndexEntry> entries,
+                              std::shared_ptr<const FileStore> store) {
+  GameIndex index;
+  index.root_ = root;
+  index.store_ = std::move(store);
+  std::sort(entries.begin(), entries.end(),
+            [](const IndexEntry& a, const IndexEntry& b) { return a.path < b.path; });
+  index.entries_.reserve(entries.size());
+  for (IndexEntry& entry : entries) index.add(std::move(entry));
+  return index;
+}
+
+common::FileContents GameIndex::read(std::string_view relative) const {
+  if (store_ != nullptr) return store_->read(relative);
+  return common::read_file_contents(full_path(relative).string().c_str());
+}
+
+std::string GameIndex::shown(std::string_view relative) const {
+  if (store_ != nullptr) return store_->shown(relative);
+  return full_path(relative).string();
+}
+
+bool same_file(const FileFacts& recorded, const FileFacts& now) {
+  if (recorded.archived.has_value() != now.archived.has_value()) return false;
+  if (!recorded.archived) return recorded == now;
+  const ArchivedFacts& was = *recorded.archived;
+  const ArchivedFacts& is = *now.archived;
+  if (!was.crc || !is.crc) return recorded == now;
+  return recorded.size == now.size && was.stored == is.stored && was.crc == is.crc;
 }
 
 void GameIndex::add(IndexEntry entry) {

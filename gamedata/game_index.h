@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,17 +33,54 @@ enum class EntryKind : std::uint8_t {
   OTHER,          // a pipe, a device, a socket
 };
 
-// What decides whether a file changed.
+// Where the bytes of a file of a mounted game's archive are: its volume
+// and its entry there.
+struct ArchivedFacts {
+  std::string volume;  // the volume's path below the game's root ('/'), or as the game names it
+  std::uint64_t volume_size = 0;
+  std::uint64_t volume_device = 0, volume_node = 0;  // the volume's identity (archive::VolumeFile::Identity)
+  std::uint32_t offset = 0;
+  std::uint32_t stored = 0;                           // the bytes it takes in the volume
+  std::optional<std::uint32_t> crc = std::nullopt;   // none in the layouts that have none (H2, H1)
+  bool operator==(const ArchivedFacts&) const = default;
+};
+
+// What decides whether a file changed: a file's size and modification
+// time; for an archived file its size and its volume's time, and where it
+// is (archived).
 struct FileFacts {
   std::uint64_t size = 0;
   std::int64_t modified_ns = 0;  // nanoseconds since the epoch of the file system's clock
+  std::optional<ArchivedFacts> archived = std::nullopt;
   bool operator==(const FileFacts&) const = default;
 };
+
+// Whether the file now is the one recorded. A file on disk: the same size
+// and time. An archived file: the same sizes and CRC in its entry, wherever
+// its volume put it (every reading checks the CRC, so that the same CRC
+// gives the same bytes: a volume packed again, whose entries moved, leaves
+// unchanged what its files hold); where its layout has no CRC, everything
+// recorded: the volume's path, size, time and identity and the entry's
+// offset too. A file that was archived and is now loose, or the other way
+// round, changed.
+bool same_file(const FileFacts& recorded, const FileFacts& now);
 
 struct IndexEntry {
   std::string path;  // relative to the root, as on disk
   EntryKind kind = EntryKind::FILE;
   FileFacts facts;   // for a FILE
+};
+
+// Where the files of a listing are read, when they are not the folder's own
+// on disk: the archives and loose files of a mounted game
+// (mounted_game.h). Reads come from many threads at once.
+class FileStore {
+ public:
+  virtual ~FileStore() = default;
+  // The whole file at a path of the listing, or why there is none.
+  virtual common::FileContents read(std::string_view relative) const = 0;
+  // Its name in messages.
+  virtual std::string shown(std::string_view relative) const = 0;
 };
 
 // The ASCII lower case of a relative path, the key of lookups without
@@ -59,6 +97,11 @@ class GameIndex {
   enum class Facts { WITH, WITHOUT };
   static GameIndex list(const std::filesystem::path& root, const std::filesystem::path& left_out,
                         Facts facts = Facts::WITH);
+  // A listing made elsewhere (a mounted game's): its entries in any order
+  // (each path once, with its folders), read from `store`; `root` names
+  // the game folder in messages.
+  static GameIndex of_store(const std::filesystem::path& root, std::vector<IndexEntry> entries,
+                            std::shared_ptr<const FileStore> store);
 
   const std::filesystem::path& root() const { return root_; }
   const std::vector<IndexEntry>& entries() const { return entries_; }
@@ -71,6 +114,12 @@ class GameIndex {
   const std::vector<UnlistedFolder>& unlisted_folders() const { return unlisted_; }
   // root / relative.
   std::filesystem::path full_path(std::string_view relative) const;
+  // The whole file at a path of the listing (in the folder on disk, or in
+  // its store), and its name in messages.
+  common::FileContents read(std::string_view relative) const;
+  std::string shown(std::string_view relative) const;
+  // The store the listing is read from; null for a folder on disk.
+  const FileStore* store() const { return store_.get(); }
 
   // The entry at exactly this relative path, or null.
   const IndexEntry* exact(std::string_view relative) const;
@@ -106,6 +155,7 @@ class GameIndex {
   using Map = std::unordered_map<std::string, Value, Hash, std::equal_to<>>;
 
   std::filesystem::path root_;
+  std::shared_ptr<const FileStore> store_;
   std::vector<IndexEntry> entries_;
   std::vector<UnlistedFolder> unlisted_;
   Map<std::uint32_t> by_path_;

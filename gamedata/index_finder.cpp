@@ -79,7 +79,7 @@ const bumpmap::TextureDescriptions& SharedDescriptions::of(const std::string& te
 assets::Location GameFolderReader::location(std::string_view relative) const {
   assets::Location location;
   location.path = std::string(relative);
-  location.shown = index_.full_path(relative).string();
+  location.shown = index_.shown(relative);
   const std::size_t slash = relative.rfind('/');
   location.name = std::string(slash == std::string_view::npos ? relative : relative.substr(slash + 1));
   location.identity = location.path;
@@ -90,9 +90,7 @@ assets::Location GameFolderReader::location(std::string_view relative) const {
   return location;
 }
 
-common::FileContents GameFolderReader::read(const assets::Location& file) {
-  return common::read_file_contents(index_.full_path(file.path).string().c_str());
-}
+common::FileContents GameFolderReader::read(const assets::Location& file) { return index_.read(file.path); }
 
 std::optional<assets::Location> IndexFinder::find_nearest(const assets::Location& start, std::string_view relative,
                                                           Lookup::Rule rule) {

@@ -4,7 +4,10 @@
 // the model tools' probing of folders gives, except that nothing above the
 // game folder is searched. A Location's path is the file's path below the
 // game folder ("meshes/a/b.omf"), which is also its identity: the listing
-// names every file once. Reading is reading that file in the game folder.
+// names every file once. Reading is reading that file in the game folder,
+// or in the store the listing is read from (a mounted game's archives and
+// loose files, mounted_game.h): over such a listing, this is the finder
+// over the mount.
 // Every question asked is kept with its answer, found or not (Lookups): the
 // record of what an output was made from, so that a later run knows when
 // an answer would differ.
@@ -51,7 +54,8 @@ struct Lookups {
   void add_asked(Lookup lookup);
 };
 
-// The files of the game folder as its listing names them, read there:
+// The files of the game folder as its listing names them, read there (or
+// from its store):
 // what the jobs of a run share (a model's own file, the images' sources).
 class GameFolderReader final : public assets::Reader {
  public:

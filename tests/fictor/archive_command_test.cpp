@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -16,6 +18,7 @@
 #include "fictor/fictor_texts.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/fictor_run.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/files.h"
 #include "tests/support/hex.h"
 #include "tests/support/reference_files.h"
@@ -194,6 +197,99 @@ TEST_F(ArchiveCommand, DamagedEntriesAreSaidAndNotWritten) {
   const FictorRun verify = run({"archive", "verify", a});
   EXPECT_EQ(verify.status, 1);
   EXPECT_EQ(verify.out, a + ": 2 of 3 files damaged\n");
+}
+
+// Files that cannot be read or written, each named with why, as every
+// command of fictor says it: the system's own text (compared at run time),
+// or what stands at the path; the permissions met by a user whom they bind.
+TEST_F(ArchiveCommand, FilesThatCannotBeReadOrWrittenAreNamedWithWhy) {
+  fs::permissions(scratch_.path(), fs::perms::all);
+  const std::string missing = scratch_.file("missing.db");
+  const std::string empty = write("empty.db", {});
+  const std::string folder = scratch_.file("folder.db");
+  fs::create_directory(folder);
+  const std::string out = scratch_.file("out");
+  const struct {
+    std::string archive, reason;
+  } sources[] = {{missing, std::strerror(ENOENT)}, {empty, "the file is empty"}, {folder, "it is a folder"}};
+  for (const auto& source : sources) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"archive", "list", source.archive}, {"archive", "verify", source.archive},
+          {"archive", "extract", source.archive, out}}) {
+      const FictorRun r = run(arguments);
+      EXPECT_EQ(r.status, 1) << arguments[1];
+      EXPECT_EQ(r.err, "fictor: cannot read " + source.archive + ": " + source.reason + "\n") << arguments[1];
+    }
+  }
+  // OUT where a file is.
+  const std::string a = write("a.db", from_hex(COP_ARCHIVE_HEX));
+  const std::string file = write("file", {1});
+  const FictorRun into_file = run({"archive", "extract", a, file + "/out"});
+  EXPECT_EQ(into_file.status, 1);
+  EXPECT_EQ(into_file.err, "fictor: cannot create the folder " + file + "/out: " + std::strerror(ENOTDIR) + "\n");
+  // A write that fails half-way (past 1,024 bytes a write fails with EFBIG).
+  ArchiveBuilder big = cop();
+  big.stored("big.ltx", std::string(4096, 'b'));
+  const std::string big_archive = write("big.db", big.build());
+  {
+    FictorRun limited;
+    {
+      const FileSizeLimit limit(1024);
+      if (limit.active()) limited = run({"archive", "extract", big_archive, out});
+    }
+    if (limited.status != -1) {
+      EXPECT_EQ(limited.status, 1);
+      EXPECT_EQ(limited.err, "fictor: writing " + out + "/big.ltx failed: " + std::strerror(EFBIG) +
+                                 "; no file was written\n");
+      EXPECT_FALSE(fs::exists(fs::path(out) / "big.ltx"));
+    }
+  }
+#if !defined(_WIN32)
+  const std::string denied = std::strerror(EACCES);
+  const std::string locked = write("locked.db", from_hex(COP_ARCHIVE_HEX));
+  fs::permissions(locked, fs::perms::none);
+  // The folders the runs write in, open to the user they run as; one that
+  // is not.
+  const fs::path mod = scratch_.path() / "mod";
+  fs::create_directories(mod / "sub");
+  ASSERT_TRUE(write_file(mod / "a.ltx", std::string("a")));
+  const fs::path closed = scratch_.path() / "closed";
+  fs::create_directories(closed);
+  for (const fs::path& open : {fs::path(out), mod, mod / "sub"}) {
+    fs::create_directories(open);
+    fs::permissions(open, fs::perms::all);
+  }
+  fs::permissions(mod / "a.ltx", fs::perms::all);
+  fs::permissions(closed, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  const struct {
+    std::vector<std::string> arguments;
+    std::string err;
+  } refused[] = {
+      {{"archive", "list", locked}, "fictor: cannot read " + locked + ": " + denied + "\n"},
+      {{"archive", "extract", a, closed.string()},
+       "fictor: cannot create " + closed.string() + "/a.ltx: " + denied + "; no file was written\n"},
+      {{"archive", "pack", mod.string(), (closed / "mod.db").string()},
+       "fictor: cannot create " + (closed / "mod.db").string() + ": " + denied + "\nfictor: nothing was written\n"},
+  };
+  for (const auto& c : refused) {
+    const std::optional<FictorRun> r = run_fictor_unprivileged(c.arguments);
+    if (!r) GTEST_SKIP() << "no unprivileged user to run as";
+    EXPECT_EQ(r->status, 1) << c.err;
+    EXPECT_EQ(r->err, c.err);
+  }
+  // A file of the folder, and a folder below it, that cannot be read.
+  fs::permissions(mod / "a.ltx", fs::perms::none);
+  const std::optional<FictorRun> file_locked = run_fictor_unprivileged({"archive", "pack", mod.string(), out + "/mod.db"});
+  ASSERT_TRUE(file_locked.has_value());
+  EXPECT_EQ(file_locked->err, "fictor: cannot read " + mod.string() + "/a.ltx: " + denied + "\nfictor: nothing was written\n");
+  fs::permissions(mod / "a.ltx", fs::perms::all);
+  fs::permissions(mod / "sub", fs::perms::none);
+  const std::optional<FictorRun> folder_locked = run_fictor_unprivileged({"archive", "pack", mod.string(), out + "/mod.db"});
+  ASSERT_TRUE(folder_locked.has_value());
+  EXPECT_EQ(folder_locked->err, "fictor: cannot read " + (mod / "sub").string() + ": " + denied + "\nfictor: nothing was written\n");
+  EXPECT_FALSE(fs::exists(fs::path(out) / "mod.db"));
+#endif
 }
 
 // A mod folder packed and extracted again, for each game: the same tree.

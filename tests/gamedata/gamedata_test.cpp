@@ -25,6 +25,7 @@
 #include "common/buffered_writer.h"
 #include "common/output_file.h"
 #include "fictor/commands.h"
+#include "tests/gamedata/out_files.h"
 #include "tests/support/fictor_run.h"
 #include "gamedata/gamedata_texts.h"
 #include "imagecodec/codecs.h"
@@ -112,45 +113,12 @@ void copy_into(const fs::path& from, const fs::path& to) {
   fs::copy_file(from, to, fs::copy_options::overwrite_existing);
 }
 
-// The regular files below a folder, relative to it, with "/".
-std::vector<std::string> files_below(const fs::path& folder) {
-  std::vector<std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(folder))
-    // Lexically: a run still writing renames its temporary files away.
-    if (entry.is_regular_file()) files.push_back(entry.path().lexically_relative(folder).generic_string());
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 // Every file of OUT with its time and bytes.
 std::map<std::string, std::pair<fs::file_time_type, std::string>> snapshot(const fs::path& out) {
   std::map<std::string, std::pair<fs::file_time_type, std::string>> files;
   for (const std::string& file : files_below(out))
     files[file] = {fs::last_write_time(out / file), read_file(out / file).value_or("")};
   return files;
-}
-
-// Every file of OUT set to a time a month ago, as the file system holds it
-// (Windows keeps times in steps of 100 ns).
-using Times = std::map<std::string, fs::file_time_type>;
-Times age_every_file(const fs::path& out) {
-  const fs::file_time_type aged = fs::file_time_type::clock::now() - std::chrono::hours(24 * 30);
-  Times times;
-  for (const std::string& file : files_below(out)) {
-    fs::last_write_time(out / file, aged);
-    times[file] = fs::last_write_time(out / file);
-  }
-  return times;
-}
-
-// The files of OUT written since they were aged.
-std::set<std::string> written_since_aged(const fs::path& out, const Times& aged) {
-  std::set<std::string> written;
-  for (const std::string& file : files_below(out)) {
-    const auto before = aged.find(file);
-    if (before == aged.end() || fs::last_write_time(out / file) != before->second) written.insert(file);
-  }
-  return written;
 }
 
 // The game folder of these tests.
